@@ -1,0 +1,65 @@
+// Loads and saves a records file of 10,000 records; prints the median of a few rounds.
+#include "app/AppIdentity.h"
+#include "app/AppModel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+
+using namespace hv;
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(identity::organization);
+    QCoreApplication::setApplicationName(identity::application);
+
+    GenerationRecordList records;
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 10000; ++i) {
+        GenerationRecord r;
+        r.id = QStringLiteral("record-%1").arg(i);
+        r.title = QStringLiteral("夜色温柔第%1首").arg(i);
+        r.status = QStringLiteral("生成成功");
+        r.startedAt = start.addSecs(-i * 60);
+        r.finishedAt = r.startedAt.addSecs(120);
+        r.outputFolder = QStringLiteral("/home/user/Downloads/澜禾音乐成品/夜色温柔第%1首").arg(i);
+        r.audioFiles = {*r.outputFolder + QStringLiteral("/版本1/a_1.mp3"), *r.outputFolder + QStringLiteral("/版本2/a_2.mp3")};
+        r.apiJobId = QStringLiteral("job-%1").arg(i);
+        r.remoteAudioURLs = QStringList{QStringLiteral("https://cdn.example/%1-1.mp3").arg(i),
+                                        QStringLiteral("https://cdn.example/%1-2.mp3").arg(i)};
+        r.workflow = true;
+        r.lyrics = QStringLiteral("[主歌]\n夜色温柔 晚风轻轻吹过\n我在街角 等一个你\n[副歌]\n别走 别走\n").repeated(3);
+        r.dailyStyle = QStringLiteral("伤感情歌, 钢琴, 女声");
+        r.processingStartedAt = r.startedAt;
+        records.append(r);
+    }
+
+    QList<qint64> saves, loads;
+    for (int round = 0; round < 5; ++round) {
+        AppModel model;
+        model.setGenerationRecords(records);
+        QElapsedTimer t;
+        t.start();
+        model.saveGenerationRecords();
+        saves << t.elapsed();
+        t.restart();
+        model.loadGenerationRecords();
+        loads << t.elapsed();
+        if (model.generationRecords().size() != records.size())
+            return 1;
+    }
+    std::sort(saves.begin(), saves.end());
+    std::sort(loads.begin(), loads.end());
+    QFile file(AppModel::recordsFileURL(false));
+    QTextStream(stdout) << "10000 records, " << file.size() / 1024 << " KiB: save median " << saves[2]
+                        << " ms, load median " << loads[2] << " ms\n";
+    return 0;
+}

@@ -1,0 +1,24 @@
+# Debian packages the build, the app and the tests need (sourced by the other scripts).
+HV_PACKAGES="cmake ninja-build g++ pkg-config \
+  qt6-base-dev qt6-websockets-dev qt6-webengine-dev qt6-multimedia-dev qt6-httpserver-dev \
+  qtkeychain-qt6-dev libsecret-1-dev libtag1-dev qcoro-qt6-dev \
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
+  ffmpeg lame chromium fonts-noto-cjk xvfb dbus gnome-keyring"
+
+# Installs only what is missing: no apt call when everything is present.
+hv_install_packages() {
+  # shellcheck disable=SC2086
+  if dpkg -s $HV_PACKAGES >/dev/null 2>&1; then
+    return 0
+  fi
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $HV_PACKAGES >/dev/null
+}
+
+hv_build() {
+  cmake -S "$HV_ROOT" -B "$HV_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="${HV_BUILD_TYPE:-Debug}" >/dev/null
+  cmake --build "$HV_ROOT/build"
+}

@@ -1,0 +1,146 @@
+#include "app/AppModel.h"
+#include "app/AppIdentity.h"
+#include "app/Clock.h"
+#include "app/SessionStore.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace hv {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<LyricStyleTemplate> decodeTemplateCatalogue(const std::optional<QByteArray> &data)
+{
+    if (!data)
+        return LyricStyleTemplate::builtInCatalogue();
+    const QJsonDocument doc = QJsonDocument::fromJson(*data);
+    if (!doc.isArray())
+        return LyricStyleTemplate::builtInCatalogue();
+    QList<LyricStyleTemplate> out;
+    for (const QJsonValue &v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        if (!v.isObject() || !o.value(u"id").isString() || !o.value(u"name").isString())
+            return LyricStyleTemplate::builtInCatalogue();
+        out.append({o.value(u"id").toString(), o.value(u"name").toString()});
+    }
+    return out;
+}
+
+QString defaultOutputFolder()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return QDir(downloads.isEmpty() ? QDir::homePath() + QStringLiteral("/Downloads") : downloads)
+        .filePath(QStringLiteral("澜禾音乐成品"));
+}
+
+} // namespace
+
+AppModel::AppModel() : m_network(std::make_unique<QNetworkAccessManager>())
+{
+    readSettings();
+    loadGenerationRecords();
+    loadDailyState();
+    migrateUsedTopics();
+    if (m_generationRecords.isEmpty() && !m_settings.boolean(QStringLiteral("cacheCleanupPerformed")).value_or(false))
+        importExistingAudioRecords();
+    startStartupTasks();
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::readSettings()
+{
+    Settings &s = m_settings;
+    m_loginEmail = s.string(QStringLiteral("loginEmail"), {});
+    m_style = s.string(QStringLiteral("style"), QStringLiteral("伤感情歌"));
+    m_negativeTags = s.string(QStringLiteral("negativeTags"), {});
+    m_vocalGender = s.string(QStringLiteral("vocalGender"), QStringLiteral("auto"));
+    m_model = s.string(QStringLiteral("model"), QStringLiteral("pello_suno"));
+    m_submitInterval = std::max<qint64>(0, s.integer(QStringLiteral("submitInterval")).value_or(0));
+    m_outputFolder = s.string(QStringLiteral("outputFolder"), defaultOutputFolder());
+    pendingLyricIDs = s.stringMap(QStringLiteral("pendingLyricDraftRequests")).value_or(StringMap{});
+    m_lyricTemplateID = s.string(QStringLiteral("lyricTemplateID"), QStringLiteral("system"));
+    m_lyricTemplates = decodeTemplateCatalogue(s.data(QStringLiteral("lyricTemplateCatalog")));
+    usedTopicRequests = s.stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{});
+    m_queuedDailyPlanIDs = s.stringList(QStringLiteral("queuedDailyPlanIDs")).value_or(QStringList{});
+    rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    // Older versions stored retired model names; only a missing key or those names map to the default.
+    const auto storedMv = s.string(QStringLiteral("mv"));
+    if (!storedMv || *storedMv == u"chirp-v3-0" || *storedMv == u"chirp-v3-5")
+        m_mv = QStringLiteral("chirp-hawk");
+    else
+        m_mv = *storedMv;
+}
+
+void AppModel::startStartupTasks()
+{
+    restoreSessionAtStart();
+    startKugouAtStart();
+    spinnerTimeout();
+}
+
+QCoro::Task<> AppModel::restoreSessionAtStart()
+{
+    QPointer self(this);
+    const QString token = co_await SessionStore::load(false);
+    if (!self)
+        co_return;
+    // A sign-in that finished first turned shouldRestoreSession off: the late read must not override it.
+    if (shouldRestoreSession && !m_isAuthenticated && !token.isEmpty()) {
+        setApiKey(token);
+        setIsAuthenticated(true);
+    }
+    setCheckingSession(false);
+}
+
+QCoro::Task<> AppModel::spinnerTimeout()
+{
+    QPointer self(this);
+    co_await clock().sleep(3s);
+    if (self)
+        self->setCheckingSession(false);
+}
+
+void AppModel::setLyricTemplateID(const QString &id)
+{
+    m_lyricTemplateID = id;
+    m_settings.setString(QStringLiteral("lyricTemplateID"), id);
+    emit lyricTemplateIDChanged();
+}
+
+bool AppModel::saveSettings()
+{
+    m_settings.setString(QStringLiteral("style"), m_style);
+    m_settings.setString(QStringLiteral("negativeTags"), m_negativeTags);
+    m_settings.setString(QStringLiteral("vocalGender"), m_vocalGender);
+    m_settings.setString(QStringLiteral("mv"), m_mv);
+    m_settings.setString(QStringLiteral("model"), m_model);
+    m_settings.setInteger(QStringLiteral("submitInterval"), std::max<qint64>(0, m_submitInterval));
+    return true;
+}
+
+QString AppModel::publicText(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("佩洛"), QStringLiteral("澜禾"));
+    out.replace(QStringLiteral("Pello"), QStringLiteral("Halvora"));
+    return out;
+}
+
+void AppModel::appendLog(const QString &message)
+{
+    const QString time = QLocale::system().toString(clock().now().toLocalTime().time(), QStringLiteral("HH:mm:ss"));
+    setLogText(m_logText + u'[' + time + QStringLiteral("] ") + publicText(message) + u'\n');
+}
+
+} // namespace hv

@@ -1,0 +1,338 @@
+#include "app/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <cstdio>
+
+namespace hv::json {
+
+// Hand-written: the records file holds several dates per record and is read whole at start.
+std::optional<QDateTime> parseIsoDate(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n != 20 && n != 24 && n != 25)
+        return std::nullopt;
+    auto digits = [&](qsizetype at, qsizetype count) -> int {
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const QChar c = text[i];
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+    const int h = digits(11, 2), mi = digits(14, 2), sec = digits(17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
+        return std::nullopt;
+    int offset = 0;
+    if (n == 20) {
+        if (text[19] != u'Z')
+            return std::nullopt;
+    } else {
+        const QChar sign = text[19];
+        if (sign != u'+' && sign != u'-')
+            return std::nullopt;
+        const bool colon = n == 25;
+        if (colon && text[22] != u':')
+            return std::nullopt;
+        const int oh = digits(20, 2), om = digits(colon ? 23 : 22, 2);
+        if (oh < 0 || om < 0)
+            return std::nullopt;
+        offset = (oh * 3600 + om * 60) * (sign == u'-' ? -1 : 1);
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+}
+
+QString formatIsoDate(const QDateTime &date)
+{
+    const QDateTime utc = date.toUTC();
+    int y = 0, mo = 0, d = 0;
+    utc.date().getDate(&y, &mo, &d);
+    const QTime t = utc.time();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", y, mo, d, t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buffer);
+}
+
+bool isAbsent(const QJsonObject &o, const QString &key)
+{
+    const auto it = o.constFind(key);
+    return it == o.constEnd() || it->isNull() || it->isUndefined();
+}
+
+static DecodeError wrongType(const QString &key) { return DecodeError(QStringLiteral("字段类型不符：") + key); }
+static DecodeError missing(const QString &key) { return DecodeError(QStringLiteral("缺少字段：") + key); }
+
+QString requiredString(const QJsonObject &o, const QString &key)
+{
+    if (isAbsent(o, key))
+        throw missing(key);
+    return *optString(o, key);
+}
+
+QDateTime requiredDate(const QJsonObject &o, const QString &key)
+{
+    if (isAbsent(o, key))
+        throw missing(key);
+    return *optDate(o, key);
+}
+
+QStringList requiredStringList(const QJsonObject &o, const QString &key)
+{
+    if (isAbsent(o, key))
+        throw missing(key);
+    return *optStringList(o, key);
+}
+
+bool requiredBool(const QJsonObject &o, const QString &key)
+{
+    if (isAbsent(o, key))
+        throw missing(key);
+    return *optBool(o, key);
+}
+
+qint64 requiredInt(const QJsonObject &o, const QString &key)
+{
+    if (isAbsent(o, key))
+        throw missing(key);
+    return *optInt(o, key);
+}
+
+QString asString(const QJsonValue &v, const QString &key)
+{
+    if (!v.isString())
+        throw wrongType(key);
+    return v.toString();
+}
+
+bool asBool(const QJsonValue &v, const QString &key)
+{
+    if (!v.isBool())
+        throw wrongType(key);
+    return v.toBool();
+}
+
+static std::optional<qint64> integerOf(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (d != double(qint64(d)))
+        return std::nullopt;
+    return qint64(d);
+}
+
+qint64 asInt(const QJsonValue &v, const QString &key)
+{
+    const auto n = integerOf(v);
+    if (!n)
+        throw wrongType(key);
+    return *n;
+}
+
+QDateTime asDate(const QJsonValue &v, const QString &key)
+{
+    if (!v.isString())
+        throw wrongType(key);
+    const auto d = parseIsoDate(v.toString());
+    if (!d)
+        throw DecodeError(QStringLiteral("日期格式不符：") + key);
+    return *d;
+}
+
+QStringList asStringList(const QJsonValue &v, const QString &key)
+{
+    if (!v.isArray())
+        throw wrongType(key);
+    QStringList out;
+    const QJsonArray array = v.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue &e : array) {
+        if (!e.isString())
+            throw wrongType(key);
+        out << e.toString();
+    }
+    return out;
+}
+
+QList<qint64> asIntList(const QJsonValue &v, const QString &key)
+{
+    if (!v.isArray())
+        throw wrongType(key);
+    QList<qint64> out;
+    for (const QJsonValue &e : v.toArray())
+        out << asInt(e, key);
+    return out;
+}
+
+QMap<QString, QString> asStringMap(const QJsonValue &v, const QString &key)
+{
+    if (!v.isObject())
+        throw wrongType(key);
+    QMap<QString, QString> out;
+    const QJsonObject obj = v.toObject();
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        out.insert(it.key(), asString(it.value(), key));
+    return out;
+}
+
+template<typename T, typename F>
+static std::optional<T> optional(const QJsonObject &o, const QString &key, F read)
+{
+    const auto it = o.constFind(key);
+    if (it == o.constEnd() || it->isNull() || it->isUndefined())
+        return std::nullopt;
+    return read(*it, key);
+}
+
+std::optional<QString> optString(const QJsonObject &o, const QString &key) { return optional<QString>(o, key, asString); }
+std::optional<bool> optBool(const QJsonObject &o, const QString &key) { return optional<bool>(o, key, asBool); }
+std::optional<qint64> optInt(const QJsonObject &o, const QString &key) { return optional<qint64>(o, key, asInt); }
+std::optional<double> optDouble(const QJsonObject &o, const QString &key)
+{
+    return optional<double>(o, key, [](const QJsonValue &v, const QString &k) {
+        if (!v.isDouble())
+            throw wrongType(k);
+        return v.toDouble();
+    });
+}
+std::optional<QDateTime> optDate(const QJsonObject &o, const QString &key) { return optional<QDateTime>(o, key, asDate); }
+std::optional<QStringList> optStringList(const QJsonObject &o, const QString &key)
+{
+    return optional<QStringList>(o, key, asStringList);
+}
+std::optional<QList<qint64>> optIntList(const QJsonObject &o, const QString &key)
+{
+    return optional<QList<qint64>>(o, key, asIntList);
+}
+std::optional<QMap<QString, QString>> optStringMap(const QJsonObject &o, const QString &key)
+{
+    return optional<QMap<QString, QString>>(o, key, asStringMap);
+}
+
+void appendQuoted(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    qsizetype clean = 0; // start of the run not yet copied
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto u = static_cast<unsigned char>(utf8[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(utf8.constData() + clean, i - clean);
+        clean = i + 1;
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xf];
+        }
+    }
+    out.append(utf8.constData() + clean, utf8.size() - clean);
+    out += '"';
+}
+
+void put(QJsonObject &o, const QString &key, const std::optional<QString> &v)
+{
+    if (v)
+        o.insert(key, *v);
+}
+void put(QJsonObject &o, const QString &key, const std::optional<bool> &v)
+{
+    if (v)
+        o.insert(key, *v);
+}
+void put(QJsonObject &o, const QString &key, const std::optional<qint64> &v)
+{
+    if (v)
+        o.insert(key, *v);
+}
+void put(QJsonObject &o, const QString &key, const std::optional<double> &v)
+{
+    if (v)
+        o.insert(key, *v);
+}
+void put(QJsonObject &o, const QString &key, const std::optional<QDateTime> &v)
+{
+    if (v)
+        o.insert(key, formatIsoDate(*v));
+}
+void put(QJsonObject &o, const QString &key, const std::optional<QStringList> &v)
+{
+    if (v)
+        o.insert(key, toArray(*v));
+}
+void put(QJsonObject &o, const QString &key, const std::optional<QList<qint64>> &v)
+{
+    if (!v)
+        return;
+    QJsonArray a;
+    for (qint64 n : *v)
+        a.append(n);
+    o.insert(key, a);
+}
+void put(QJsonObject &o, const QString &key, const std::optional<QMap<QString, QString>> &v)
+{
+    if (!v)
+        return;
+    QJsonObject m;
+    for (auto it = v->begin(); it != v->end(); ++it)
+        m.insert(it.key(), it.value());
+    o.insert(key, m);
+}
+
+QJsonArray toArray(const QStringList &list)
+{
+    QJsonArray a;
+    for (const QString &s : list)
+        a.append(s);
+    return a;
+}
+
+QString writeAtomically(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(data) != data.size()) {
+        const QString err = file.errorString();
+        file.cancelWriting();
+        return err;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+QString keepUnreadableAside(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".无法读取-") + stamp
+                                         + u'.' + info.suffix());
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".无法读取-") + stamp + u'-'
+                                     + QString::number(n) + u'.' + info.suffix());
+    return QFile::copy(path, target) ? target : QString();
+}
+
+} // namespace hv::json

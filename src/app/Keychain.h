@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace hv::keychain {
+
+// Generic-password items in the Secret Service through QtKeychain (no plain-text fallback).
+// Reads give nullopt for every failure (missing item, locked or denied keyring, no service):
+// callers treat that as "nothing stored" and never show the keychain's own error text.
+QCoro::Task<std::optional<QString>> read(const QString &service, const QString &account);
+QCoro::Task<bool> write(const QString &service, const QString &account, const QString &secret);
+// True when the item is gone afterwards (also when it never existed).
+QCoro::Task<bool> remove(const QString &service, const QString &account);
+
+} // namespace hv::keychain

@@ -1,0 +1,287 @@
+#include "generation/GenerationRecord.h"
+#include "app/Json.h"
+
+#include <QJsonArray>
+#include <QHash>
+#include <QJsonDocument>
+
+namespace hv {
+
+using namespace json;
+
+namespace {
+
+enum class Field {
+    id, title, status, startedAt, finishedAt, outputFolder, audioFiles, error, apiJobId, remoteAudioURLs,
+    workflow, lyrics, releaseAccountID, releaseMusicianID, signingIdentity, signingCompany, fastReleaseMode,
+    batchCoverPath, secondSuffixPool, dailyPlanID, dailyOutputFolder, dailyStyle, localAssetsCleared,
+    deletedAudioVersions, remoteCoverURLs, generationRetries, processingStartedAt, saveFailures,
+    transportFailures, networkRetryAfter, manualRecoveryID
+};
+
+const QHash<QString, Field> &fieldsByKey()
+{
+    static const QHash<QString, Field> map{
+        {QStringLiteral("id"), Field::id},
+        {QStringLiteral("title"), Field::title},
+        {QStringLiteral("status"), Field::status},
+        {QStringLiteral("startedAt"), Field::startedAt},
+        {QStringLiteral("finishedAt"), Field::finishedAt},
+        {QStringLiteral("outputFolder"), Field::outputFolder},
+        {QStringLiteral("audioFiles"), Field::audioFiles},
+        {QStringLiteral("error"), Field::error},
+        {QStringLiteral("apiJobId"), Field::apiJobId},
+        {QStringLiteral("remoteAudioURLs"), Field::remoteAudioURLs},
+        {QStringLiteral("workflow"), Field::workflow},
+        {QStringLiteral("lyrics"), Field::lyrics},
+        {QStringLiteral("releaseAccountID"), Field::releaseAccountID},
+        {QStringLiteral("releaseMusicianID"), Field::releaseMusicianID},
+        {QStringLiteral("signingIdentity"), Field::signingIdentity},
+        {QStringLiteral("signingCompany"), Field::signingCompany},
+        {QStringLiteral("fastReleaseMode"), Field::fastReleaseMode},
+        {QStringLiteral("batchCoverPath"), Field::batchCoverPath},
+        {QStringLiteral("secondSuffixPool"), Field::secondSuffixPool},
+        {QStringLiteral("dailyPlanID"), Field::dailyPlanID},
+        {QStringLiteral("dailyOutputFolder"), Field::dailyOutputFolder},
+        {QStringLiteral("dailyStyle"), Field::dailyStyle},
+        {QStringLiteral("localAssetsCleared"), Field::localAssetsCleared},
+        {QStringLiteral("deletedAudioVersions"), Field::deletedAudioVersions},
+        {QStringLiteral("remoteCoverURLs"), Field::remoteCoverURLs},
+        {QStringLiteral("generationRetries"), Field::generationRetries},
+        {QStringLiteral("processingStartedAt"), Field::processingStartedAt},
+        {QStringLiteral("saveFailures"), Field::saveFailures},
+        {QStringLiteral("transportFailures"), Field::transportFailures},
+        {QStringLiteral("networkRetryAfter"), Field::networkRetryAfter},
+        {QStringLiteral("manualRecoveryID"), Field::manualRecoveryID},
+    };
+    return map;
+}
+
+} // namespace
+
+// One pass over the object's members; unknown keys are ignored and null counts as absent.
+GenerationRecord GenerationRecord::fromJson(const QJsonObject &o)
+{
+    GenerationRecord r;
+    bool hasID = false, hasTitle = false, hasStatus = false, hasStarted = false, hasAudio = false;
+    const auto &fields = fieldsByKey();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonValue v = it.value();
+        if (v.isNull() || v.isUndefined())
+            continue;
+        const auto field = fields.constFind(it.key());
+        if (field == fields.constEnd())
+            continue;
+        const QString &k = field.key();
+        switch (*field) {
+        case Field::id: r.id = asString(v, k); hasID = true; break;
+        case Field::title: r.title = asString(v, k); hasTitle = true; break;
+        case Field::status: r.status = asString(v, k); hasStatus = true; break;
+        case Field::startedAt: r.startedAt = asDate(v, k); hasStarted = true; break;
+        case Field::finishedAt: r.finishedAt = asDate(v, k); break;
+        case Field::outputFolder: r.outputFolder = asString(v, k); break;
+        case Field::audioFiles: r.audioFiles = asStringList(v, k); hasAudio = true; break;
+        case Field::error: r.error = asString(v, k); break;
+        case Field::apiJobId: r.apiJobId = asString(v, k); break;
+        case Field::remoteAudioURLs: r.remoteAudioURLs = asStringList(v, k); break;
+        case Field::workflow: r.workflow = asBool(v, k); break;
+        case Field::lyrics: r.lyrics = asString(v, k); break;
+        case Field::releaseAccountID: r.releaseAccountID = asString(v, k); break;
+        case Field::releaseMusicianID: r.releaseMusicianID = asString(v, k); break;
+        case Field::signingIdentity: r.signingIdentity = asString(v, k); break;
+        case Field::signingCompany: r.signingCompany = asString(v, k); break;
+        case Field::fastReleaseMode: r.fastReleaseMode = asBool(v, k); break;
+        case Field::batchCoverPath: r.batchCoverPath = asString(v, k); break;
+        case Field::secondSuffixPool: r.secondSuffixPool = asStringList(v, k); break;
+        case Field::dailyPlanID: r.dailyPlanID = asString(v, k); break;
+        case Field::dailyOutputFolder: r.dailyOutputFolder = asString(v, k); break;
+        case Field::dailyStyle: r.dailyStyle = asString(v, k); break;
+        case Field::localAssetsCleared: r.localAssetsCleared = asBool(v, k); break;
+        case Field::deletedAudioVersions: r.deletedAudioVersions = asIntList(v, k); break;
+        case Field::remoteCoverURLs: r.remoteCoverURLs = asStringMap(v, k); break;
+        case Field::generationRetries: r.generationRetries = asInt(v, k); break;
+        case Field::processingStartedAt: r.processingStartedAt = asDate(v, k); break;
+        case Field::saveFailures: r.saveFailures = asInt(v, k); break;
+        case Field::transportFailures: r.transportFailures = asInt(v, k); break;
+        case Field::networkRetryAfter: r.networkRetryAfter = asDate(v, k); break;
+        case Field::manualRecoveryID: r.manualRecoveryID = asString(v, k); break;
+        }
+    }
+    if (!hasID || !hasTitle || !hasStatus || !hasStarted || !hasAudio)
+        throw DecodeError(QStringLiteral("生成记录缺少必填字段"));
+    return r;
+}
+
+QJsonObject GenerationRecord::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("title"), title);
+    o.insert(QStringLiteral("status"), status);
+    o.insert(QStringLiteral("startedAt"), formatIsoDate(startedAt));
+    put(o, QStringLiteral("finishedAt"), finishedAt);
+    put(o, QStringLiteral("outputFolder"), outputFolder);
+    o.insert(QStringLiteral("audioFiles"), toArray(audioFiles));
+    put(o, QStringLiteral("error"), error);
+    put(o, QStringLiteral("apiJobId"), apiJobId);
+    put(o, QStringLiteral("remoteAudioURLs"), remoteAudioURLs);
+    put(o, QStringLiteral("workflow"), workflow);
+    put(o, QStringLiteral("lyrics"), lyrics);
+    put(o, QStringLiteral("releaseAccountID"), releaseAccountID);
+    put(o, QStringLiteral("releaseMusicianID"), releaseMusicianID);
+    put(o, QStringLiteral("signingIdentity"), signingIdentity);
+    put(o, QStringLiteral("signingCompany"), signingCompany);
+    put(o, QStringLiteral("fastReleaseMode"), fastReleaseMode);
+    put(o, QStringLiteral("batchCoverPath"), batchCoverPath);
+    put(o, QStringLiteral("secondSuffixPool"), secondSuffixPool);
+    put(o, QStringLiteral("dailyPlanID"), dailyPlanID);
+    put(o, QStringLiteral("dailyOutputFolder"), dailyOutputFolder);
+    put(o, QStringLiteral("dailyStyle"), dailyStyle);
+    put(o, QStringLiteral("localAssetsCleared"), localAssetsCleared);
+    put(o, QStringLiteral("deletedAudioVersions"), deletedAudioVersions);
+    put(o, QStringLiteral("remoteCoverURLs"), remoteCoverURLs);
+    put(o, QStringLiteral("generationRetries"), generationRetries);
+    put(o, QStringLiteral("processingStartedAt"), processingStartedAt);
+    put(o, QStringLiteral("saveFailures"), saveFailures);
+    put(o, QStringLiteral("transportFailures"), transportFailures);
+    put(o, QStringLiteral("networkRetryAfter"), networkRetryAfter);
+    put(o, QStringLiteral("manualRecoveryID"), manualRecoveryID);
+    return o;
+}
+
+GenerationRecordList decodeGenerationRecords(const QByteArray &data)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw DecodeError(parseError.errorString());
+    if (!doc.isArray())
+        throw DecodeError(QStringLiteral("生成记录不是数组"));
+    GenerationRecordList out;
+    const QJsonArray array = doc.array();
+    out.reserve(array.size());
+    for (const QJsonValue &v : array) {
+        if (!v.isObject())
+            throw DecodeError(QStringLiteral("生成记录不是对象"));
+        out.append(GenerationRecord::fromJson(v.toObject()));
+    }
+    return out;
+}
+
+namespace {
+
+// Writes "key": value pairs of one object in the order given; the caller gives them sorted.
+class ObjectWriter
+{
+public:
+    explicit ObjectWriter(QByteArray &out) : m_out(out) { m_out += "  {"; }
+    ~ObjectWriter() { m_out += "\n  }"; }
+
+    void string(const char *key, const QString &v) { begin(key); appendQuoted(m_out, v); }
+    void string(const char *key, const std::optional<QString> &v) { if (v) string(key, *v); }
+    void boolean(const char *key, const std::optional<bool> &v) { if (v) { begin(key); m_out += *v ? "true" : "false"; } }
+    void integer(const char *key, const std::optional<qint64> &v) { if (v) { begin(key); m_out += QByteArray::number(*v); } }
+    void date(const char *key, const QDateTime &v) { begin(key); appendQuoted(m_out, formatIsoDate(v)); }
+    void date(const char *key, const std::optional<QDateTime> &v) { if (v) date(key, *v); }
+    void strings(const char *key, const QStringList &v)
+    {
+        begin(key);
+        m_out += '[';
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            m_out += i ? ", " : "";
+            appendQuoted(m_out, v[i]);
+        }
+        m_out += ']';
+    }
+    void strings(const char *key, const std::optional<QStringList> &v) { if (v) strings(key, *v); }
+    void integers(const char *key, const std::optional<QList<qint64>> &v)
+    {
+        if (!v)
+            return;
+        begin(key);
+        m_out += '[';
+        for (qsizetype i = 0; i < v->size(); ++i) {
+            m_out += i ? ", " : "";
+            m_out += QByteArray::number(v->at(i));
+        }
+        m_out += ']';
+    }
+    void map(const char *key, const std::optional<QMap<QString, QString>> &v)
+    {
+        if (!v)
+            return;
+        begin(key);
+        m_out += '{';
+        bool first = true;
+        for (auto it = v->begin(); it != v->end(); ++it) { // QMap iterates in key order
+            m_out += first ? "" : ", ";
+            first = false;
+            appendQuoted(m_out, it.key());
+            m_out += ": ";
+            appendQuoted(m_out, it.value());
+        }
+        m_out += '}';
+    }
+
+private:
+    void begin(const char *key)
+    {
+        m_out += m_first ? "\n    \"" : ",\n    \"";
+        m_first = false;
+        m_out += key;
+        m_out += "\": ";
+    }
+    QByteArray &m_out;
+    bool m_first = true;
+};
+
+} // namespace
+
+// Written directly rather than through QJsonObject: the file is rewritten after every change, and
+// building 31-key objects for thousands of records dominates the save. Keys are in sorted order.
+QByteArray encodeGenerationRecords(const GenerationRecordList &records)
+{
+    QByteArray out;
+    out.reserve(records.size() * 1024 + 4);
+    out += '[';
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const GenerationRecord &r = records[i];
+        out += i ? ",\n" : "\n";
+        ObjectWriter w(out);
+        w.string("apiJobId", r.apiJobId);
+        w.strings("audioFiles", r.audioFiles);
+        w.string("batchCoverPath", r.batchCoverPath);
+        w.string("dailyOutputFolder", r.dailyOutputFolder);
+        w.string("dailyPlanID", r.dailyPlanID);
+        w.string("dailyStyle", r.dailyStyle);
+        w.integers("deletedAudioVersions", r.deletedAudioVersions);
+        w.string("error", r.error);
+        w.boolean("fastReleaseMode", r.fastReleaseMode);
+        w.date("finishedAt", r.finishedAt);
+        w.integer("generationRetries", r.generationRetries);
+        w.string("id", r.id);
+        w.boolean("localAssetsCleared", r.localAssetsCleared);
+        w.string("lyrics", r.lyrics);
+        w.string("manualRecoveryID", r.manualRecoveryID);
+        w.date("networkRetryAfter", r.networkRetryAfter);
+        w.string("outputFolder", r.outputFolder);
+        w.date("processingStartedAt", r.processingStartedAt);
+        w.string("releaseAccountID", r.releaseAccountID);
+        w.string("releaseMusicianID", r.releaseMusicianID);
+        w.strings("remoteAudioURLs", r.remoteAudioURLs);
+        w.map("remoteCoverURLs", r.remoteCoverURLs);
+        w.integer("saveFailures", r.saveFailures);
+        w.strings("secondSuffixPool", r.secondSuffixPool);
+        w.string("signingCompany", r.signingCompany);
+        w.string("signingIdentity", r.signingIdentity);
+        w.date("startedAt", r.startedAt);
+        w.string("status", r.status);
+        w.string("title", r.title);
+        w.integer("transportFailures", r.transportFailures);
+        w.boolean("workflow", r.workflow);
+    }
+    out += records.isEmpty() ? "]\n" : "\n]\n";
+    return out;
+}
+
+} // namespace hv

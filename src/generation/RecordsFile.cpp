@@ -1,0 +1,100 @@
+#include "app/AppIdentity.h"
+#include "app/AppModel.h"
+#include "app/Clock.h"
+#include "app/Json.h"
+#include "generation/RecordStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace hv {
+
+QString AppModel::recordsFileURL(bool legacy)
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(support).filePath((legacy ? identity::legacyProductFolder : identity::productFolder)
+                                  + QStringLiteral("/生成记录.json"));
+}
+
+void AppModel::loadGenerationRecords()
+{
+    const QString current = recordsFileURL(false);
+    const bool fromLegacy = !QFileInfo::exists(current);
+    const QString source = fromLegacy ? recordsFileURL(true) : current;
+
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setGenerationRecords({});
+        return;
+    }
+    try {
+        setGenerationRecords(decodeGenerationRecords(file.readAll()));
+    } catch (const std::exception &) {
+        // The list stays empty; keep the unreadable file aside so the next save cannot destroy the history.
+        setGenerationRecords({});
+        if (!fromLegacy) {
+            const QString backup = json::keepUnreadableAside(current);
+            appendLog(backup.isEmpty() ? QStringLiteral("⚠️ 生成记录无法读取，且未能另存副本：") + current
+                                       : QStringLiteral("⚠️ 生成记录无法读取，原文件已另存为：") + backup);
+        }
+        return;
+    }
+    if (fromLegacy)
+        saveGenerationRecords();
+}
+
+void AppModel::saveGenerationRecords()
+{
+    const QString path = recordsFileURL(false);
+    const QString folder = QFileInfo(path).absolutePath();
+    QString failure;
+    if (!QDir().mkpath(folder))
+        failure = QStringLiteral("无法创建文件夹 ") + folder;
+    else
+        failure = json::writeAtomically(path, encodeGenerationRecords(m_generationRecords));
+    if (!failure.isEmpty())
+        appendLog(QStringLiteral("⚠️ 生成记录保存失败：") + failure);
+}
+
+void AppModel::addGenerationRecord(const QString &id, const QString &title, const QString &status)
+{
+    GenerationRecord record;
+    record.id = id;
+    record.title = title;
+    record.status = status;
+    record.startedAt = clock().now();
+    m_generationRecords.prepend(record);
+    emit generationRecordsChanged();
+    saveGenerationRecords();
+}
+
+GenerationRecord *AppModel::recordByID(const QString &id)
+{
+    for (GenerationRecord &r : m_generationRecords)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+bool AppModel::updateRecord(const QString &id, const std::function<void(GenerationRecord &)> &change)
+{
+    GenerationRecord *record = recordByID(id);
+    if (!record)
+        return false;
+    change(*record);
+    emit generationRecordsChanged();
+    return true;
+}
+
+static qint64 countIn(const GenerationRecordList &records, const QStringList &statuses)
+{
+    return std::count_if(records.begin(), records.end(),
+                         [&](const GenerationRecord &r) { return statuses.contains(r.status); });
+}
+
+qint64 AppModel::executingTaskCount() const { return countIn(m_generationRecords, RecordStatus::executing()); }
+qint64 AppModel::attentionTaskCount() const { return countIn(m_generationRecords, RecordStatus::attention()); }
+
+} // namespace hv

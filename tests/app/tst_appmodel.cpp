@@ -1,0 +1,175 @@
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "app/Clock.h"
+#include "app/Keychain.h"
+#include "app/SessionStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace hv;
+using namespace hv::test;
+
+class TestAppModel : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<IsolatedHome> home;
+    Clock fast;
+
+private slots:
+    void initTestCase() { Clock::setInstance(&fast); }
+    void init()
+    {
+        home = std::make_unique<IsolatedHome>();
+        fast.setSpeed(1.0);
+        await(SessionStore::save(QString()));
+    }
+    void cleanup() { home.reset(); }
+
+    void freshStartHasTheDefaults()
+    {
+        AppModel model;
+        QCOMPARE(model.style(), QStringLiteral("伤感情歌"));
+        QCOMPARE(model.vocalGender(), QStringLiteral("auto"));
+        QCOMPARE(model.mv(), QStringLiteral("chirp-hawk"));
+        QCOMPARE(model.model(), QStringLiteral("pello_suno"));
+        QCOMPARE(model.submitInterval(), 0);
+        QCOMPARE(model.outputFolder(), home->downloads() + QStringLiteral("/澜禾音乐成品"));
+        QVERIFY(model.negativeTags().isEmpty());
+        QVERIFY(model.loginEmail().isEmpty());
+        QCOMPARE(model.balanceText(), QStringLiteral("尚未验证"));
+        QVERIFY(model.checkingSession());
+        QVERIFY(!model.isAuthenticated());
+        QCOMPARE(model.lyricTemplateID(), QStringLiteral("system"));
+        QCOMPARE(model.lyricTemplates(), LyricStyleTemplate::builtInCatalogue());
+        QVERIFY(!model.rankLoadEpoch.isEmpty());
+    }
+
+    void storedModelNamesMap_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("v3-5") << QVariant(QStringLiteral("chirp-v3-5")) << "chirp-hawk";
+        QTest::newRow("v3-0") << QVariant(QStringLiteral("chirp-v3-0")) << "chirp-hawk";
+        QTest::newRow("goose") << QVariant(QStringLiteral("chirp-goose")) << "chirp-goose";
+        QTest::newRow("unknown") << QVariant(QStringLiteral("not-a-model")) << "not-a-model";
+        QTest::newRow("empty") << QVariant(QString()) << "";
+    }
+    void storedModelNamesMap()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        Settings().setString(QStringLiteral("mv"), stored.toString());
+        AppModel model;
+        QCOMPARE(model.mv(), expected);
+        QCOMPARE(Settings().string(QStringLiteral("mv"), QStringLiteral("?")), stored.toString()); // not written back
+    }
+
+    void submitIntervalIsClampedAtReadAndSave()
+    {
+        Settings().setInteger(QStringLiteral("submitInterval"), -5);
+        AppModel model;
+        QCOMPARE(model.submitInterval(), 0);
+        model.setSubmitInterval(-3);
+        QVERIFY(model.saveSettings());
+        QCOMPARE(model.submitInterval(), -3);
+        QCOMPARE(Settings().integer(QStringLiteral("submitInterval")), 0);
+    }
+
+    void settingsSurviveARestart()
+    {
+        {
+            AppModel model;
+            model.setStyle(QStringLiteral("民谣"));
+            model.setNegativeTags(QStringLiteral("rap"));
+            model.setVocalGender(QStringLiteral("female"));
+            model.setMv(QStringLiteral("chirp-goose"));
+            model.setModel(QStringLiteral("pello_x"));
+            model.setSubmitInterval(7);
+            model.setOutputFolder(QStringLiteral("/elsewhere")); // not a setting saveSettings writes
+            model.saveSettings();
+        }
+        AppModel again;
+        QCOMPARE(again.style(), QStringLiteral("民谣"));
+        QCOMPARE(again.negativeTags(), QStringLiteral("rap"));
+        QCOMPARE(again.vocalGender(), QStringLiteral("female"));
+        QCOMPARE(again.mv(), QStringLiteral("chirp-goose"));
+        QCOMPARE(again.model(), QStringLiteral("pello_x"));
+        QCOMPARE(again.submitInterval(), 7);
+        QCOMPARE(again.outputFolder(), home->downloads() + QStringLiteral("/澜禾音乐成品"));
+    }
+
+    void valuesOfAnotherKindReadAsAbsent()
+    {
+        Settings s;
+        s.setStringList(QStringLiteral("style"), {QStringLiteral("a"), QStringLiteral("b")});
+        s.setString(QStringLiteral("submitInterval"), QStringLiteral("soon"));
+        s.setString(QStringLiteral("pendingLyricDraftRequests"), QStringLiteral("x"));
+        s.setData(QStringLiteral("lyricTemplateCatalog"), QByteArray(R"([{"id":1}])"));
+        AppModel model;
+        QCOMPARE(model.style(), QStringLiteral("伤感情歌"));
+        QCOMPARE(model.submitInterval(), 0);
+        QVERIFY(model.pendingLyricIDs.isEmpty());
+        QCOMPARE(model.lyricTemplates(), LyricStyleTemplate::builtInCatalogue());
+        QCOMPARE(Settings().data(QStringLiteral("lyricTemplateCatalog")), QByteArray(R"([{"id":1}])"));
+    }
+
+    void publicTextReplacesTheCodeWord()
+    {
+        QCOMPARE(AppModel::publicText(QStringLiteral("佩洛积分 Pello 服务 pello_suno")),
+                 QStringLiteral("澜禾积分 Halvora 服务 pello_suno"));
+    }
+
+    void appendLogStampsEachLine()
+    {
+        AppModel model;
+        model.appendLog(QString());
+        model.appendLog(QStringLiteral("佩洛 提交"));
+        const QStringList lines = model.logText().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(QRegularExpression(QStringLiteral(R"(^\[\d\d:\d\d:\d\d\] $)")).match(lines[0]).hasMatch());
+        QVERIFY(lines[1].endsWith(QStringLiteral("] 澜禾 提交")));
+        QVERIFY(lines[2].isEmpty());
+    }
+
+    void spinnerEndsAfterThreeSecondsOfClockTime()
+    {
+        fast.setSpeed(100.0);
+        AppModel model;
+        QVERIFY(model.checkingSession());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checkingSession(), 2000);
+        QVERIFY(!model.isAuthenticated());
+    }
+
+    void savedSessionIsRestoredAtStart()
+    {
+        QVERIFY(await(SessionStore::save(QStringLiteral("hvs_saved"))).value.value_or(false));
+        AppModel model;
+        QTRY_VERIFY(model.isAuthenticated());
+        QCOMPARE(model.apiKey(), QStringLiteral("hvs_saved"));
+        QVERIFY(!model.checkingSession());
+    }
+
+    void lateKeychainReadDoesNotOverrideASignIn()
+    {
+        QVERIFY(await(SessionStore::save(QStringLiteral("hvs_saved"))).value.value_or(false));
+        AppModel model;
+        // the user signed in before the read came back
+        model.shouldRestoreSession = false;
+        model.setApiKey(QStringLiteral("hvs_fresh"));
+        model.setIsAuthenticated(true);
+        QTRY_VERIFY(!model.checkingSession());
+        QCOMPARE(model.apiKey(), QStringLiteral("hvs_fresh"));
+    }
+
+    void templateChoiceIsStoredOnEveryAssignment()
+    {
+        AppModel model;
+        model.setLyricTemplateID(QStringLiteral("mass-market"));
+        QCOMPARE(Settings().string(QStringLiteral("lyricTemplateID"), {}), QStringLiteral("mass-market"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppModel)
+#include "tst_appmodel.moc"

@@ -1,0 +1,150 @@
+#include "StandinServer.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace hv::test {
+
+StandinReply StandinReply::json(const QJsonValue &value, int status)
+{
+    StandinReply r;
+    r.status = status;
+    r.body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+           : value.isObject() ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
+                              : QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    return r;
+}
+
+StandinReply StandinReply::raw(QByteArray body, int status, QByteArray contentType)
+{
+    StandinReply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+StandinReply StandinReply::dropped(int times)
+{
+    StandinReply r;
+    r.drop = true;
+    r.times = times;
+    return r;
+}
+
+StandinServer::StandinServer(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &StandinServer::onConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+StandinServer::~StandinServer() = default;
+
+QUrl StandinServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+
+void StandinServer::route(const QString &key, Handler handler) { m_routes.prepend({key, std::move(handler)}); }
+
+void StandinServer::script(const QString &key, const StandinReply &reply) { m_scripts[key].append(reply); }
+
+void StandinServer::clearScripts() { m_scripts.clear(); }
+
+QList<StandinRequest> StandinServer::received(const QString &key) const
+{
+    QList<StandinRequest> out;
+    for (const StandinRequest &r : m_requests)
+        if (r.key() == key)
+            out.append(r);
+    return out;
+}
+
+void StandinServer::onConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto *buffer = new QByteArray;
+        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+            delete buffer;
+            socket->deleteLater();
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            for (;;) {
+                const int headerEnd = buffer->indexOf("\r\n\r\n");
+                if (headerEnd < 0)
+                    return;
+                const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+                StandinRequest request;
+                const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+                request.method = start.value(0);
+                request.rawTarget = start.value(1);
+                for (int i = 1; i < lines.size(); ++i) {
+                    const int colon = lines[i].indexOf(':');
+                    if (colon > 0)
+                        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                }
+                const int length = request.headers.value("content-length", "0").toInt();
+                if (buffer->size() < headerEnd + 4 + length)
+                    return;
+                request.body = buffer->mid(headerEnd + 4, length);
+                buffer->remove(0, headerEnd + 4 + length);
+                const QUrl target = QUrl::fromEncoded("http://standin" + request.rawTarget);
+                request.path = target.path();
+                request.query = QUrlQuery(target);
+                handle(socket, request);
+            }
+        });
+    }
+}
+
+StandinReply StandinServer::answerFor(const StandinRequest &request)
+{
+    auto scripted = m_scripts.find(request.key());
+    if (scripted != m_scripts.end() && !scripted->isEmpty()) {
+        if (--scripted->first().times > 0)
+            return scripted->first();
+        return scripted->takeFirst();
+    }
+    for (const auto &[key, handler] : m_routes) {
+        const bool prefix = key.endsWith(u'*');
+        if (prefix ? request.key().startsWith(key.chopped(1)) : request.key() == key)
+            return handler(request);
+    }
+    return StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not Found")}}, 404);
+}
+
+void StandinServer::handle(QTcpSocket *socket, const StandinRequest &request)
+{
+    m_requests.append(request);
+    emit requestReceived(request);
+    const StandinReply reply = answerFor(request);
+    ++m_inFlight;
+    m_maxInFlight = std::max(m_maxInFlight, m_inFlight);
+    QPointer<QTcpSocket> guard(socket);
+    auto send = [this, guard, reply] {
+        --m_inFlight;
+        if (!guard)
+            return;
+        if (reply.drop) {
+            guard->abort();
+            return;
+        }
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Standin\r\n";
+        out += "Content-Type: " + reply.contentType + "\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        for (const auto &[name, value] : reply.headers)
+            out += name + ": " + value + "\r\n";
+        // A fresh connection per request: Qt retries a request whose reused connection drops, which would
+        // hide a scripted drop.
+        out += "Connection: close\r\n\r\n";
+        out += reply.body;
+        guard->write(out);
+        guard->disconnectFromHost();
+    };
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, send);
+    else
+        send();
+}
+
+} // namespace hv::test

@@ -1,0 +1,56 @@
+#include "TestSupport.h"
+#include "app/AppIdentity.h"
+#include "app/Errors.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace hv::test {
+
+IsolatedHome::IsolatedHome()
+{
+    QDir().mkpath(dataHome());
+    QDir().mkpath(configHome());
+    QDir().mkpath(downloads());
+    QDir().mkpath(path() + QStringLiteral("/cache"));
+    qputenv("HOME", path().toUtf8());
+    qputenv("XDG_DATA_HOME", dataHome().toUtf8());
+    qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
+    qputenv("XDG_CACHE_HOME", (path() + QStringLiteral("/cache")).toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome());
+    QCoreApplication::setOrganizationName(identity::organization);
+    QCoreApplication::setApplicationName(identity::application);
+}
+
+IsolatedHome::~IsolatedHome() = default;
+
+QString IsolatedHome::dataHome() const { return path() + QStringLiteral("/data"); }
+QString IsolatedHome::configHome() const { return path() + QStringLiteral("/config"); }
+QString IsolatedHome::downloads() const { return path() + QStringLiteral("/Downloads"); }
+
+QString errorOf(const std::exception_ptr &error) { return error ? hv::errorText(error) : QString(); }
+
+QString makeAudio(const QString &folder, const QString &name, const QString &format, double seconds)
+{
+    QDir().mkpath(folder);
+    const QString out = QDir(folder).filePath(name);
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                     QStringLiteral("-i"), QStringLiteral("sine=f=440:d=%1").arg(seconds)};
+    if (format == u"m4a")
+        args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-f") << QStringLiteral("ipod");
+    else if (format == u"mp3")
+        args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-f") << QStringLiteral("mp3");
+    else
+        args << QStringLiteral("-f") << QStringLiteral("wav");
+    args << out;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return {};
+    return out;
+}
+
+} // namespace hv::test

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace hv::test {
+
+// A fresh HOME with its own settings, data, downloads and trash, so no test sees another's files.
+class IsolatedHome
+{
+public:
+    IsolatedHome();
+    ~IsolatedHome();
+    QString path() const { return m_dir.path(); }
+    QString dataHome() const;   // Application Support
+    QString configHome() const;
+    QString downloads() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+template<typename T>
+struct Outcome
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template<>
+struct Outcome<void>
+{
+    std::exception_ptr error;
+    bool done = false;
+};
+
+namespace detail {
+template<typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await task;
+        else
+            outcome->value = co_await task;
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+} // namespace detail
+
+// Runs a task to its end on the event loop, keeping its value or its error; gives up after timeoutMs.
+template<typename T>
+Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 20000)
+{
+    auto outcome = std::make_shared<Outcome<T>>();
+    detail::capture<T>(std::move(task), outcome);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!outcome->done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return *outcome;
+}
+
+// The user-facing text of a caught error, or empty.
+QString errorOf(const std::exception_ptr &error);
+
+// Makes a small real audio file with ffmpeg ("mp3", "m4a", "wav"); returns its path or empty.
+QString makeAudio(const QString &folder, const QString &name, const QString &format, double seconds = 1.0);
+
+} // namespace hv::test
