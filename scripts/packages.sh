@@ -20,5 +20,5 @@ hv_install_packages() {
 
 hv_build() {
   cmake -S "$HV_ROOT" -B "$HV_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="${HV_BUILD_TYPE:-Debug}" >/dev/null
-  cmake --build "$HV_ROOT/build"
+  cmake --build "$HV_ROOT/build" ${HV_JOBS:+-j "$HV_JOBS"}
 }
