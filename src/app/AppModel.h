@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
+class QMediaPlayer;
 
 namespace hv {
 
@@ -131,7 +132,7 @@ public:
     // ---- plain (not published) state ------------------------------------------------------
     bool shouldRestoreSession = true;
     bool stopRequested = false;
-    QObject *audioPlayer = nullptr;
+    QMediaPlayer *audioPlayer = nullptr; // the one preview player, made at the first preview
     bool recordPollingStarted = false;
     StringSet activeRecordSyncs;
     StringMap pendingLyricIDs;
@@ -154,6 +155,10 @@ public:
     bool saveSettings();
     static QString publicText(const QString &text);
     void appendLog(const QString &message);
+
+    // Modal alert titled "澜禾音乐"; the text passes through publicText. The windows connect
+    // alertRequested to a message box; tests listen to it.
+    void presentAlert(const QString &message);
 
     // ---- shell: request helper ------------------------------------------------------------
     // The service base address (setting "serviceBaseURL"); invalid when unset or not acceptable.
@@ -182,6 +187,9 @@ public:
 
     // ---- generation: TXT-folder batch, playback, import -----------------------------------
     void importExistingAudioRecords();
+    void togglePlayback(const QString &location);
+    bool isPreviewPlaying() const;
+    void openRecordFolder(const GenerationRecord &record);
 
     // ---- generation: deletion and cleanup -------------------------------------------------
 
@@ -196,6 +204,7 @@ public:
 
 signals:
     void lyricTemplateIDChanged();
+    void alertRequested(const QString &message);
 
 private:
     void readSettings();
