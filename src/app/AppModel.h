@@ -170,6 +170,18 @@ public:
     QCoro::Task<QJsonObject> sendRequest(ServiceRequest request, CancelToken token = {});
 
     // ---- shell: session and account -------------------------------------------------------
+    // Each of these returns at once in effect: the work after the first wait finishes in the task,
+    // which callers may drop. Outcomes land in balanceText.
+    QCoro::Task<> login();
+    // Reads the saved session with the user's consent (the keyring may ask to be unlocked).
+    QCoro::Task<> restoreSavedLogin();
+    // Checks the session by reading the balance; a 401 signs out.
+    QCoro::Task<> verifyLogin();
+    // Refreshes the prices, then returns the account's credits.
+    QCoro::Task<qint64> fetchBalance();
+    // Never throws; keeps the previous prices when the service does not answer.
+    QCoro::Task<> refreshCreativePricing();
+    void logout();
 
     // ---- generation: records --------------------------------------------------------------
     static QString recordsFileURL(bool legacy);
@@ -184,6 +196,8 @@ public:
     bool updateRecord(const QString &id, const std::function<void(GenerationRecord &)> &change);
 
     // ---- generation: submission, sync, polling --------------------------------------------
+    // Starts the 10-second record polling loop once, and only while signed in.
+    void startRecordPolling();
 
     // ---- generation: TXT-folder batch, playback, import -----------------------------------
     void importExistingAudioRecords();
