@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "creative/CreativeTypes.h"
 #include "daily/DailyTypes.h"
+#include "generation/CacheCleanup.h"
 #include "generation/GenerationRecord.h"
 #include "generation/SongItem.h"
 #include "kugou/KugouTypes.h"
@@ -206,6 +207,13 @@ public:
     void openRecordFolder(const GenerationRecord &record);
 
     // ---- generation: deletion and cleanup -------------------------------------------------
+    // Moves the chosen audio versions to the Trash, then a folder's companions once no audio is left in
+    // it; marks the versions in their records. Returns the paths that count as deleted.
+    StringSet deleteLibraryVersions(const StringSet &paths);
+    static QString releaseJobsFileURL();
+    CacheCleanupPlan previewCacheCleanup(int days);
+    // Carries out a confirmed plan after checking it again; reports only in cleanupMessage.
+    void performCacheCleanup(const CacheCleanupPlan &plan, bool removeRecords);
 
     // ---- Kugou ----------------------------------------------------------------------------
     void loadReferenceRanks();
