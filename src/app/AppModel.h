@@ -220,9 +220,35 @@ public:
 
     // ---- creative writing -----------------------------------------------------------------
     void migrateUsedTopics();
+    void saveUsedTopicRequests();
+    // Template catalogue from the service: at most once a minute unless forced; returns at once.
+    void refreshLyricTemplates(bool force = false);
+    // One call to the theme endpoints: POST with a JSON body when one is given, else GET; 60 s.
+    QCoro::Task<QJsonObject> themeRequest(QString path, std::optional<QJsonObject> body = std::nullopt);
+    // Loads one page of the theme library (the next page when refresh is set); returns at once.
+    void loadInspirations(bool refresh = false, std::optional<qint64> page = std::nullopt);
+    void toggleInspiration(const Inspiration &item);
+    // Deletes the selected themes on the service, then reloads the current page; returns at once.
+    void deleteSelectedThemes();
+    // Every unused theme of the library, over all pages, as topics.
+    QCoro::Task<QList<ReferenceSong>> fetchDailyInspirations(OptionalString category = std::nullopt,
+                                                             CancelToken token = {});
+    // A fresh batch of exactly count themes, polled every 3 s under one request id until complete.
+    QCoro::Task<QList<ReferenceSong>> fetchTaskThemes(qint64 count, OptionalString category, QString requestID,
+                                                      CancelToken token = {});
+    // Lyrics and an arrangement prompt from the service, under an idempotent request id, riding out 429s.
+    QCoro::Task<QJsonObject> requestCreativeDraft(QString topic, OptionalReferenceSong reference, QString lyrics,
+                                                  OptionalString mode, OptionalString arrangement,
+                                                  QString desiredTitle, OptionalString requestID,
+                                                  OptionalString templateID, CancelToken token = {});
+    // The draft key of a lyric draft body (without its request id) under the signed-in account.
+    QString lyricDraftKey(const QJsonObject &keyBody) const;
+    void savePendingLyricIDs();
 
     // ---- daily plans ----------------------------------------------------------------------
     void saveDailyState();
+    // The date key of a day in local time: "%04d-%02d-%02d".
+    static QString dailyDay(const QDateTime &date);
 
 signals:
     void lyricTemplateIDChanged();
