@@ -217,6 +217,9 @@ public:
 
     // ---- Kugou ----------------------------------------------------------------------------
     void loadReferenceRanks();
+    // One song item of the service as a reference song; nothing without a 32-character hash.
+    // ranked: an item of a rank page (artists in "authors"), else a search result.
+    static std::optional<ReferenceSong> referenceSong(const QJsonObject &item, bool ranked);
 
     // ---- creative writing -----------------------------------------------------------------
     void migrateUsedTopics();
