@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/Property.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace hv {
+
+// The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
+// workflow frame makes one per sign-in and hands it to the release pages.
+class FanqieUploadManager : public QObject
+{
+    Q_OBJECT
+
+    HV_PROPERTY(bool, isWorking, setIsWorking) = false;
+    HV_PROPERTY(bool, isCollectingMusicians, setIsCollectingMusicians) = false;
+
+public:
+    // What the frame reads of a listed job until the release jobs take its place.
+    struct JobRef
+    {
+        QString id;
+    };
+
+    explicit FanqieUploadManager(QObject *parent = nullptr);
+    ~FanqieUploadManager() override;
+
+    // The jobs the release pages list for the selected account.
+    QList<JobRef> visibleJobs() const;
+};
+
+} // namespace hv
