@@ -137,6 +137,8 @@ QString AppModel::publicText(const QString &text)
     return out;
 }
 
+void AppModel::presentAlert(const QString &message) { emit alertRequested(publicText(message)); }
+
 void AppModel::appendLog(const QString &message)
 {
     const QString time = QLocale::system().toString(clock().now().toLocalTime().time(), QStringLiteral("HH:mm:ss"));

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "creative/CreativeTypes.h"
 #include "daily/DailyTypes.h"
+#include "generation/CacheCleanup.h"
 #include "generation/GenerationRecord.h"
 #include "generation/SongItem.h"
 #include "kugou/KugouTypes.h"
@@ -22,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
+class QMediaPlayer;
 
 namespace hv {
 
@@ -131,7 +133,7 @@ public:
     // ---- plain (not published) state ------------------------------------------------------
     bool shouldRestoreSession = true;
     bool stopRequested = false;
-    QObject *audioPlayer = nullptr;
+    QMediaPlayer *audioPlayer = nullptr; // the one preview player, made at the first preview
     bool recordPollingStarted = false;
     StringSet activeRecordSyncs;
     StringMap pendingLyricIDs;
@@ -155,6 +157,10 @@ public:
     static QString publicText(const QString &text);
     void appendLog(const QString &message);
 
+    // Modal alert titled "澜禾音乐"; the text passes through publicText. The windows connect
+    // alertRequested to a message box; tests listen to it.
+    void presentAlert(const QString &message);
+
     // ---- shell: request helper ------------------------------------------------------------
     // The service base address (setting "serviceBaseURL"); invalid when unset or not acceptable.
     QUrl serviceBaseURL() const;
@@ -165,6 +171,18 @@ public:
     QCoro::Task<QJsonObject> sendRequest(ServiceRequest request, CancelToken token = {});
 
     // ---- shell: session and account -------------------------------------------------------
+    // Each of these returns at once in effect: the work after the first wait finishes in the task,
+    // which callers may drop. Outcomes land in balanceText.
+    QCoro::Task<> login();
+    // Reads the saved session with the user's consent (the keyring may ask to be unlocked).
+    QCoro::Task<> restoreSavedLogin();
+    // Checks the session by reading the balance; a 401 signs out.
+    QCoro::Task<> verifyLogin();
+    // Refreshes the prices, then returns the account's credits.
+    QCoro::Task<qint64> fetchBalance();
+    // Never throws; keeps the previous prices when the service does not answer.
+    QCoro::Task<> refreshCreativePricing();
+    void logout();
 
     // ---- generation: records --------------------------------------------------------------
     static QString recordsFileURL(bool legacy);
@@ -179,11 +197,23 @@ public:
     bool updateRecord(const QString &id, const std::function<void(GenerationRecord &)> &change);
 
     // ---- generation: submission, sync, polling --------------------------------------------
+    // Starts the 10-second record polling loop once, and only while signed in.
+    void startRecordPolling();
 
     // ---- generation: TXT-folder batch, playback, import -----------------------------------
     void importExistingAudioRecords();
+    void togglePlayback(const QString &location);
+    bool isPreviewPlaying() const;
+    void openRecordFolder(const GenerationRecord &record);
 
     // ---- generation: deletion and cleanup -------------------------------------------------
+    // Moves the chosen audio versions to the Trash, then a folder's companions once no audio is left in
+    // it; marks the versions in their records. Returns the paths that count as deleted.
+    StringSet deleteLibraryVersions(const StringSet &paths);
+    static QString releaseJobsFileURL();
+    CacheCleanupPlan previewCacheCleanup(int days);
+    // Carries out a confirmed plan after checking it again; reports only in cleanupMessage.
+    void performCacheCleanup(const CacheCleanupPlan &plan, bool removeRecords);
 
     // ---- Kugou ----------------------------------------------------------------------------
     void loadReferenceRanks();
@@ -196,6 +226,7 @@ public:
 
 signals:
     void lyricTemplateIDChanged();
+    void alertRequested(const QString &message);
 
 private:
     void readSettings();

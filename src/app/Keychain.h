@@ -14,4 +14,8 @@ QCoro::Task<bool> write(const QString &service, const QString &account, const QS
 // True when the item is gone afterwards (also when it never existed).
 QCoro::Task<bool> remove(const QString &service, const QString &account);
 
+// True only when the Secret Service holds the item in an unlocked collection, so that reading it
+// cannot bring up an unlock prompt. A locked keyring, a missing item or no service give false.
+QCoro::Task<bool> readableWithoutPrompt(const QString &service, const QString &account);
+
 } // namespace hv::keychain
