@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Property.h"
+#include "release/model/FanqieUploadJob.h"
 
 #include <QList>
 #include <QObject>
@@ -18,17 +19,11 @@ class FanqieUploadManager : public QObject
     HV_PROPERTY(bool, isCollectingMusicians, setIsCollectingMusicians) = false;
 
 public:
-    // What the frame reads of a listed job until the release jobs take its place.
-    struct JobRef
-    {
-        QString id;
-    };
-
     explicit FanqieUploadManager(QObject *parent = nullptr);
     ~FanqieUploadManager() override;
 
     // The jobs the release pages list for the selected account.
-    QList<JobRef> visibleJobs() const;
+    FanqieUploadJobList visibleJobs() const;
 };
 
 } // namespace hv
