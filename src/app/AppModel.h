@@ -197,6 +197,10 @@ public:
     bool updateRecord(const QString &id, const std::function<void(GenerationRecord &)> &change);
 
     // ---- generation: submission, sync, polling --------------------------------------------
+    // Posts one song to the service and returns its job id; a plan's set fields take the place of
+    // the settings. After an accepted submission the credit line is refreshed.
+    QCoro::Task<QString> generate(QString title, QString lyrics, QString requestId, OptionalString tags = std::nullopt,
+                                  std::optional<DailyMusicPlan> plan = std::nullopt);
     // Starts the 10-second record polling loop once, and only while signed in.
     void startRecordPolling();
 

@@ -23,7 +23,7 @@ void prepare(Job &job, const QString &account)
 using Attributes = QMap<QString, QString>;
 } // namespace
 
-QCoro::Task<std::optional<QString>> read(const QString &service, const QString &account)
+QCoro::Task<std::optional<QString>> read(QString service, QString account)
 {
     QKeychain::ReadPasswordJob job(service);
     prepare(job, account);
@@ -34,7 +34,7 @@ QCoro::Task<std::optional<QString>> read(const QString &service, const QString &
     co_return job.textData();
 }
 
-QCoro::Task<bool> write(const QString &service, const QString &account, const QString &secret)
+QCoro::Task<bool> write(QString service, QString account, QString secret)
 {
     QKeychain::WritePasswordJob job(service);
     prepare(job, account);
@@ -44,7 +44,7 @@ QCoro::Task<bool> write(const QString &service, const QString &account, const QS
     co_return job.error() == QKeychain::NoError;
 }
 
-QCoro::Task<bool> remove(const QString &service, const QString &account)
+QCoro::Task<bool> remove(QString service, QString account)
 {
     QKeychain::DeletePasswordJob job(service);
     prepare(job, account);
@@ -53,7 +53,7 @@ QCoro::Task<bool> remove(const QString &service, const QString &account)
     co_return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 
-QCoro::Task<bool> readableWithoutPrompt(const QString &service, const QString &account)
+QCoro::Task<bool> readableWithoutPrompt(QString service, QString account)
 {
     // QtKeychain's Secret Service items carry the key as "user" and the service as "server".
     // SearchItems only lists; it never unlocks, so asking it cannot prompt. A read of a locked
