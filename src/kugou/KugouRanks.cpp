@@ -17,19 +17,25 @@ namespace {
 constexpr qsizetype rankDownloadsAtOnce = 3;
 constexpr qint64 rankPageSize = 100;
 
-// One group of parallel rank downloads: each answer is queued as it arrives, in completion order.
-class RankGroup : public QObject
+// Wakes the loading when a download of its group answered. One per wait: it is destroyed right after
+// the wait, which also drops any wake-up still queued for it.
+class RankWaker : public QObject
 {
     Q_OBJECT
-public:
+signals:
+    void answered();
+};
+
+// One group of parallel rank downloads: each answer is queued as it arrives, in completion order.
+struct RankGroup
+{
     struct Answer
     {
         qint64 rankID = 0;
         std::optional<QList<ReferenceSong>> songs; // none when the download failed
     };
     QList<Answer> answers;
-signals:
-    void answered();
+    QPointer<RankWaker> waker;
 };
 
 qint64 rankIDOf(const QJsonValue &value)
@@ -84,7 +90,8 @@ QCoro::Task<> downloadRank(QPointer<AppModel> model, qint64 rankID, CancelToken 
     } catch (...) {
     }
     group->answers.append({rankID, std::move(songs)});
-    emit group->answered();
+    if (group->waker)
+        emit group->waker->answered();
 }
 
 } // namespace
@@ -143,8 +150,11 @@ QCoro::Task<> AppModel::runRankLoading(QString epoch, CancelToken token)
                 for (const ReferenceRank &rank : members)
                     downloadRank(self, rank.id, token, group);
                 for (qsizetype answered = 0; answered < members.size(); ++answered) {
-                    if (group->answers.isEmpty())
-                        co_await qCoro(group.get(), &RankGroup::answered);
+                    if (group->answers.isEmpty()) {
+                        RankWaker waker;
+                        group->waker = &waker;
+                        co_await qCoro(&waker, &RankWaker::answered);
+                    }
                     if (!self)
                         co_return;
                     const RankGroup::Answer answer = group->answers.takeFirst();
