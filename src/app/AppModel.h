@@ -12,6 +12,7 @@
 #include "kugou/KugouTypes.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -106,18 +107,18 @@ class AppModel : public QObject
     HV_PROPERTY(QList<ReferenceRank>, referenceRanks, setReferenceRanks);
     HV_PROPERTY(bool, rankLoading, setRankLoading) = false;
     HV_PROPERTY(QString, rankLoadMessage, setRankLoadMessage);
-    HV_PROPERTY(OptionalReferenceRank, selectedRank, setSelectedRank);
+    HV_PROPERTY(qint64, selectedRank, setSelectedRank) = 0; // a rank id; 0 = none
     HV_PROPERTY(qint64, rankPage, setRankPage) = 1;
     HV_PROPERTY(qint64, rankTotal, setRankTotal) = 0;
-    HV_PROPERTY(QString, referenceSource, setReferenceSource) = QStringLiteral("search");
+    HV_PROPERTY(QString, referenceSource, setReferenceSource);
     HV_PROPERTY(OptionalReferenceSong, selectedReference, setSelectedReference);
     HV_PROPERTY(StringSet, selectedReferenceIDs, setSelectedReferenceIDs);
     HV_PROPERTY(QList<ReferenceSong>, selectedReferences, setSelectedReferences);
     HV_PROPERTY(QString, referenceLyrics, setReferenceLyrics);
     HV_PROPERTY(bool, kugouLoggedIn, setKugouLoggedIn) = false;
     HV_PROPERTY(QString, kugouNickname, setKugouNickname);
-    HV_PROPERTY(QString, kugouQRCode, setKugouQRCode);
-    HV_PROPERTY(QString, kugouLoginStatus, setKugouLoginStatus);
+    HV_PROPERTY(QImage, kugouQRCode, setKugouQRCode); // a null image = none
+    HV_PROPERTY(QString, kugouLoginStatus, setKugouLoginStatus) = QStringLiteral("请使用酷狗音乐 App 扫码登录");
 
     // ---- daily plans ----------------------------------------------------------------------
     HV_PROPERTY(QList<DailyMusicPlan>, dailyPlans, setDailyPlans);
@@ -144,6 +145,7 @@ public:
     QString rankLoadEpoch;
     qint64 referenceRequestSerial = 0;
     CancelToken kugouPollTask;
+    qint64 kugouLoginSerial = 0; // counts login starts and logouts; a superseded QR creation is dropped
     CancelToken dailyExecutionTask;
     OptionalString activeDailyPlanID;
 
@@ -220,6 +222,34 @@ public:
     void performCacheCleanup(const CacheCleanupPlan &plan, bool removeRecords);
 
     // ---- Kugou ----------------------------------------------------------------------------
+    // Shows a QR code and follows its scan; a confirmed login loads the ranks.
+    void startKugouLogin();
+    // Clears the stored login (the device identity stays) and the whole Kugou state.
+    QCoro::Task<> logoutKugou();
+    // Every song of one rank, downloaded afresh (rankCache is neither read nor written).
+    QCoro::Task<QList<ReferenceSong>> fetchEntireRank(qint64 rankID, CancelToken token = {});
+    // Shows page rankPage of selectedRank: from the cache, or with a live page request.
+    void loadRankSongs();
+    // Searches Kugou for referenceQuery and shows the matching songs.
+    void searchReferences();
+    // The ranks of a rank tree in depth-first pre-order; the first occurrence of an id wins.
+    static QList<ReferenceRank> rankTree(const QList<QJsonObject> &nodes);
+    // "全部榜单 loaded/total 已缓存", with " · failed 个暂时不可用" when a rank failed.
+    static QString rankProgressText(qint64 loaded, qint64 total, qint64 failed);
+
+private:
+    QCoro::Task<> createKugouQR(qint64 serial);
+    QCoro::Task<> pollKugouQR(QString key, CancelToken token);
+    QCoro::Task<> confirmKugouLogin(CancelToken token);
+    void beginRankLoading();
+    QCoro::Task<> runRankLoading(QString epoch, CancelToken token);
+    QCoro::Task<> fetchRankPage(qint64 rankID, qint64 page, QString epoch, qint64 serial);
+    void showCachedRank(qint64 rankID);
+    QString rankName(qint64 rankID) const;
+    QCoro::Task<> runSearch(QString text, qint64 serial);
+
+public:
+    // Reads the rank tree, then downloads every rank into rankCache, three at a time.
     void loadReferenceRanks();
     // One song item of the service as a reference song; nothing without a 32-character hash.
     // ranked: an item of a rank page (artists in "authors"), else a search result.

@@ -23,6 +23,7 @@ void AppModel::loadReferenceRanks()
 {
     if (!m_kugouLoggedIn || m_rankLoading)
         return;
+    beginRankLoading();
 }
 
 } // namespace hv

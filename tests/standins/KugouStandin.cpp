@@ -140,8 +140,10 @@ KugouStandin::KugouStandin(QString loginSaltValue, QString rankSaltValue, QObjec
         QJsonArray info;
         for (qint64 i = (page - 1) * size; i < std::min<qint64>(all.size(), page * size); ++i)
             info.append(all[i]);
-        return StandinReply::json(answer({{QStringLiteral("data"), QJsonObject{{QStringLiteral("info"), info},
-                                                                                {QStringLiteral("total"), all.size()}}}}));
+        StandinReply reply = StandinReply::json(answer(
+            {{QStringLiteral("data"), QJsonObject{{QStringLiteral("info"), info}, {QStringLiteral("total"), all.size()}}}}));
+        reply.delayMs = rankSongDelayMs.value(rank);
+        return reply;
     });
 
     route(QStringLiteral("GET /api/v3/search/song"), [this](const StandinRequest &r) {

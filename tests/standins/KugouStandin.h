@@ -28,6 +28,7 @@ public:
     // ranks, songs, search, lyrics
     QJsonArray rankTree;
     QMap<qint64, QList<QJsonObject>> rankSongs; // whole ranks, served in pages
+    QMap<qint64, int> rankSongDelayMs;          // by rank id: how long its page answers take
     QList<QJsonObject> searchResults;
     QMap<QString, QJsonArray> lyricCandidates;  // by song hash
     QMap<QString, QString> lyricContents;       // by id + "|" + access key: the "content" text
