@@ -53,11 +53,11 @@ QCoro::Task<bool> remove(QString service, QString account)
     co_return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 
-QCoro::Task<bool> readableWithoutPrompt(QString service, QString account)
+QCoro::Task<std::optional<ItemPresence>> findItem(QString service, QString account)
 {
     // QtKeychain's Secret Service items carry the key as "user" and the service as "server".
-    // SearchItems only lists; it never unlocks, so asking it cannot prompt. A read of a locked
-    // item would ask the keyring to unlock it, which is what a silent read must avoid.
+    // SearchItems only lists; it never unlocks, so asking it cannot prompt. (A read of a locked
+    // item asks the keyring to unlock it, and QtKeychain then reports it as missing.)
     static const bool registered = [] {
         qDBusRegisterMetaType<Attributes>();
         return true;
@@ -66,7 +66,7 @@ QCoro::Task<bool> readableWithoutPrompt(QString service, QString account)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        co_return false;
+        co_return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
                                                        QStringLiteral("/org/freedesktop/secrets"),
                                                        QStringLiteral("org.freedesktop.Secret.Service"),
@@ -78,8 +78,14 @@ QCoro::Task<bool> readableWithoutPrompt(QString service, QString account)
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = watcher;
     if (reply.isError())
-        co_return false;
-    co_return !reply.argumentAt<0>().isEmpty();
+        co_return std::nullopt;
+    co_return ItemPresence{!reply.argumentAt<0>().isEmpty(), !reply.argumentAt<1>().isEmpty()};
+}
+
+QCoro::Task<bool> readableWithoutPrompt(QString service, QString account)
+{
+    const auto presence = co_await findItem(std::move(service), std::move(account));
+    co_return presence && presence->unlocked;
 }
 
 } // namespace hv::keychain

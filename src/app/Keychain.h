@@ -14,6 +14,15 @@ QCoro::Task<bool> write(QString service, QString account, QString secret);
 // True when the item is gone afterwards (also when it never existed).
 QCoro::Task<bool> remove(QString service, QString account);
 
+// Where the Secret Service holds an item, asked without unlocking anything (so it cannot prompt).
+// nullopt when the service cannot be reached.
+struct ItemPresence
+{
+    bool unlocked = false; // found in an unlocked collection
+    bool locked = false;   // found in a locked collection
+};
+QCoro::Task<std::optional<ItemPresence>> findItem(QString service, QString account);
+
 // True only when the Secret Service holds the item in an unlocked collection, so that reading it
 // cannot bring up an unlock prompt. A locked keyring, a missing item or no service give false.
 QCoro::Task<bool> readableWithoutPrompt(QString service, QString account);

@@ -1,7 +1,7 @@
 #include "app/AppModel.h"
 #include "app/Clock.h"
 #include "app/Errors.h"
-#include "creative/ServiceAnswers.h"
+#include "app/Json.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -87,9 +87,9 @@ QCoro::Task<QJsonObject> AppModel::requestCreativeDraft(QString topic, OptionalR
         self->pendingLyricIDs.remove(draftKey);
         self->savePendingLyricIDs();
     }
-    if (const auto balance = integerMember(answer.value(u"balance")))
+    if (const auto balance = json::integerOf(answer.value(u"balance")))
         self->setBalanceText(QStringLiteral("可用积分：") + QString::number(*balance));
-    if (const auto charge = integerMember(answer.value(u"charge")))
+    if (const auto charge = json::integerOf(answer.value(u"charge")))
         self->setLyricPrice(*charge);
     co_return answer;
 }

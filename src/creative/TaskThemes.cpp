@@ -1,7 +1,7 @@
 #include "app/AppModel.h"
 #include "app/Clock.h"
 #include "app/Errors.h"
-#include "creative/ServiceAnswers.h"
+#include "app/Json.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -39,7 +39,7 @@ QCoro::Task<QList<ReferenceSong>> AppModel::fetchDailyInspirations(OptionalStrin
             const QJsonValue direction = item.value(u"direction");
             themes.append({id.toString(), title.toString(), direction.isString() ? direction.toString() : QString()});
         }
-        if (page >= integerMember(answer.value(u"pages")).value_or(1))
+        if (page >= json::integerOf(answer.value(u"pages")).value_or(1))
             co_return themes;
     }
 }

@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
 #include "app/Errors.h"
-#include "creative/ServiceAnswers.h"
+#include "app/Json.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -64,7 +64,7 @@ QCoro::Task<> loadPage(QPointer<AppModel> self, bool refresh, std::optional<qint
     if (countsValue.isObject()) {
         const QJsonObject o = countsValue.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
-            const auto n = integerMember(it.value());
+            const auto n = json::integerOf(it.value());
             if (!n) {
                 counts.clear();
                 break;
@@ -84,9 +84,9 @@ QCoro::Task<> loadPage(QPointer<AppModel> self, bool refresh, std::optional<qint
         categories.clear();
 
     self->setInspirations(themes);
-    self->setInspirationPage(integerMember(answer.value(u"page")).value_or(1));
-    self->setInspirationPages(integerMember(answer.value(u"pages")).value_or(1));
-    self->setInspirationTotal(integerMember(answer.value(u"total")).value_or(themes.size()));
+    self->setInspirationPage(json::integerOf(answer.value(u"page")).value_or(1));
+    self->setInspirationPages(json::integerOf(answer.value(u"pages")).value_or(1));
+    self->setInspirationTotal(json::integerOf(answer.value(u"total")).value_or(themes.size()));
     self->setInspirationCounts(counts);
     self->setInspirationCategories(categories);
     self->setCreativeMessage(themes.isEmpty()

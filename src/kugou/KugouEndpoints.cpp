@@ -1,4 +1,5 @@
 #include "app/Errors.h"
+#include "app/Json.h"
 #include "kugou/KugouClient.h"
 #include "kugou/KugouSessionStore.h"
 
@@ -12,15 +13,7 @@ using Host = KugouConfig::Host;
 
 namespace {
 
-std::optional<qint64> integerOf(const QJsonValue &v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (d != std::floor(d) || std::abs(d) > 9.0e15)
-        return std::nullopt;
-    return qint64(d);
-}
+using json::integerOf;
 
 bool statusIsOne(const QJsonObject &answer) { return integerOf(answer.value(u"status")) == 1; }
 

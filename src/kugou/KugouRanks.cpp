@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 #include "app/Errors.h"
+#include "app/Json.h"
 #include "kugou/KugouClient.h"
 
 #include <QJsonArray>
@@ -40,10 +41,8 @@ struct RankGroup
 
 qint64 rankIDOf(const QJsonValue &value)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return d == std::floor(d) && std::abs(d) < 9.0e15 ? qint64(d) : 0;
-    }
+    if (value.isDouble())
+        return json::integerOf(value).value_or(0);
     if (value.isString()) {
         static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
         const QString text = value.toString();

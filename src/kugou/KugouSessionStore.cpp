@@ -2,39 +2,10 @@
 #include "app/Errors.h"
 #include "app/Keychain.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 namespace hv::KugouSessionStore {
-
-namespace {
-
-// The Secret Service answers a read of an item in a locked collection as if there were no item
-// (the unlock prompt fails without a display). Its search still lists the locked item, which tells
-// the two apart. Without a reachable Secret Service the read's own answer stands.
-QCoro::Task<bool> lockedItemExists()
-{
-    using Attributes = QMap<QString, QString>;
-    static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
-    Q_UNUSED(registered);
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
-    call << QVariant::fromValue(Attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}});
-    QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call, 10000));
-    if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
-    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = watcher;
-    co_return reply.isValid() && !reply.argumentAt<1>().isEmpty();
-}
-
-} // namespace
 
 QCoro::Task<ReadResult> read()
 {
@@ -50,7 +21,9 @@ QCoro::Task<ReadResult> read()
 
     ReadResult result;
     if (job.error() == QKeychain::EntryNotFound) {
-        result.state = co_await lockedItemExists() ? ReadState::Unavailable : ReadState::Missing;
+        // A locked collection reads as "no item"; the service's search still lists the item.
+        const auto presence = co_await keychain::findItem(service, account);
+        result.state = presence && presence->locked ? ReadState::Unavailable : ReadState::Missing;
     } else if (job.error() != QKeychain::NoError) {
         result.state = ReadState::Unavailable;
     } else if (auto stored = KugouSession::fromJson(job.textData().toUtf8())) {
