@@ -4,6 +4,7 @@
 #include "app/Property.h"
 #include "app/ServiceRequest.h"
 #include "app/Settings.h"
+#include "creative/CreativeBatch.h"
 #include "creative/CreativeTypes.h"
 #include "daily/DailyTypes.h"
 #include "generation/CacheCleanup.h"
@@ -299,6 +300,30 @@ public:
     // The draft key of a lyric draft body (without its request id) under the signed-in account.
     QString lyricDraftKey(const QJsonObject &keyBody) const;
     void savePendingLyricIDs();
+    // One song by hand: a Kugou song as the title or the reference, a draft, edits, submission.
+    // These return at once and report only through creativeMessage and the state they change.
+    void selectReference(const ReferenceSong &song);
+    void toggleReferenceSelection(const ReferenceSong &song);
+    void draftCreativeLyrics();
+    void submitCreativeSong();
+    // Marks the title as used, creates the song's record and submits it with one sync pass. Returns
+    // the job id, or "等待自动重试" when the pass produced none; throws only when the folder cannot be made.
+    QCoro::Task<QString> enqueueCreativeSong(QString title, QString lyrics, QString tags,
+                                             OptionalString requestID = std::nullopt);
+    // Checks, snapshots and starts a batch of batchCount songs; returns at once.
+    void submitCreativeBatch();
+
+private:
+    QCoro::Task<> loadReferenceLyrics(ReferenceSong song);
+    QCoro::Task<> runCreativeDraft();
+    QCoro::Task<> runCreativeSubmission(QString title, QString lyrics, QString tags);
+    QCoro::Task<> runCreativeBatch(CreativeBatchSnapshot batch);
+    QCoro::Task<QList<ReferenceSong>> gatherCreativeCandidates(CreativeBatchSnapshot batch);
+    // Writes and submits one song of a batch; throws the song's failure.
+    QCoro::Task<> writeBatchSong(CreativeBatchSnapshot batch, ReferenceSong topic);
+    StringSet usedTopicKeys() const;
+
+public:
 
     // ---- daily plans ----------------------------------------------------------------------
     void saveDailyState();
