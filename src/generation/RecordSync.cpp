@@ -153,10 +153,12 @@ QCoro::Task<> AppModel::syncRecordContents(QString id, GenerationRecord r)
                         break;
                     }
             }
-            const QString jobId = co_await withinSunoDeadline<QString>(r, [this, r, plan] {
+            // Named, not a temporary: g++ 12 mishandles temporaries with destructors inside co_await.
+            const std::function<QCoro::Task<QString>()> submit = [this, r, plan] {
                 return generate(r.title, r.lyrics.value_or(QString()), GenerationFailurePolicy::requestID(r),
                                 r.dailyStyle, plan);
-            });
+            };
+            const QString jobId = co_await withinSunoDeadline<QString>(r, submit);
             if (!self)
                 co_return;
             updateRecord(id, [&](GenerationRecord &x) {
@@ -175,10 +177,16 @@ QCoro::Task<> AppModel::syncRecordContents(QString id, GenerationRecord r)
             state = storedJobState(r);
         } else {
             // The job id is one path segment, whatever characters it holds.
-            ServiceRequest query = serviceRequest(
-                QStringLiteral("/v1/generations/") + QString::fromLatin1(QUrl::toPercentEncoding(*r.apiJobId)), 60);
+            ServiceRequest query = serviceRequest(QStringLiteral("/v1/generations/"), 60);
+            if (query.request.url().isValid()) {
+                QUrl address = query.request.url();
+                address.setPath(address.path(QUrl::FullyEncoded) + QString::fromLatin1(QUrl::toPercentEncoding(*r.apiJobId)),
+                                QUrl::StrictMode);
+                query.request.setUrl(address);
+            }
             addAuth(query);
-            state = co_await withinSunoDeadline<QJsonObject>(r, [this, query] { return sendRequest(query); });
+            const std::function<QCoro::Task<QJsonObject>()> poll = [this, query] { return sendRequest(query); };
+            state = co_await withinSunoDeadline<QJsonObject>(r, poll);
             if (!self)
                 co_return;
         }

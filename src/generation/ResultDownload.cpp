@@ -67,6 +67,8 @@ QCoro::Task<Transfer> fetchInto(QNetworkAccessManager &session, QNetworkRequest 
     Transfer result;
     qint64 received = 0;
     auto drain = [&] {
+        if (!raw->isOpen())
+            return;
         const QByteArray chunk = raw->readAll();
         received += chunk.size();
         if (received > maxBytes) {
@@ -121,6 +123,14 @@ QCoro::Task<QString> prepareDownloaded(const QString &path) { co_return path; }
 } // namespace
 
 namespace ResultDownload {
+
+bool isWebAddress(const QString &text)
+{
+    // The scheme as written: Qt would lower-case it, the rule compares it exactly.
+    const QString scheme = text.section(u':', 0, 0);
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http");
+}
 
 QString extensionFromAddress(const QString &encodedPath)
 {
@@ -268,7 +278,7 @@ QCoro::Task<> AppModel::downloadGeneratedCover(std::optional<QString> source, QS
 {
     using namespace ResultDownload;
     const QUrl url = source ? QUrl(*source, QUrl::StrictMode) : QUrl();
-    if (!source || !url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http"))
+    if (!source || !ResultDownload::isWebAddress(*source))
         throw PelloAppError(QStringLiteral("生成结果未返回原始封面链接，封面尚未保存"));
     if (SongArtifactStore::hasGeneratedCover(*source, folder))
         co_return;

@@ -29,6 +29,8 @@ inline constexpr qint64 largestAudioBytes = 200LL * 1024 * 1024;
 inline constexpr qint64 largestCoverBytes = 10LL * 1024 * 1024;
 inline constexpr int coverTimeoutSeconds = 60;
 
+// An address that parses and whose scheme, exactly as written, is "http" or "https".
+bool isWebAddress(const QString &text);
 // The extension of the last segment of an address, used only when it is a short alphanumeric suffix.
 QString extensionFromAddress(const QString &encodedPath);
 // Playing time in seconds read by content (not by name); nullopt when it cannot be read.

@@ -83,9 +83,9 @@ QCoro::Task<> AppModel::saveGenerationResults(QString id, GenerationRecord r, QS
                 co_return;
             continue;
         }
-        const QUrl url(address, QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https"))
+        if (!ResultDownload::isWebAddress(address))
             continue;
+        const QUrl url(address, QUrl::StrictMode);
         makeFolderInside(folder, base);
         SongArtifactStore::saveCompanions(r.title, r.lyrics, folder);
         const QString saved = co_await downloadAudio(url, folder, r.title, int(i + 1));

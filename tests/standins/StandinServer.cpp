@@ -62,11 +62,9 @@ QList<StandinRequest> StandinServer::received(const QString &key) const
 void StandinServer::onConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto *buffer = new QByteArray;
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
-            delete buffer;
-            socket->deleteLater();
-        });
+        // Shared: an answer sent from inside the read loop can close the socket before the loop ends.
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, [socket] { socket->deleteLater(); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
             for (;;) {
