@@ -214,7 +214,9 @@ QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QStrin
 {
     using namespace ResultDownload;
     // A session of its own: nothing persists, and no sign-in token is ever attached to a download.
-    QNetworkAccessManager session;
+    // Released after its replies, which are themselves released later.
+    auto *session = new QNetworkAccessManager;
+    const auto releaseSession = qScopeGuard([session] { session->deleteLater(); });
     QNetworkRequest request(source);
     request.setRawHeader("User-Agent", userAgent);
 
@@ -234,7 +236,7 @@ QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QStrin
             QFile file(partial);
             if (!file.open(QIODevice::WriteOnly))
                 throw PelloAppError(QStringLiteral("无法写入下载文件：") + file.errorString());
-            const Transfer got = co_await fetchInto(session, request, file, limit, largestAudioBytes, token);
+            const Transfer got = co_await fetchInto(*session, request, file, limit, largestAudioBytes, token);
             file.close();
             if (got.tooLarge)
                 throw PelloAppError(QStringLiteral("音频文件超过 200MB，已停止下载"));

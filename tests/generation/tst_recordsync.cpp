@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/Clock.h"
 #include "app/Errors.h"
+#include "generation/RecordPollingPolicy.h"
 #include "generation/RecordStatus.h"
 
 #include <QDir>
@@ -84,7 +85,7 @@ private slots:
         maker = std::make_unique<MakerStandin>();
         Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
         fast = std::make_unique<Clock>();
-        fast->setSpeed(50);
+        fast->setSpeed(20);
         Clock::setInstance(fast.get());
         model = std::make_unique<AppModel>();
         model->setApiKey(maker->issueToken());
@@ -568,6 +569,63 @@ private slots:
         model->setGenerationRecords({});
         QTRY_VERIFY(!model->activeRecordSyncs.contains(QStringLiteral("r1")));
         QVERIFY(model->generationRecords().isEmpty());
+    }
+
+    void aPassSyncsOnlyWhatNeedsTheService_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("running job") << "running" << true;
+        QTest::newRow("saved, all versions, covers known") << "saved" << false;
+        QTest::newRow("saved, a version missing, old") << "missing" << true;
+        QTest::newRow("saved, no cover table, 23 h") << "recent" << true;
+        QTest::newRow("saved, no cover table, 25 h") << "old" << false;
+        QTest::newRow("no job and empty lyrics") << "nolyrics" << false;
+        QTest::newRow("assets cleared") << "cleared" << false;
+        QTest::newRow("not a workflow record") << "manual" << false;
+        QTest::newRow("skipped") << "skipped" << false;
+    }
+    void aPassSyncsOnlyWhatNeedsTheService()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, selected);
+        const QDateTime now = hv::clock().now();
+        GenerationRecord r = record();
+        if (kind != u"running") {
+            r.status = RecordStatus::succeeded;
+            r.remoteAudioURLs = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+            r.remoteCoverURLs = QMap<QString, QString>{{QStringLiteral("a"), QStringLiteral("c")}};
+            r.audioFiles = {QStringLiteral("/x/1.mp3"), QStringLiteral("/x/2.mp3")};
+            r.startedAt = now.addDays(-3);
+        }
+        if (kind == u"missing")
+            r.audioFiles.removeLast();
+        if (kind == u"recent" || kind == u"old") {
+            r.remoteCoverURLs.reset();
+            r.startedAt = now.addSecs((kind == u"recent" ? -23 : -25) * 3600);
+        }
+        if (kind == u"nolyrics") {
+            r.status = RecordStatus::awaitingSubmission;
+            r.apiJobId.reset();
+            r.lyrics = QString();
+        }
+        if (kind == u"cleared")
+            r.localAssetsCleared = true;
+        if (kind == u"manual")
+            r.workflow.reset();
+        if (kind == u"skipped")
+            r.status = RecordStatus::skipped;
+        QCOMPARE(RecordPollingPolicy::needsSync(r, now), selected);
+    }
+
+    void aPassTakesTheFirstHundred()
+    {
+        GenerationRecordList list;
+        for (int i = 0; i < 101; ++i)
+            list.append(record(QStringLiteral("r%1").arg(i)));
+        const QStringList ids = RecordPollingPolicy::select(list, hv::clock().now());
+        QCOMPARE(ids.size(), 100);
+        QCOMPARE(ids.last(), QStringLiteral("r99"));
     }
 
     void deadlineBudgets_data()

@@ -46,7 +46,7 @@ private slots:
         folder = home->path() + QStringLiteral("/out/版本2");
         QDir().mkpath(folder);
         fast = std::make_unique<Clock>();
-        fast->setSpeed(100);
+        fast->setSpeed(20);
         Clock::setInstance(fast.get());
     }
     void cleanup()
@@ -156,6 +156,7 @@ private slots:
     void aStalledTransferEndsAtItsLimit()
     {
         const QString url = maker->serveAudio(QStringLiteral("slow.mp3"), QStringLiteral("mp3"));
+        fast->setSpeed(100);
         StandinReply slow = maker->files.value(QStringLiteral("slow.mp3"));
         slow.delayMs = 4000; // 400 s of clock time: longer than one attempt may take
         maker->files.insert(QStringLiteral("slow.mp3"), slow);
