@@ -1,5 +1,11 @@
 #include "app/Keychain.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
@@ -13,9 +19,11 @@ void prepare(Job &job, const QString &account)
     job.setInsecureFallback(false);
     job.setKey(account);
 }
+
+using Attributes = QMap<QString, QString>;
 } // namespace
 
-QCoro::Task<std::optional<QString>> read(const QString &service, const QString &account)
+QCoro::Task<std::optional<QString>> read(QString service, QString account)
 {
     QKeychain::ReadPasswordJob job(service);
     prepare(job, account);
@@ -26,7 +34,7 @@ QCoro::Task<std::optional<QString>> read(const QString &service, const QString &
     co_return job.textData();
 }
 
-QCoro::Task<bool> write(const QString &service, const QString &account, const QString &secret)
+QCoro::Task<bool> write(QString service, QString account, QString secret)
 {
     QKeychain::WritePasswordJob job(service);
     prepare(job, account);
@@ -36,13 +44,42 @@ QCoro::Task<bool> write(const QString &service, const QString &account, const QS
     co_return job.error() == QKeychain::NoError;
 }
 
-QCoro::Task<bool> remove(const QString &service, const QString &account)
+QCoro::Task<bool> remove(QString service, QString account)
 {
     QKeychain::DeletePasswordJob job(service);
     prepare(job, account);
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
     co_return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+}
+
+QCoro::Task<bool> readableWithoutPrompt(QString service, QString account)
+{
+    // QtKeychain's Secret Service items carry the key as "user" and the service as "server".
+    // SearchItems only lists; it never unlocks, so asking it cannot prompt. A read of a locked
+    // item would ask the keyring to unlock it, which is what a silent read must avoid.
+    static const bool registered = [] {
+        qDBusRegisterMetaType<Attributes>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                       QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("SearchItems"));
+    const Attributes attributes{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}};
+    call << QVariant::fromValue(attributes);
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = watcher;
+    if (reply.isError())
+        co_return false;
+    co_return !reply.argumentAt<0>().isEmpty();
 }
 
 } // namespace hv::keychain

@@ -5,17 +5,20 @@ namespace hv::SessionStore {
 
 QCoro::Task<QString> load(bool interactive)
 {
-    // The Secret Service gives no way to forbid a prompt per call; a locked or denied keyring
-    // fails the read without a display, which is what the non-interactive read needs.
-    Q_UNUSED(interactive);
+    if (!interactive) {
+        const bool readable = co_await keychain::readableWithoutPrompt(service, account);
+        if (!readable)
+            co_return QString();
+    }
     const auto token = co_await keychain::read(service, account);
     co_return token.value_or(QString());
 }
 
-QCoro::Task<bool> save(const QString &token)
+QCoro::Task<bool> save(QString token)
 {
+    const bool removed = co_await keychain::remove(service, account);
     if (token.isEmpty())
-        co_return co_await keychain::remove(service, account);
+        co_return removed;
     co_return co_await keychain::write(service, account, token);
 }
 

@@ -2,6 +2,7 @@
 #include "generation/ResultDownload.h"
 #include "app/AppModel.h"
 #include "app/Clock.h"
+#include "generation/AudioCompatibility.h"
 #include "release/model/SongArtifactStore.h"
 
 #include <QDir>
@@ -102,23 +103,15 @@ QCoro::Task<Transfer> fetchInto(QNetworkAccessManager &session, QNetworkRequest 
     co_return result;
 }
 
+// The format by content; empty when the content is no audio this program knows.
 QString sniff(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return AudioCompatibility::extensionFor(path);
+    } catch (const std::exception &) {
         return {};
-    const QByteArray head = file.read(16);
-    if (head.size() >= 12 && head.mid(4, 4) == "ftyp")
-        return QStringLiteral("m4a");
-    if (head.startsWith("RIFF"))
-        return QStringLiteral("wav");
-    if (head.startsWith("fLaC"))
-        return QStringLiteral("flac");
-    return QStringLiteral("mp3");
+    }
 }
-
-// Until the compatibility step lands, a downloaded file is kept as it arrived.
-QCoro::Task<QString> prepareDownloaded(const QString &path) { co_return path; }
 
 } // namespace
 
@@ -154,7 +147,7 @@ std::optional<double> audioSeconds(const QString &path)
         file = std::make_unique<TagLib::RIFF::WAV::File>(name.constData(), true, TagLib::AudioProperties::Accurate);
     else if (kind == u"flac")
         file = std::make_unique<TagLib::FLAC::File>(name.constData(), true, TagLib::AudioProperties::Accurate);
-    else if (!kind.isEmpty())
+    else if (kind == u"mp3")
         file = std::make_unique<TagLib::MPEG::File>(name.constData(), true, TagLib::AudioProperties::Accurate);
     if (!file || !file->isValid() || !file->audioProperties())
         return std::nullopt;
@@ -262,7 +255,7 @@ QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QStrin
                 QFile::remove(destination);
                 throw PelloAppError(QStringLiteral("下载文件不完整或无法解析音频时长"));
             }
-            co_return co_await prepareDownloaded(destination);
+            co_return co_await AudioCompatibility::prepare(destination, token);
         } catch (const CancelledError &) {
             throw;
         } catch (const std::exception &e) {

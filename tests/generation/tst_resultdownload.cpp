@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "app/Clock.h"
+#include "generation/AudioCompatibility.h"
 #include "generation/ResultDownload.h"
 #include "release/model/SongArtifactStore.h"
 
@@ -35,6 +36,7 @@ private slots:
         MakerStandin::audioBytes(QStringLiteral("mp3"));
         MakerStandin::audioBytes(QStringLiteral("wav"));
         MakerStandin::audioBytes(QStringLiteral("mp3"), 3.0);
+        MakerStandin::audioBytes(QStringLiteral("m4a"));
     }
     void init()
     {
@@ -98,6 +100,7 @@ private slots:
 
     void extensionComesFromTheAddressOrTheType_data()
     {
+        // The content matches the name each row expects, so the compatibility step keeps the name.
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<QString>("file");
@@ -112,11 +115,25 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, type);
         QFETCH(QString, file);
-        const QString url = maker->serveFile(name, MakerStandin::audioBytes(QStringLiteral("wav")), type);
+        const QString format = file.endsWith(u".wav") ? QStringLiteral("wav") : QStringLiteral("mp3");
+        const QString url = maker->serveFile(name, MakerStandin::audioBytes(format), type);
         const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
         QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
         QCOMPARE(QFileInfo(*got.value).fileName(), file);
         QCOMPARE(QFileInfo(*got.value).absolutePath(), folder);
+        QCOMPARE(filesIn(folder), QStringList{file});
+    }
+
+    void m4aBehindAnMp3AddressIsConvertedBesideIt()
+    {
+        const QString url = maker->serveAudio(QStringLiteral("v1.mp3"), QStringLiteral("m4a"));
+        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("夜色"), 1));
+        QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
+        QCOMPARE(*got.value, folder + QStringLiteral("/夜色_1.portal.mp3"));
+        QCOMPARE(AudioCompatibility::extensionFor(*got.value), QStringLiteral("mp3"));
+        QVERIFY(*ResultDownload::audioSeconds(*got.value) >= 10.0);
+        // The download itself is kept as it came; the conversion never wrote onto it.
+        QCOMPARE(AudioCompatibility::extensionFor(folder + QStringLiteral("/夜色_1.mp3")), QStringLiteral("m4a"));
     }
 
     void whatIsNotAudioIsRetriedThenGivenUp_data()

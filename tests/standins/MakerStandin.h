@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MakerStandinWorkflow.h"
 #include "StandinServer.h"
 
 #include <QColor>
@@ -40,6 +41,7 @@ public:
     QSet<QString> tokens;
     QMap<QString, Job> jobs;       // by job id
     QMap<QString, QString> jobByRequestID;
+    MakerWorkflow workflow;
 
     // A token the stand-in accepts, as if issued by a sign-in.
     QString issueToken();
@@ -63,6 +65,7 @@ public:
     static QByteArray coverBytes(QSize size, QColor colour = QColor(200, 40, 40));
 
 private:
+    void installWorkflowRoutes();
     void installGenerationRoutes();
     StandinReply generationStatusOf(const StandinRequest &request);
     StandinReply unauthorised() const;

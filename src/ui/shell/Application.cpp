@@ -1,24 +1,80 @@
 #include "ui/shell/Application.h"
 #include "app/AppModel.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/Theme.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QVBoxLayout>
 
 namespace hv {
 
+namespace {
+HalvoraPelloApp *g_current = nullptr;
+
+QWidget *sceneWindow(QWidget *content, const QString &title, const QString &id, QSize size)
+{
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(id);
+    window->setWindowTitle(title);
+    window->setAttribute(Qt::WA_StyledBackground);
+    window->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(id, Theme::css(Theme::background())));
+    auto *l = new QVBoxLayout(window);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(content);
+    window->resize(size);
+    return window;
+}
+
+void raise(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
+HalvoraPelloApp::HalvoraPelloApp() : m_model(std::make_unique<AppModel>())
+{
+    g_current = this;
+    m_mainWindow = std::make_unique<MainWindow>(*m_model);
+    connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &HalvoraPelloApp::showSettings);
+    connect(m_mainWindow.get(), &MainWindow::taskCenterRequested, this, &HalvoraPelloApp::showTaskCenter);
+    m_mainWindow->show();
+}
+
+HalvoraPelloApp::~HalvoraPelloApp()
+{
+    delete m_taskCenter;
+    delete m_settings;
+    m_mainWindow.reset();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+HalvoraPelloApp *HalvoraPelloApp::current()
+{
+    return g_current;
+}
+
+void HalvoraPelloApp::showSettings()
+{
+    if (!m_settings)
+        m_settings = sceneWindow(makeSettingsView(*m_model), QStringLiteral("设置"), QStringLiteral("settings"), {620, 560});
+    raise(m_settings);
+}
+
+void HalvoraPelloApp::showTaskCenter()
+{
+    if (!m_taskCenter)
+        m_taskCenter = sceneWindow(makeRecordsView(*m_model), QStringLiteral("任务中心"),
+                                   QStringLiteral("generation-records"), {1100, 680});
+    raise(m_taskCenter);
+}
+
 int runApplication(QApplication &app)
 {
-    AppModel model;
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("澜禾音乐 · 创作工作室"));
-    auto *label = new QLabel(model.balanceText());
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    QObject::connect(&model, &AppModel::balanceTextChanged, label, [&] { label->setText(model.balanceText()); });
-    window.setCentralWidget(label);
-    window.resize(1180, 760);
-    window.show();
+    applyTheme(app);
+    HalvoraPelloApp scenes;
     return app.exec();
 }
 

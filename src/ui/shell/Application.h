@@ -1,10 +1,52 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
 class QApplication;
+#include <QWidget>
 
 namespace hv {
 
-// Builds the one model and the main window, then runs the event loop.
+class AppModel;
+class MainWindow;
+
+// The application object: the one model and the three scenes, the main window
+// "澜禾音乐 · 创作工作室", the task centre "任务中心" and the settings window. All three work on
+// the same model, so a change in one window shows at once in the others.
+class HalvoraPelloApp : public QObject
+{
+    Q_OBJECT
+public:
+    HalvoraPelloApp();
+    ~HalvoraPelloApp() override;
+
+    // The running application object, or null.
+    static HalvoraPelloApp *current();
+
+    AppModel &model() const { return *m_model; }
+    MainWindow *mainWindow() const { return m_mainWindow.get(); }
+    // Made on first opening; null until then.
+    QWidget *taskCenterWindow() const { return m_taskCenter; }
+    QWidget *settingsWindow() const { return m_settings; }
+
+public slots:
+    void showSettings();
+    void showTaskCenter();
+
+private:
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    QPointer<QWidget> m_taskCenter;
+    QPointer<QWidget> m_settings;
+};
+
+// The content of the task-centre window and of the settings window.
+QWidget *makeRecordsView(AppModel &app, QWidget *parent = nullptr);
+QWidget *makeSettingsView(AppModel &app, QWidget *parent = nullptr);
+
+// Themes the application, builds the application object and runs the event loop.
 int runApplication(QApplication &app);
 
 } // namespace hv

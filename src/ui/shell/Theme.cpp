@@ -1,0 +1,233 @@
+#include "ui/shell/Theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace hv {
+
+namespace Theme {
+
+// Function-local statics: made once, thread-safe, on first use.
+const QColor &background()
+{
+    static const QColor c = QColor::fromRgbF(0.98f, 0.969f, 0.988f);
+    return c;
+}
+const QColor &panel()
+{
+    static const QColor c(Qt::white);
+    return c;
+}
+const QColor &field()
+{
+    static const QColor c = QColor::fromRgbF(0.961f, 0.941f, 0.98f);
+    return c;
+}
+const QColor &line()
+{
+    static const QColor c = QColor::fromRgbF(0.902f, 0.871f, 0.925f);
+    return c;
+}
+const QColor &mint()
+{
+    static const QColor c = QColor::fromRgbF(0.329f, 0.125f, 0.471f);
+    return c;
+}
+const QColor &muted()
+{
+    static const QColor c = QColor::fromRgbF(0.506f, 0.443f, 0.537f);
+    return c;
+}
+const QColor &gold()
+{
+    static const QColor c = QColor::fromRgbF(0.641f, 0.42f, 0.118f);
+    return c;
+}
+const QColor &ink()
+{
+    static const QColor c = QColor::fromRgbF(0.129f, 0.075f, 0.169f);
+    return c;
+}
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+QString fontFamily()
+{
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const QString &wanted : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Source Han Sans SC")}) {
+            if (families.contains(wanted))
+                return wanted;
+        }
+        return QApplication::font().family();
+    }();
+    return family;
+}
+
+QString styleSheet()
+{
+    QString s = QStringLiteral(R"(
+QWidget { color: @ink; }
+QMainWindow, QDialog, QMessageBox { background: @background; }
+QMenuBar { background: @panel; border-bottom: 1px solid @line; padding: 2px 6px; }
+QMenuBar::item { padding: 5px 10px; border-radius: 6px; background: transparent; }
+QMenuBar::item:selected { background: @field; color: @mint; }
+QMenu { background: @panel; border: 1px solid @line; padding: 5px; }
+QMenu::item { padding: 6px 22px 6px 14px; border-radius: 6px; }
+QMenu::item:selected { background: @field; color: @mint; }
+QMenu::separator { height: 1px; background: @line; margin: 4px 8px; }
+QToolTip { background: @panel; color: @ink; border: 1px solid @line; padding: 4px 6px; }
+
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget > QWidget { background: transparent; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }
+QScrollBar::handle:vertical { background: @line; border-radius: 3px; min-height: 28px; }
+QScrollBar::handle:horizontal { background: @line; border-radius: 3px; min-width: 28px; }
+QScrollBar::handle:hover { background: @muted; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+
+QPushButton { background: @panel; color: @ink; border: 1px solid @line; border-radius: 8px; padding: 7px 16px; }
+QPushButton:hover { background: @field; }
+QPushButton:pressed { background: @line; }
+QPushButton:focus { border-color: @mint; }
+QPushButton[hvRole="primary"] { background: @mint; color: white; border: 1px solid @mint; font-weight: 600; }
+QPushButton[hvRole="primary"]:hover { background: @mintHover; }
+QPushButton[hvRole="primary"]:pressed { background: @ink; }
+QPushButton[hvRole="destructive"] { background: @danger; color: white; border: 1px solid @danger; }
+QPushButton[hvRole="tinted"] { background: @mintWash; color: @mint; border: 1px solid @mintLine; border-radius: 7px; padding: 6px 12px; }
+QPushButton[hvRole="tinted"]:hover { background: @mintWashHover; }
+QPushButton[hvRole="borderless"] { background: transparent; color: @muted; border: none; padding: 6px 8px; }
+QPushButton[hvRole="borderless"]:hover { color: @mint; }
+QPushButton[hvRole="link"] { background: transparent; color: @mint; border: none; padding: 0; text-align: left; }
+QPushButton[hvRole="link"]:hover { text-decoration: underline; }
+QPushButton[hvRole="sidebarEntry"] { background: @panel; border: none; border-radius: 9px; padding: 0; text-align: left; }
+QPushButton[hvRole="sidebarEntry"]:hover { background: @fieldSoft; }
+QPushButton[hvRole="sidebarEntry"][selected="true"] { background: @field; }
+
+QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
+    background: @panel; color: @ink; border: 1px solid @line; border-radius: 8px; padding: 7px 10px;
+    selection-background-color: @mint; selection-color: white; lineedit-password-character: 8226; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: @mint; }
+QLineEdit[hvRole="darkInput"], QPlainTextEdit[hvRole="darkInput"], QTextEdit[hvRole="darkInput"] {
+    background: @field; color: @ink; border: 1px solid @line; border-radius: 9px; padding: 11px; }
+
+QFrame[hvRole="surface"] { background: @panel; border: 1px solid @line; border-radius: 18px; }
+QFrame[hvRole="divider"] { background: @line; border: none; min-height: 1px; max-height: 1px; }
+QLabel[hvRole="emptyState"] { background: @field; color: @muted; border-radius: 11px; }
+QLabel[hvRole="ink"] { color: @ink; }
+QLabel[hvRole="muted"] { color: @muted; }
+QLabel[hvRole="mint"] { color: @mint; }
+QLabel[hvRole="gold"] { color: @gold; }
+QLabel[hvRole="capsule"] { background: @field; color: @mint; border-radius: 16px; padding: 8px 13px; }
+QLabel[hvRole="badge"] { background: @field; border-radius: 9px; padding: 3px 7px; }
+QLabel[hvRole="attention"] { color: #f08a00; }
+
+#hvHeader { background: @panel; border-bottom: 1px solid @line; }
+#hvSidebarColumn { background: @panel; border-right: 1px solid @line; }
+#hvSidebar { background: @panel; }
+#hvMainColumn { background: @background; }
+#hvLoginView, #hvSpinnerView { background: @background; }
+)");
+    QColor mintHover = mint().lighter(125);
+    QColor mintWash = mint();
+    mintWash.setAlphaF(0.10f);
+    QColor mintWashHover = mint();
+    mintWashHover.setAlphaF(0.18f);
+    QColor mintLine = mint();
+    mintLine.setAlphaF(0.35f);
+    const auto rgba = [](const QColor &c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 2);
+    };
+    // Longer names first, so "@mint" never eats the start of "@mintHover".
+    s.replace(QStringLiteral("@mintWashHover"), rgba(mintWashHover));
+    s.replace(QStringLiteral("@mintWash"), rgba(mintWash));
+    s.replace(QStringLiteral("@mintLine"), rgba(mintLine));
+    s.replace(QStringLiteral("@mintHover"), css(mintHover));
+    s.replace(QStringLiteral("@fieldSoft"), css(QColor::fromRgbF(0.98f, 0.969f, 0.992f)));
+    s.replace(QStringLiteral("@danger"), QStringLiteral("#c4314b"));
+    s.replace(QStringLiteral("@background"), css(background()));
+    s.replace(QStringLiteral("@panel"), css(panel()));
+    s.replace(QStringLiteral("@field"), css(field()));
+    s.replace(QStringLiteral("@line"), css(line()));
+    s.replace(QStringLiteral("@mint"), css(mint()));
+    s.replace(QStringLiteral("@muted"), css(muted()));
+    s.replace(QStringLiteral("@gold"), css(gold()));
+    s.replace(QStringLiteral("@ink"), css(ink()));
+    return s;
+}
+
+} // namespace Theme
+
+QFont textFont(TextStyle style, QFont::Weight weight)
+{
+    QFont f(Theme::fontFamily());
+    int px = 14;
+    switch (style) {
+    case TextStyle::LargeTitle: px = 28; break;
+    case TextStyle::Title2: px = 19; break;
+    case TextStyle::Headline:
+        px = 15;
+        if (weight == QFont::Normal)
+            weight = QFont::DemiBold;
+        break;
+    case TextStyle::Body: px = 14; break;
+    case TextStyle::Subheadline: px = 13; break;
+    case TextStyle::Caption: px = 12; break;
+    case TextStyle::Caption2: px = 11; break;
+    }
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+void applyTheme(QApplication &app)
+{
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setFont(textFont(TextStyle::Body));
+
+    QPalette p;
+    p.setColor(QPalette::Window, Theme::background());
+    p.setColor(QPalette::WindowText, Theme::ink());
+    p.setColor(QPalette::Base, Theme::panel());
+    p.setColor(QPalette::AlternateBase, Theme::field());
+    p.setColor(QPalette::Text, Theme::ink());
+    p.setColor(QPalette::Button, Theme::panel());
+    p.setColor(QPalette::ButtonText, Theme::ink());
+    p.setColor(QPalette::Highlight, Theme::mint());
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, Theme::muted());
+    p.setColor(QPalette::Link, Theme::mint());
+    p.setColor(QPalette::ToolTipBase, Theme::panel());
+    p.setColor(QPalette::ToolTipText, Theme::ink());
+    app.setPalette(p);
+    app.setStyleSheet(Theme::styleSheet());
+}
+
+void setRole(QWidget *widget, const char *role)
+{
+    widget->setProperty("hvRole", QString::fromLatin1(role));
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+void setStyleFlag(QWidget *widget, const char *name, bool value)
+{
+    if (widget->property(name).toBool() == value && widget->property(name).isValid())
+        return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace hv

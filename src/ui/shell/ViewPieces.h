@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFrame>
+#include <QObject>
+#include <QPushButton>
+#include <memory>
+#include <utility>
+
+class QVBoxLayout;
+
+namespace hv {
+
+// The rounded white panel that frames every card and section of the pages: 22 px of padding,
+// the full width it is offered with its content at the left, an 18 px radius and a 1 px line.
+class Surface : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Surface(QWidget *parent = nullptr);
+    QVBoxLayout *content() const { return m_content; }
+
+private:
+    QVBoxLayout *m_content;
+};
+
+// The look of the text inputs on the pages: field fill, 1 px line, 9 px radius, 12 px padding, ink text.
+// Works on QLineEdit, QPlainTextEdit and QTextEdit; returns the widget for chaining.
+template<typename W>
+W *darkInput(W *input);
+void applyDarkInput(QWidget *input);
+template<typename W>
+W *darkInput(W *input)
+{
+    applyDarkInput(input);
+    return input;
+}
+
+// A button that opens the one settings window, the same one the menu's settings entry opens.
+class HalvoraSettingsLink : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit HalvoraSettingsLink(const QString &text, QWidget *parent = nullptr);
+};
+
+// Watches a published property and hands the action the value it had before and the new one.
+// The model's properties notify on every assignment; the action runs only when the value
+// actually differs from the one seen last, and never for the initial value.
+template<typename Object, typename T, typename Context, typename Action>
+QMetaObject::Connection hvOnChange(Object *object, const T &(Object::*getter)() const, void (Object::*notify)(),
+                                   Context *context, Action action)
+{
+    auto last = std::make_shared<T>((object->*getter)());
+    return QObject::connect(object, notify, context, [object, getter, last, action]() mutable {
+        const T now = (object->*getter)();
+        if (now == *last)
+            return;
+        T old = std::exchange(*last, now);
+        action(old, now);
+    });
+}
+
+} // namespace hv

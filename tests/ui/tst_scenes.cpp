@@ -1,0 +1,295 @@
+#include "MakerStandin.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "app/Clock.h"
+#include "app/SessionStore.h"
+#include "release/model/FanqieUploadManager.h"
+#include "ui/shell/Application.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/LoginView.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/WorkflowShell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace hv;
+using namespace hv::test;
+using Scene = ContentView::Scene;
+
+Q_DECLARE_METATYPE(hv::ContentView::Scene)
+
+// The main window's scenes and the sign-in view, driven through the real application object
+// against the maker's stand-in.
+class TestScenes : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<IsolatedHome> home;
+    std::unique_ptr<MakerStandin> maker;
+    std::unique_ptr<HalvoraPelloApp> app;
+    Clock fast;
+
+    ContentView *content() const { return app->mainWindow()->content(); }
+    LoginView *login() const { return content()->loginView(); }
+
+    void start()
+    {
+        app = std::make_unique<HalvoraPelloApp>();
+    }
+    void startSignedOut()
+    {
+        start();
+        QTRY_COMPARE(content()->scene(), Scene::SignIn);
+    }
+    void signIn()
+    {
+        login()->emailField()->clear();
+        QTest::keyClicks(login()->emailField(), QStringLiteral("demo@halvora.test"));
+        QTest::keyClicks(login()->passwordField(), QStringLiteral("demo-password"));
+        QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
+        QTRY_COMPARE(content()->scene(), Scene::Workflow);
+    }
+    static void saveShot(QWidget *w, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents(); // pending layout passes
+        QCoreApplication::processEvents();
+        QVERIFY(w->grab().save(QDir(dir).filePath(name)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        applyTheme(*qApp);
+        Clock::setInstance(&fast);
+    }
+    void init()
+    {
+        home = std::make_unique<IsolatedHome>();
+        fast.setSpeed(200);
+        maker = std::make_unique<MakerStandin>();
+        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
+        await(SessionStore::save(QString()));
+    }
+    void cleanup()
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        maker.reset();
+        home.reset();
+    }
+
+    void startShowsTheSpinnerThenTheSignInView()
+    {
+        start();
+        QCOMPARE(app->mainWindow()->windowTitle(), QStringLiteral("澜禾音乐 · 创作工作室"));
+        QCOMPARE(content()->scene(), Scene::Spinner);
+        QVERIFY(content()->current()->findChild<QLabel *>() != nullptr);
+        QCOMPARE(content()->current()->findChild<QLabel *>()->text(), QStringLiteral("正在恢复澜禾账号…"));
+        QTRY_COMPARE(content()->scene(), Scene::SignIn);
+        QCOMPARE(login()->size(), QSize(LoginView::viewWidth, LoginView::viewHeight));
+        QCOMPARE(login()->statusLine()->text(), QStringLiteral("尚未验证"));
+        QVERIFY(!app->mainWindow()->content()->workflowShell());
+    }
+
+    void savedSessionGoesStraightToTheWorkflowWindow()
+    {
+        QVERIFY(await(SessionStore::save(maker->issueToken())).value.value_or(false));
+        fast.setSpeed(1.0); // the keychain answers well within the real 3 seconds
+        start();
+        QList<Scene> seen{content()->scene()};
+        connect(content(), &ContentView::sceneChanged, this, [&] { seen << content()->scene(); });
+        QTRY_COMPARE(content()->scene(), Scene::Workflow);
+        QCOMPARE(seen, (QList<Scene>{Scene::Spinner, Scene::Workflow}));
+        QCOMPARE(content()->workflowShell()->page(), QStringLiteral("files"));
+    }
+
+    void signingInOpensTheWorkflowWindowOnItsDefaultPage()
+    {
+        startSignedOut();
+        signIn();
+        WorkflowShell *shell = content()->workflowShell();
+        QVERIFY(shell);
+        QCOMPARE(shell->page(), QStringLiteral("files"));
+        QCOMPARE(shell->currentPageView()->objectName(), QStringLiteral("folderPage"));
+        QCOMPARE(maker->received(QStringLiteral("POST /v1/auth/login")).size(), 1);
+        QVERIFY(app->mainWindow()->width() >= 1080 && app->mainWindow()->height() >= 680);
+        // the typed password does not outlive the sign-in
+        QVERIFY(app->model().loginPassword().isEmpty());
+    }
+
+    void returnInEitherFieldSignsIn_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("password") << "password";
+        QTest::newRow("email") << "email";
+    }
+    void returnInEitherFieldSignsIn()
+    {
+        QFETCH(QString, field);
+        startSignedOut();
+        QTest::keyClicks(login()->emailField(), QStringLiteral("demo@halvora.test"));
+        QTest::keyClicks(login()->passwordField(), QStringLiteral("demo-password"));
+        QTest::keyClick(field == u"email" ? login()->emailField() : login()->passwordField(), Qt::Key_Return);
+        QTRY_COMPARE(content()->scene(), Scene::Workflow);
+        QCOMPARE(maker->received(QStringLiteral("POST /v1/auth/login")).size(), 1);
+    }
+
+    void missingCredentialsOnlyChangeTheStatusLine_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no address") << "" << "demo-password";
+        QTest::newRow("spaces only") << "   " << "demo-password";
+        QTest::newRow("no password") << "demo@halvora.test" << "";
+    }
+    void missingCredentialsOnlyChangeTheStatusLine()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        startSignedOut();
+        QTest::keyClicks(login()->emailField(), email);
+        QTest::keyClicks(login()->passwordField(), password);
+        QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
+        QCOMPARE(login()->statusLine()->text(), QStringLiteral("请输入网站账号和密码"));
+        QCOMPARE(login()->emailField()->text(), email);
+        QCOMPARE(login()->passwordField()->text(), password);
+        QVERIFY(login()->loginButton()->isEnabled() && login()->restoreButton()->isEnabled());
+        QCOMPARE(content()->scene(), Scene::SignIn);
+        QVERIFY(maker->received(QStringLiteral("POST /v1/auth/login")).isEmpty());
+    }
+
+    void fieldsAreBoundToTheModel()
+    {
+        startSignedOut();
+        QTest::keyClicks(login()->emailField(), QStringLiteral("a@b.c"));
+        QCOMPARE(app->model().loginEmail(), QStringLiteral("a@b.c"));
+        QTest::keyClicks(login()->passwordField(), QStringLiteral("pw"));
+        QCOMPARE(app->model().loginPassword(), QStringLiteral("pw"));
+        QCOMPARE(login()->passwordField()->echoMode(), QLineEdit::Password);
+        app->model().setLoginEmail(QStringLiteral("other@b.c"));
+        QCOMPARE(login()->emailField()->text(), QStringLiteral("other@b.c"));
+    }
+
+    void statusLineShowsServiceTextVerbatimAtAFixedSize()
+    {
+        startSignedOut();
+        const QSize size = login()->size();
+        const QString text = QStringLiteral("登录失败：<b>账号</b> <a href=\"x\">不存在</a>") + QString(200, u'长');
+        app->model().setBalanceText(text);
+        QCOMPARE(login()->statusLine()->textFormat(), Qt::PlainText);
+        QCOMPARE(login()->statusLine()->text(), text);
+        QCOMPARE(login()->size(), size);
+    }
+
+    void savedLoginButtonStartsARestore()
+    {
+        startSignedOut();
+        QTest::mouseClick(login()->restoreButton(), Qt::LeftButton);
+        QCOMPARE(login()->statusLine()->text(), QStringLiteral("正在读取系统钥匙串中的已保存登录…"));
+    }
+
+    void registrationLinkNamesTheSite_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("unset") << "" << "https://halvora.app/";
+        QTest::newRow("own site") << "https://www.example.org/some/page?x=1" << "https://www.example.org/";
+        QTest::newRow("plain http") << "http://www.example.org" << "https://halvora.app/";
+        QTest::newRow("other scheme") << "javascript:alert(1)" << "https://halvora.app/";
+        QTest::newRow("credentials") << "https://u:p@www.example.org" << "https://halvora.app/";
+    }
+    void registrationLinkNamesTheSite()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, url);
+        if (!setting.isEmpty())
+            Settings().setString(QStringLiteral("serviceSiteURL"), setting);
+        const QUrl site = LoginView::siteURL(Settings());
+        QCOMPARE(site.toString(), url);
+        QCOMPARE(LoginView::registrationTitle(site), QStringLiteral("没有账号？前往 %1 注册").arg(site.host()));
+    }
+
+    void menusOpenTheTaskCentreAndTheSettingsWindow()
+    {
+        startSignedOut();
+        auto *taskCentre = app->mainWindow()->findChild<QAction *>(QStringLiteral("actionTaskCenter"));
+        auto *settings = app->mainWindow()->findChild<QAction *>(QStringLiteral("actionSettings"));
+        QVERIFY(taskCentre && settings);
+        taskCentre->trigger();
+        QVERIFY(app->taskCenterWindow() && app->taskCenterWindow()->isVisible());
+        QCOMPARE(app->taskCenterWindow()->windowTitle(), QStringLiteral("任务中心"));
+        QCOMPARE(app->taskCenterWindow()->objectName(), QStringLiteral("generation-records"));
+        settings->trigger();
+        QWidget *settingsWindow = app->settingsWindow();
+        QVERIFY(settingsWindow && settingsWindow->isVisible());
+
+        // The header's settings link opens the very same window.
+        signIn();
+        settingsWindow->hide();
+        auto *link = content()->workflowShell()->findChild<QPushButton *>(QStringLiteral("settingsLink"));
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(app->settingsWindow(), settingsWindow);
+        QVERIFY(settingsWindow->isVisible());
+    }
+
+    void signOutDiscardsTheFrameAndItsReleaseManager()
+    {
+        startSignedOut();
+        signIn();
+        QPointer<WorkflowShell> shell = content()->workflowShell();
+        shell->setPage(QStringLiteral("fanqie"));
+        QPointer<FanqieUploadManager> manager = shell->fanqie();
+        shell->setTaskSearch(QStringLiteral("旧搜索"));
+
+        QTest::mouseClick(shell->findChild<QPushButton *>(QStringLiteral("signOut")), Qt::LeftButton);
+        QCOMPARE(content()->scene(), Scene::SignIn);
+        QTRY_VERIFY(shell.isNull());
+        QVERIFY(manager.isNull());
+        QCOMPARE(login()->emailField()->text(), QStringLiteral("demo@halvora.test"));
+
+        signIn();
+        WorkflowShell *fresh = content()->workflowShell();
+        QCOMPARE(fresh->page(), QStringLiteral("files"));
+        QVERIFY(fresh->taskSearch().isEmpty());
+        QVERIFY(!fresh->hasReleaseManager());
+    }
+
+    void screenshots()
+    {
+        startSignedOut();
+        QTest::keyClicks(login()->emailField(), QStringLiteral("demo@halvora.test"));
+        QTest::keyClicks(login()->passwordField(), QStringLiteral("demo-password"));
+        app->model().setBalanceText(QStringLiteral("登录失败：账号或密码不正确，请检查后重试"));
+        saveShot(app->mainWindow(), QStringLiteral("sign-in.png"));
+        QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
+        QTRY_COMPARE(content()->scene(), Scene::Workflow);
+        WorkflowShell *shell = content()->workflowShell();
+        GenerationRecordList records;
+        for (const auto &[id, status] : {std::pair{"a", "生成中"}, {"b", "排队中"}, {"c", "需处理"}, {"d", "生成成功"}}) {
+            GenerationRecord r;
+            r.id = QString::fromLatin1(id);
+            r.title = QStringLiteral("夜色");
+            r.status = QString::fromUtf8(status);
+            records << r;
+        }
+        app->model().setGenerationRecords(records);
+        app->mainWindow()->resize(1280, 820);
+        QTRY_VERIFY(app->model().balanceText().startsWith(QStringLiteral("可用积分")));
+        saveShot(app->mainWindow(), QStringLiteral("workflow-files.png"));
+        shell->findChild<QPushButton *>(QStringLiteral("sidebar:original"))->click();
+        saveShot(app->mainWindow(), QStringLiteral("workflow-original.png"));
+    }
+};
+
+QTEST_MAIN(TestScenes)
+#include "tst_scenes.moc"
