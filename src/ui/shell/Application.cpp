@@ -1,6 +1,7 @@
 #include "ui/shell/Application.h"
 #include "app/AppModel.h"
 #include "ui/shell/ContentView.h"
+#include "ui/shell/SystemPrompts.h"
 #include "ui/shell/Theme.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ void raise(QWidget *window)
 HalvoraPelloApp::HalvoraPelloApp() : m_model(std::make_unique<AppModel>())
 {
     g_current = this;
+    installSystemPrompts(*m_model);
     m_mainWindow = std::make_unique<MainWindow>(*m_model);
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &HalvoraPelloApp::showSettings);
     connect(m_mainWindow.get(), &MainWindow::taskCenterRequested, this, &HalvoraPelloApp::showTaskCenter);
