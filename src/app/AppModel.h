@@ -223,6 +223,8 @@ public:
 
     // ---- daily plans ----------------------------------------------------------------------
     void saveDailyState();
+    // One scheduler pass: starts the runs that are due (forceID runs that plan now); returns at once.
+    void processDailyPlans(const OptionalString &forceID = std::nullopt);
 
 signals:
     void lyricTemplateIDChanged();
