@@ -6,7 +6,7 @@ FanqieUploadManager::FanqieUploadManager(QObject *parent) : QObject(parent) {}
 
 FanqieUploadManager::~FanqieUploadManager() = default;
 
-QList<FanqieUploadManager::JobRef> FanqieUploadManager::visibleJobs() const
+FanqieUploadJobList FanqieUploadManager::visibleJobs() const
 {
     return {};
 }

@@ -3,6 +3,7 @@
 #include "app/Property.h"
 #include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
+#include "release/model/FanqieUploadJob.h"
 
 #include <QList>
 #include <QObject>
@@ -21,17 +22,11 @@ class FanqieUploadManager : public QObject
     HV_PROPERTY(bool, isCollectingMusicians, setIsCollectingMusicians) = false;
 
 public:
-    // What the frame reads of a listed job until the release jobs take its place.
-    struct JobRef
-    {
-        QString id;
-    };
-
     explicit FanqieUploadManager(QObject *parent = nullptr);
     ~FanqieUploadManager() override;
 
     // The jobs the release pages list for the selected account.
-    QList<JobRef> visibleJobs() const;
+    FanqieUploadJobList visibleJobs() const;
 
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.

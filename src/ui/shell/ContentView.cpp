@@ -75,9 +75,9 @@ ContentView::ContentView(AppModel &app, QWidget *parent) : QWidget(parent), m_ap
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    connect(&m_app, &AppModel::checkingSessionChanged, this, &ContentView::update);
-    connect(&m_app, &AppModel::isAuthenticatedChanged, this, &ContentView::update);
-    update();
+    connect(&m_app, &AppModel::checkingSessionChanged, this, &ContentView::showScene);
+    connect(&m_app, &AppModel::isAuthenticatedChanged, this, &ContentView::showScene);
+    showScene();
 }
 
 WorkflowShell *ContentView::workflowShell() const
@@ -90,7 +90,7 @@ LoginView *ContentView::loginView() const
     return m_scene == Scene::SignIn ? static_cast<LoginView *>(m_current.data()) : nullptr;
 }
 
-void ContentView::update()
+void ContentView::showScene()
 {
     // Checking first: a restored token sets isAuthenticated just before the check ends.
     const Scene wanted = m_app.checkingSession() ? Scene::Spinner

@@ -32,7 +32,7 @@ signals:
     void sceneChanged();
 
 private:
-    void update();
+    void showScene();
 
     AppModel &m_app;
     QVBoxLayout *m_layout;
