@@ -2,6 +2,7 @@
 #include "app/AppIdentity.h"
 #include "app/Clock.h"
 #include "app/SessionStore.h"
+#include "daily/StoredValues.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -67,10 +68,11 @@ void AppModel::readSettings()
     m_model = s.string(QStringLiteral("model"), QStringLiteral("pello_suno"));
     m_submitInterval = std::max<qint64>(0, s.integer(QStringLiteral("submitInterval")).value_or(0));
     m_outputFolder = s.string(QStringLiteral("outputFolder"), defaultOutputFolder());
-    pendingLyricIDs = s.stringMap(QStringLiteral("pendingLyricDraftRequests")).value_or(StringMap{});
+    const auto report = [this](const QString &message) { appendLog(message); };
+    pendingLyricIDs = loadStringMap(s, QStringLiteral("pendingLyricDraftRequests"), report);
     m_lyricTemplateID = s.string(QStringLiteral("lyricTemplateID"), QStringLiteral("system"));
     m_lyricTemplates = decodeTemplateCatalogue(s.data(QStringLiteral("lyricTemplateCatalog")));
-    usedTopicRequests = s.stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{});
+    usedTopicRequests = loadStringMap(s, QStringLiteral("usedTopicRequests"), report);
     m_queuedDailyPlanIDs = s.stringList(QStringLiteral("queuedDailyPlanIDs")).value_or(QStringList{});
     rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
 

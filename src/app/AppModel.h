@@ -12,6 +12,7 @@
 #include "kugou/KugouTypes.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -106,18 +107,18 @@ class AppModel : public QObject
     HV_PROPERTY(QList<ReferenceRank>, referenceRanks, setReferenceRanks);
     HV_PROPERTY(bool, rankLoading, setRankLoading) = false;
     HV_PROPERTY(QString, rankLoadMessage, setRankLoadMessage);
-    HV_PROPERTY(OptionalReferenceRank, selectedRank, setSelectedRank);
+    HV_PROPERTY(qint64, selectedRank, setSelectedRank) = 0; // a rank id; 0 = none
     HV_PROPERTY(qint64, rankPage, setRankPage) = 1;
     HV_PROPERTY(qint64, rankTotal, setRankTotal) = 0;
-    HV_PROPERTY(QString, referenceSource, setReferenceSource) = QStringLiteral("search");
+    HV_PROPERTY(QString, referenceSource, setReferenceSource);
     HV_PROPERTY(OptionalReferenceSong, selectedReference, setSelectedReference);
     HV_PROPERTY(StringSet, selectedReferenceIDs, setSelectedReferenceIDs);
     HV_PROPERTY(QList<ReferenceSong>, selectedReferences, setSelectedReferences);
     HV_PROPERTY(QString, referenceLyrics, setReferenceLyrics);
     HV_PROPERTY(bool, kugouLoggedIn, setKugouLoggedIn) = false;
     HV_PROPERTY(QString, kugouNickname, setKugouNickname);
-    HV_PROPERTY(QString, kugouQRCode, setKugouQRCode);
-    HV_PROPERTY(QString, kugouLoginStatus, setKugouLoginStatus);
+    HV_PROPERTY(QImage, kugouQRCode, setKugouQRCode); // a null image = none
+    HV_PROPERTY(QString, kugouLoginStatus, setKugouLoginStatus) = QStringLiteral("请使用酷狗音乐 App 扫码登录");
 
     // ---- daily plans ----------------------------------------------------------------------
     HV_PROPERTY(QList<DailyMusicPlan>, dailyPlans, setDailyPlans);
@@ -144,6 +145,7 @@ public:
     QString rankLoadEpoch;
     qint64 referenceRequestSerial = 0;
     CancelToken kugouPollTask;
+    qint64 kugouLoginSerial = 0; // counts login starts and logouts; a superseded QR creation is dropped
     CancelToken dailyExecutionTask;
     OptionalString activeDailyPlanID;
 
@@ -197,6 +199,10 @@ public:
     bool updateRecord(const QString &id, const std::function<void(GenerationRecord &)> &change);
 
     // ---- generation: submission, sync, polling --------------------------------------------
+    // Posts one song to the service and returns its job id; a plan's set fields take the place of
+    // the settings. After an accepted submission the credit line is refreshed.
+    QCoro::Task<QString> generate(QString title, QString lyrics, QString requestId, OptionalString tags = std::nullopt,
+                                  std::optional<DailyMusicPlan> plan = std::nullopt);
     // Starts the 10-second record polling loop once, and only while signed in.
     void startRecordPolling();
 
@@ -216,13 +222,70 @@ public:
     void performCacheCleanup(const CacheCleanupPlan &plan, bool removeRecords);
 
     // ---- Kugou ----------------------------------------------------------------------------
+    // Shows a QR code and follows its scan; a confirmed login loads the ranks.
+    void startKugouLogin();
+    // Clears the stored login (the device identity stays) and the whole Kugou state.
+    QCoro::Task<> logoutKugou();
+    // Every song of one rank, downloaded afresh (rankCache is neither read nor written).
+    QCoro::Task<QList<ReferenceSong>> fetchEntireRank(qint64 rankID, CancelToken token = {});
+    // Shows page rankPage of selectedRank: from the cache, or with a live page request.
+    void loadRankSongs();
+    // Searches Kugou for referenceQuery and shows the matching songs.
+    void searchReferences();
+    // The ranks of a rank tree in depth-first pre-order; the first occurrence of an id wins.
+    static QList<ReferenceRank> rankTree(const QList<QJsonObject> &nodes);
+    // "全部榜单 loaded/total 已缓存", with " · failed 个暂时不可用" when a rank failed.
+    static QString rankProgressText(qint64 loaded, qint64 total, qint64 failed);
+
+private:
+    QCoro::Task<> createKugouQR(qint64 serial);
+    QCoro::Task<> pollKugouQR(QString key, CancelToken token);
+    QCoro::Task<> confirmKugouLogin(CancelToken token);
+    void beginRankLoading();
+    QCoro::Task<> runRankLoading(QString epoch, CancelToken token);
+    QCoro::Task<> fetchRankPage(qint64 rankID, qint64 page, QString epoch, qint64 serial);
+    void showCachedRank(qint64 rankID);
+    QString rankName(qint64 rankID) const;
+    QCoro::Task<> runSearch(QString text, qint64 serial);
+
+public:
+    // Reads the rank tree, then downloads every rank into rankCache, three at a time.
     void loadReferenceRanks();
+    // One song item of the service as a reference song; nothing without a 32-character hash.
+    // ranked: an item of a rank page (artists in "authors"), else a search result.
+    static std::optional<ReferenceSong> referenceSong(const QJsonObject &item, bool ranked);
 
     // ---- creative writing -----------------------------------------------------------------
     void migrateUsedTopics();
+    void saveUsedTopicRequests();
+    // Template catalogue from the service: at most once a minute unless forced; returns at once.
+    void refreshLyricTemplates(bool force = false);
+    // One call to the theme endpoints: POST with a JSON body when one is given, else GET; 60 s.
+    QCoro::Task<QJsonObject> themeRequest(QString path, std::optional<QJsonObject> body = std::nullopt);
+    // Loads one page of the theme library (the next page when refresh is set); returns at once.
+    void loadInspirations(bool refresh = false, std::optional<qint64> page = std::nullopt);
+    void toggleInspiration(const Inspiration &item);
+    // Deletes the selected themes on the service, then reloads the current page; returns at once.
+    void deleteSelectedThemes();
+    // Every unused theme of the library, over all pages, as topics.
+    QCoro::Task<QList<ReferenceSong>> fetchDailyInspirations(OptionalString category = std::nullopt,
+                                                             CancelToken token = {});
+    // A fresh batch of exactly count themes, polled every 3 s under one request id until complete.
+    QCoro::Task<QList<ReferenceSong>> fetchTaskThemes(qint64 count, OptionalString category, QString requestID,
+                                                      CancelToken token = {});
+    // Lyrics and an arrangement prompt from the service, under an idempotent request id, riding out 429s.
+    QCoro::Task<QJsonObject> requestCreativeDraft(QString topic, OptionalReferenceSong reference, QString lyrics,
+                                                  OptionalString mode, OptionalString arrangement,
+                                                  QString desiredTitle, OptionalString requestID,
+                                                  OptionalString templateID, CancelToken token = {});
+    // The draft key of a lyric draft body (without its request id) under the signed-in account.
+    QString lyricDraftKey(const QJsonObject &keyBody) const;
+    void savePendingLyricIDs();
 
     // ---- daily plans ----------------------------------------------------------------------
     void saveDailyState();
+    // The date key of a day in local time: "%04d-%02d-%02d".
+    static QString dailyDay(const QDateTime &date);
     // One scheduler pass: starts the runs that are due (forceID runs that plan now); returns at once.
     void processDailyPlans(const OptionalString &forceID = std::nullopt);
 

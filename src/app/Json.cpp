@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <cmath>
 #include <cstdio>
 
 namespace hv::json {
@@ -123,12 +124,13 @@ bool asBool(const QJsonValue &v, const QString &key)
     return v.toBool();
 }
 
-static std::optional<qint64> integerOf(const QJsonValue &v)
+std::optional<qint64> integerOf(const QJsonValue &v)
 {
     if (!v.isDouble())
         return std::nullopt;
     const double d = v.toDouble();
-    if (d != double(qint64(d)))
+    // beyond 2^53 a double no longer names one integer, and the cast would be undefined
+    if (d != std::floor(d) || std::abs(d) > 9.0e15)
         return std::nullopt;
     return qint64(d);
 }

@@ -16,6 +16,9 @@ public:
     explicit DecodeError(const QString &what) : std::runtime_error(what.toStdString()) {}
 };
 
+// A JSON number that is a whole number within the exactly representable range, else nullopt.
+std::optional<qint64> integerOf(const QJsonValue &v);
+
 // ISO 8601 in whole seconds: "2025-01-31T08:05:09Z" or with a numeric offset. Fractions are refused.
 std::optional<QDateTime> parseIsoDate(const QString &text);
 QString formatIsoDate(const QDateTime &date);

@@ -23,7 +23,7 @@ void prepare(Job &job, const QString &account)
 using Attributes = QMap<QString, QString>;
 } // namespace
 
-QCoro::Task<std::optional<QString>> read(const QString &service, const QString &account)
+QCoro::Task<std::optional<QString>> read(QString service, QString account)
 {
     QKeychain::ReadPasswordJob job(service);
     prepare(job, account);
@@ -34,7 +34,7 @@ QCoro::Task<std::optional<QString>> read(const QString &service, const QString &
     co_return job.textData();
 }
 
-QCoro::Task<bool> write(const QString &service, const QString &account, const QString &secret)
+QCoro::Task<bool> write(QString service, QString account, QString secret)
 {
     QKeychain::WritePasswordJob job(service);
     prepare(job, account);
@@ -44,7 +44,7 @@ QCoro::Task<bool> write(const QString &service, const QString &account, const QS
     co_return job.error() == QKeychain::NoError;
 }
 
-QCoro::Task<bool> remove(const QString &service, const QString &account)
+QCoro::Task<bool> remove(QString service, QString account)
 {
     QKeychain::DeletePasswordJob job(service);
     prepare(job, account);
@@ -53,11 +53,11 @@ QCoro::Task<bool> remove(const QString &service, const QString &account)
     co_return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 
-QCoro::Task<bool> readableWithoutPrompt(const QString &service, const QString &account)
+QCoro::Task<std::optional<ItemPresence>> findItem(QString service, QString account)
 {
     // QtKeychain's Secret Service items carry the key as "user" and the service as "server".
-    // SearchItems only lists; it never unlocks, so asking it cannot prompt. A read of a locked
-    // item would ask the keyring to unlock it, which is what a silent read must avoid.
+    // SearchItems only lists; it never unlocks, so asking it cannot prompt. (A read of a locked
+    // item asks the keyring to unlock it, and QtKeychain then reports it as missing.)
     static const bool registered = [] {
         qDBusRegisterMetaType<Attributes>();
         return true;
@@ -66,7 +66,7 @@ QCoro::Task<bool> readableWithoutPrompt(const QString &service, const QString &a
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        co_return false;
+        co_return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
                                                        QStringLiteral("/org/freedesktop/secrets"),
                                                        QStringLiteral("org.freedesktop.Secret.Service"),
@@ -78,8 +78,14 @@ QCoro::Task<bool> readableWithoutPrompt(const QString &service, const QString &a
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = watcher;
     if (reply.isError())
-        co_return false;
-    co_return !reply.argumentAt<0>().isEmpty();
+        co_return std::nullopt;
+    co_return ItemPresence{!reply.argumentAt<0>().isEmpty(), !reply.argumentAt<1>().isEmpty()};
+}
+
+QCoro::Task<bool> readableWithoutPrompt(QString service, QString account)
+{
+    const auto presence = co_await findItem(std::move(service), std::move(account));
+    co_return presence && presence->unlocked;
 }
 
 } // namespace hv::keychain

@@ -15,11 +15,7 @@ namespace {
 // An integer member, or nullopt when it is absent or of another kind.
 std::optional<qint64> integerMember(const QJsonObject &object, const QString &key)
 {
-    try {
-        return json::optInt(object, key);
-    } catch (const json::DecodeError &) {
-        return std::nullopt;
-    }
+    return json::integerOf(object.value(key));
 }
 
 QString creditsText(qint64 balance) { return QStringLiteral("可用积分：") + QString::number(balance); }

@@ -14,7 +14,7 @@ QCoro::Task<QString> load(bool interactive)
     co_return token.value_or(QString());
 }
 
-QCoro::Task<bool> save(const QString &token)
+QCoro::Task<bool> save(QString token)
 {
     const bool removed = co_await keychain::remove(service, account);
     if (token.isEmpty())

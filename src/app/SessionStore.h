@@ -12,6 +12,6 @@ inline const QString account = QStringLiteral("desktop-login-session");
 // false nothing is ever shown to the user: an item that would need an unlock counts as unreadable.
 QCoro::Task<QString> load(bool interactive);
 // Replaces the stored token; the empty text deletes the item. True when the item is as wanted.
-QCoro::Task<bool> save(const QString &token);
+QCoro::Task<bool> save(QString token);
 
 } // namespace hv::SessionStore

@@ -14,11 +14,7 @@ class ForwardingTargets : public WorkflowHeartbeat::Targets
 public:
     ForwardingTargets(AppModel &app, WorkflowHeartbeat::ManagerSource manager) : app(app), managerSource(std::move(manager)) {}
 
-    void refreshLyricTemplates(bool force) override
-    {
-        // The template catalogue is not synchronised yet; the heartbeat keeps its place in the order.
-        Q_UNUSED(force);
-    }
+    void refreshLyricTemplates(bool force) override { app.refreshLyricTemplates(force); }
     void processDailyPlans(const OptionalString &forceID) override { app.processDailyPlans(forceID); }
     void reconcile(const GenerationRecordList &records, const QString &sourceFolder) override
     {

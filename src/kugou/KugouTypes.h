@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -11,6 +12,10 @@ struct ReferenceSong
     QString mid;
     QString title;
     QString artist;
+
+    // {"mid", "title", "artist"}; reading needs all three as strings (json::DecodeError otherwise).
+    QJsonObject toJson() const;
+    static ReferenceSong fromJson(const QJsonObject &object);
 
     bool operator==(const ReferenceSong &) const = default;
 };

@@ -32,6 +32,7 @@ MakerStandin::MakerStandin(QObject *parent) : StandinServer(parent)
     route(QStringLiteral("GET /files/*"), [](const StandinRequest &) {
         return StandinReply::raw(QByteArray("ID3") + QByteArray(1024, '\0'), 200, "audio/mpeg");
     });
+    installWorkflowRoutes();
 }
 
 QString MakerStandin::issueToken()

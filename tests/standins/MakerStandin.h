@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MakerStandinWorkflow.h"
 #include "StandinServer.h"
 
 #include <QSet>
@@ -38,12 +39,14 @@ public:
     QSet<QString> tokens;
     QMap<QString, Job> jobs;       // by job id
     QMap<QString, QString> jobByRequestID;
+    MakerWorkflow workflow;
 
     // A token the stand-in accepts, as if issued by a sign-in.
     QString issueToken();
     bool authorised(const StandinRequest &request) const;
 
 private:
+    void installWorkflowRoutes();
     StandinReply unauthorised() const;
     StandinReply login(const StandinRequest &request);
     StandinReply submitGeneration(const StandinRequest &request);

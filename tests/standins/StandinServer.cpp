@@ -1,5 +1,7 @@
 #include "StandinServer.h"
 
+#include <memory>
+
 #include <QJsonArray>
 #include <QPointer>
 #include <QTcpSocket>
@@ -62,11 +64,10 @@ QList<StandinRequest> StandinServer::received(const QString &key) const
 void StandinServer::onConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto *buffer = new QByteArray;
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
-            delete buffer;
-            socket->deleteLater();
-        });
+        // Shared by both handlers: an answer sent at once may close the socket while the reading
+        // handler is still running.
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, [socket] { socket->deleteLater(); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
             for (;;) {
@@ -92,6 +93,8 @@ void StandinServer::onConnection()
                 request.path = target.path();
                 request.query = QUrlQuery(target);
                 handle(socket, request);
+                if (socket->state() != QAbstractSocket::ConnectedState)
+                    return;
             }
         });
     }

@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     hv::test::MakerStandin maker;
+    maker.workflow.addThemes(12); // a small theme library to browse
     const QString address = maker.baseUrl().toString();
     const QStringList args = app.arguments();
     const int portFile = args.indexOf(QStringLiteral("--address-file"));

@@ -210,9 +210,7 @@ SettingsView::SettingsView(AppModel &app, QWidget *parent) : QWidget(parent), m_
 
     // The remembered age counts only when it is a whole number of days.
     m_cleanupDays = m_app.settings().integer(retentionKey).value_or(7);
-    refreshLyricTemplates = [] {
-        // The template catalogue is not synchronised from the service yet.
-    };
+    refreshLyricTemplates = [this] { m_app.refreshLyricTemplates(true); };
 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(12, 12, 12, 12);

@@ -1,0 +1,91 @@
+#include "kugou/KugouConfig.h"
+#include "app/Errors.h"
+#include "app/ServiceRequest.h"
+#include "app/Settings.h"
+
+namespace hv {
+
+QString KugouConfig::hostKey(Host host)
+{
+    switch (host) {
+    case Host::Login:
+        return QStringLiteral("kugouLoginHost");
+    case Host::Gateway:
+        return QStringLiteral("kugouGatewayHost");
+    case Host::Search:
+        return QStringLiteral("kugouSearchHost");
+    case Host::Lyrics:
+        return QStringLiteral("kugouLyricsHost");
+    case Host::MobileWeb:
+        return QStringLiteral("kugouMobileWebHost");
+    }
+    return {};
+}
+
+bool KugouConfig::isAcceptableSalt(const QString &salt, int length)
+{
+    if (salt.size() != length)
+        return false;
+    for (const QChar c : salt)
+        if (!(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') && !(c >= u'0' && c <= u'9'))
+            return false;
+    return true;
+}
+
+bool KugouConfig::isAcceptableBase(const QUrl &url, Host host)
+{
+    if (!url.isValid() || (!url.path().isEmpty() && url.path() != u"/") || url.hasQuery() || url.hasFragment())
+        return false;
+    // Only sent as text inside the QR code, for the phone to open: always https.
+    if (host == Host::MobileWeb)
+        return url.scheme() == u"https" && !url.host().isEmpty() && url.userInfo().isEmpty();
+    if (isAcceptableServiceBase(url))
+        return true;
+    // The search host carries only the search words, and the service answers it over plain http.
+    return host == Host::Search && url.scheme() == u"http" && !url.host().isEmpty() && url.userInfo().isEmpty();
+}
+
+KugouConfig KugouConfig::fromSettings(const Settings &settings)
+{
+    KugouConfig c;
+    const QString login = settings.string(loginSaltKey, {}).trimmed();
+    const QString rank = settings.string(rankSaltKey, {}).trimmed();
+    c.loginSalt = isAcceptableSalt(login, 32) ? login : QString();
+    c.rankSalt = isAcceptableSalt(rank, 26) ? rank : QString();
+    for (Host h : {Host::Login, Host::Gateway, Host::Search, Host::Lyrics, Host::MobileWeb}) {
+        QUrl url(settings.string(hostKey(h), {}).trimmed(), QUrl::StrictMode);
+        if (isAcceptableBase(url, h)) {
+            url.setPath(QString());
+            c.m_bases[int(h)] = url;
+        }
+    }
+    return c;
+}
+
+KugouConfig KugouConfig::current() { return fromSettings(Settings()); }
+
+QUrl KugouConfig::base(Host host) const { return m_bases[int(host)]; }
+
+QUrl KugouConfig::requireBase(Host host) const
+{
+    const QUrl url = base(host);
+    if (!url.isValid() || url.isEmpty())
+        throw PelloAppError(QStringLiteral("未设置可用的酷狗服务地址，请在设置中填写（非本机地址须使用 https）"));
+    return url;
+}
+
+const QString &KugouConfig::requireLoginSalt() const
+{
+    if (loginSalt.isEmpty())
+        throw PelloAppError(QStringLiteral("未设置酷狗登录签名参数，请在设置中填写"));
+    return loginSalt;
+}
+
+const QString &KugouConfig::requireRankSalt() const
+{
+    if (rankSalt.isEmpty())
+        throw PelloAppError(QStringLiteral("未设置酷狗榜单签名参数，请在设置中填写"));
+    return rankSalt;
+}
+
+} // namespace hv

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace hv {
+
+// A musician (artist) of the release site, identified by its full artist id.
+struct FanqieMusician
+{
+    QString id;
+    QString name;
+    std::optional<QString> profileURL;
+    std::optional<QString> avatarURL;
+
+    // Throws json::DecodeError when "id" or "name" is missing or a field has the wrong type.
+    static FanqieMusician fromJson(const QJsonObject &o);
+    QJsonObject toJson() const;
+
+    bool operator==(const FanqieMusician &) const = default;
+};
+
+} // namespace hv
