@@ -1,3 +1,4 @@
+#include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "app/Clock.h"
@@ -220,7 +221,11 @@ private slots:
         model->setDailyPlans({plan(QStringLiteral("mine"), true, demoEmail),
                               plan(QStringLiteral("by-hand"), false, demoEmail),
                               plan(QStringLiteral("theirs"), true, QStringLiteral("other@halvora.test"))});
-        model->setDailyRuns({DailyMusicRun{QStringLiteral("run-1"), QStringLiteral("mine"), QStringLiteral("2024-05-01")}});
+        DailyMusicRun run;
+        run.id = QStringLiteral("run-1");
+        run.planID = QStringLiteral("mine");
+        run.day = QStringLiteral("2024-05-01");
+        model->setDailyRuns({run});
         model->setGenerationRecords({record(QStringLiteral("free")), record(QStringLiteral("daily-1"), QStringLiteral("mine")),
                                      record(QStringLiteral("daily-2"), QStringLiteral("gone-plan"))});
         makeHeartbeat();
@@ -253,6 +258,21 @@ private slots:
         const QList<Call> queues = named(calls, QStringLiteral("processAutomaticQueue"));
         QVERIFY(queues[1].at - queues[0].at >= 4000);
         QCOMPARE(named(calls, QStringLiteral("verifyLogin")).size(), 1);
+    }
+
+    void realCallsReachTheService()
+    {
+        MakerStandin maker;
+        model->settings().setString(QStringLiteral("serviceBaseURL"), maker.baseUrl().toString());
+        model->setApiKey(maker.issueToken());
+        model->setIsAuthenticated(true);
+        WorkflowHeartbeat real(*model, [this] { return manager.get(); });
+        real.start();
+        // The appearance checks the session; the first tick refreshes the templates, once a minute at most.
+        QTRY_COMPARE_WITH_TIMEOUT(maker.received(QStringLiteral("GET /v1/balance")).size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(maker.received(QStringLiteral("GET /v1/workflow/lyric-templates")).size(), 1, 5000);
+        QTRY_COMPARE(model->lyricTemplateMessage(), QStringLiteral("已同步后台最新模板。"));
+        real.stop();
     }
 
     void noDailyPlansStillAsksForDailyUploads()

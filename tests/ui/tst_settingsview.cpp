@@ -1,3 +1,4 @@
+#include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "app/Clock.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace hv;
@@ -178,6 +181,35 @@ private slots:
         // Another account's line follows the model.
         model->setLoginEmail(QString());
         QCOMPARE(find<QLabel>("accountLine")->text(), QStringLiteral("当前账号："));
+    }
+
+    void showingTheWindowSyncsTheTemplatesWhenSignedIn()
+    {
+        MakerStandin maker;
+        model->settings().setString(QStringLiteral("serviceBaseURL"), maker.baseUrl().toString());
+        maker.workflow.lyricTemplates = QJsonArray{
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("system")}, {QStringLiteral("name"), QStringLiteral("系统推荐")}},
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("ballad")}, {QStringLiteral("name"), QStringLiteral("抒情慢歌")}}};
+        const QString key = QStringLiteral("GET /v1/workflow/lyric-templates");
+
+        // Signed out: opening the window and the button ask nothing of the service.
+        view = std::make_unique<SettingsView>(*model);
+        view->show();
+        click("refreshTemplates");
+        QCoreApplication::processEvents();
+        QCOMPARE(maker.received(key).size(), 0);
+
+        model->setApiKey(maker.issueToken());
+        model->setIsAuthenticated(true);
+        view->hide();
+        view->show();
+        QTRY_COMPARE(find<QLabel>("templateMessage")->text(), QStringLiteral("已同步后台最新模板。"));
+        QCOMPARE(find<QComboBox>("lyricTemplate")->count(), 2);
+        QCOMPARE(find<QComboBox>("lyricTemplate")->itemText(1), QStringLiteral("抒情慢歌"));
+        QCOMPARE(maker.received(key).size(), 1);
+        click("refreshTemplates"); // forced: no minute's wait
+        QTRY_COMPARE(maker.received(key).size(), 2);
+        view.reset();
     }
 
     void settingsSurviveARestartOnlyWhenSaved()
