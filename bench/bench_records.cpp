@@ -1,6 +1,9 @@
-// Loads and saves a records file of 10,000 records; prints the median of a few rounds.
+// Loads and saves a records file of 10,000 records, and runs one sync pass over 1,000 saved records;
+// prints the median of a few rounds.
 #include "app/AppIdentity.h"
 #include "app/AppModel.h"
+#include "app/Clock.h"
+#include "generation/RecordPollingPolicy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,8 +11,19 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
+#include <qcoro/qcorotask.h>
 
 using namespace hv;
+
+namespace {
+qint64 threadCpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -61,5 +75,27 @@ int main(int argc, char *argv[])
     QFile file(AppModel::recordsFileURL(false));
     QTextStream(stdout) << "10000 records, " << file.size() / 1024 << " KiB: save median " << saves[2]
                         << " ms, load median " << loads[2] << " ms\n";
+
+    // One sync pass over 1,000 records that need nothing: every version and cover address is saved.
+    GenerationRecordList saved = records.mid(0, 1000);
+    for (GenerationRecord &r : saved) {
+        r.startedAt = hv::clock().now().addSecs(-3600);
+        r.remoteCoverURLs = QMap<QString, QString>{{r.remoteAudioURLs->at(0), QStringLiteral("https://cdn.example/c1.jpg")},
+                                                   {r.remoteAudioURLs->at(1), QStringLiteral("https://cdn.example/c2.jpg")}};
+    }
+    QList<qint64> passes;
+    AppModel model;
+    model.setGenerationRecords(saved);
+    for (int round = 0; round < 5; ++round) {
+        const qint64 start = threadCpuMicros();
+        const QStringList ids = RecordPollingPolicy::select(model.generationRecords(), hv::clock().now());
+        for (const QString &id : ids)
+            QCoro::waitFor(model.syncRecord(id));
+        passes << threadCpuMicros() - start;
+        if (!ids.isEmpty())
+            return 1;
+    }
+    std::sort(passes.begin(), passes.end());
+    QTextStream(stdout) << "sync pass over 1000 saved records: median " << passes[2] << " us of GUI-thread time\n";
     return 0;
 }

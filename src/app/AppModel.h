@@ -205,6 +205,24 @@ public:
                                   std::optional<DailyMusicPlan> plan = std::nullopt);
     // Starts the 10-second record polling loop once, and only while signed in.
     void startRecordPolling();
+    // One step of a record: submit, query, save, or turn a failure into a waiting status. Never throws.
+    QCoro::Task<> syncRecord(QString id);
+    // The body of one step; only syncRecord calls it.
+    QCoro::Task<> syncRecordContents(QString id, GenerationRecord record);
+    // Saves the versions of a finished job; throws what the folder work and the downloads throw.
+    QCoro::Task<> saveGenerationResults(QString id, GenerationRecord record, QStringList audio, StringMap covers);
+    // Runs action against the record's time budget; throws the deadline error when the budget runs out.
+    template<typename T>
+    QCoro::Task<T> withinSunoDeadline(GenerationRecord record, std::function<QCoro::Task<T>()> action);
+    // Follows one song of the TXT-folder batch until it is saved (true), skipped or stopped (false).
+    QCoro::Task<bool> monitorAndDownload(qint64 index, QString recordID, QString jobId, QString output);
+    // A file-safe, never empty name for a title.
+    static QString safeFilename(const QString &title);
+    // The folder a record's versions are saved under; throws when it would leave its base folder.
+    QString songFolderFor(const GenerationRecord &record) const;
+    QCoro::Task<QString> downloadAudio(QUrl source, QString folder, QString title, int variant,
+                                       CancelToken token = {});
+    QCoro::Task<> downloadGeneratedCover(std::optional<QString> source, QString folder);
 
     // ---- generation: TXT-folder batch, playback, import -----------------------------------
     void importExistingAudioRecords();

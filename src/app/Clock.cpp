@@ -56,6 +56,7 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds d, CancelToken token) const
     Waker waker;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire early, and a pause is a minimum
     QObject::connect(&timer, &QTimer::timeout, &waker, &Waker::done);
     if (token.state())
         QObject::connect(token.state(), &CancelState::cancelledNow, &waker, &Waker::done);

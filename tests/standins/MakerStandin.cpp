@@ -33,6 +33,7 @@ MakerStandin::MakerStandin(QObject *parent) : StandinServer(parent)
         return StandinReply::raw(QByteArray("ID3") + QByteArray(1024, '\0'), 200, "audio/mpeg");
     });
     installWorkflowRoutes();
+    installGenerationRoutes();
 }
 
 QString MakerStandin::issueToken()

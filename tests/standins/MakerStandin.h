@@ -3,7 +3,9 @@
 #include "MakerStandinWorkflow.h"
 #include "StandinServer.h"
 
+#include <QColor>
 #include <QSet>
+#include <QSize>
 
 namespace hv::test {
 
@@ -45,8 +47,27 @@ public:
     QString issueToken();
     bool authorised(const StandinRequest &request) const;
 
+    // ---- generation scenarios and served files (MakerStandinGeneration.cpp) ----
+    // Answers of a job's status query are held back this long (a service slower than the deadline).
+    QMap<QString, int> statusDelayMs; // by job id
+    // Files served under /files/<name>; unknown .mp3, .m4a, .wav and .jpg names get real content.
+    QMap<QString, StandinReply> files;
+    // A finished job with versions of real audio in format and a cover each, answered after pendingPolls.
+    Job &addJob(const QString &id, int versions = 2, const QString &format = QStringLiteral("mp3"), int pendingPolls = 0);
+    QString fileURL(const QString &name) const;
+    QString serveFile(const QString &name, const QByteArray &body, const QByteArray &type, int status = 200);
+    // Real audio made with ffmpeg (cached per format and length).
+    QString serveAudio(const QString &name, const QString &format, double seconds = 12.0);
+    QString serveCover(const QString &name, QSize size = QSize(300, 200));
+    QString serveErrorPage(const QString &name);
+    QString serveOversizedCover(const QString &name);
+    static QByteArray audioBytes(const QString &format, double seconds = 12.0);
+    static QByteArray coverBytes(QSize size, QColor colour = QColor(200, 40, 40));
+
 private:
     void installWorkflowRoutes();
+    void installGenerationRoutes();
+    StandinReply generationStatusOf(const StandinRequest &request);
     StandinReply unauthorised() const;
     StandinReply login(const StandinRequest &request);
     StandinReply submitGeneration(const StandinRequest &request);

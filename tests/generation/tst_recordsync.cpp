@@ -1,0 +1,714 @@
+#include "MakerStandin.h"
+#include "TestSupport.h"
+#include "app/AppModel.h"
+#include "app/Clock.h"
+#include "app/Errors.h"
+#include "generation/RecordPollingPolicy.h"
+#include "generation/RecordStatus.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace hv;
+using namespace hv::test;
+
+namespace {
+const QString jobPath = QStringLiteral("GET /v1/generations/job-1");
+const QString lyrics = QStringLiteral("[主歌]\n夜色温柔\n");
+
+QJsonObject jobAnswer(const QString &status, const QStringList &audio = {}, const QJsonObject &covers = {})
+{
+    QJsonObject o{{QStringLiteral("status"), status}};
+    if (!audio.isEmpty())
+        o.insert(QStringLiteral("audio_urls"), QJsonArray::fromStringList(audio));
+    if (!covers.isEmpty())
+        o.insert(QStringLiteral("audio_covers"), covers);
+    return o;
+}
+} // namespace
+
+class TestRecordSync : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<IsolatedHome> home;
+    std::unique_ptr<MakerStandin> maker;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<Clock> fast;
+    QString base;
+    QStringList statuses; // every distinct status the record "r1" went through
+
+    GenerationRecord record(const QString &id = QStringLiteral("r1"), const QString &title = QStringLiteral("夜色"))
+    {
+        GenerationRecord r;
+        r.id = id;
+        r.title = title;
+        r.status = RecordStatus::generating;
+        r.startedAt = hv::clock().now();
+        r.processingStartedAt = r.startedAt;
+        r.workflow = true;
+        r.lyrics = lyrics;
+        r.apiJobId = QStringLiteral("job-1");
+        return r;
+    }
+    void put(const GenerationRecord &r) { model->setGenerationRecords(GenerationRecordList{r} + model->generationRecords()); }
+    GenerationRecord stored(const QString &id = QStringLiteral("r1")) { return *model->recordByID(id); }
+    void sync(const QString &id = QStringLiteral("r1"))
+    {
+        const auto outcome = await(model->syncRecord(id));
+        QVERIFY(outcome.done);
+    }
+    // A record whose job already finished: the addresses and covers are stored, so no query is sent.
+    GenerationRecord finished(MakerStandin::Job &job, const QString &title = QStringLiteral("夜色"))
+    {
+        GenerationRecord r = record(QStringLiteral("r1"), title);
+        r.remoteAudioURLs = job.audioURLs;
+        QMap<QString, QString> covers;
+        for (auto it = job.covers.begin(); it != job.covers.end(); ++it)
+            covers.insert(it.key(), it->toString());
+        r.remoteCoverURLs = covers;
+        return r;
+    }
+    QString songFolder(const QString &name = QStringLiteral("夜色")) const { return base + u'/' + name; }
+
+private slots:
+    void initTestCase()
+    {
+        MakerStandin::audioBytes(QStringLiteral("mp3"));
+        MakerStandin::audioBytes(QStringLiteral("wav"));
+        MakerStandin::audioBytes(QStringLiteral("m4a"));
+    }
+    void init()
+    {
+        home = std::make_unique<IsolatedHome>();
+        maker = std::make_unique<MakerStandin>();
+        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
+        fast = std::make_unique<Clock>();
+        fast->setSpeed(20);
+        Clock::setInstance(fast.get());
+        model = std::make_unique<AppModel>();
+        model->setApiKey(maker->issueToken());
+        base = home->path() + QStringLiteral("/成品");
+        model->setOutputFolder(base);
+        statuses.clear();
+        connect(model.get(), &AppModel::generationRecordsChanged, this, [this] {
+            if (const GenerationRecord *r = model->recordByID(QStringLiteral("r1")))
+                if (statuses.isEmpty() || statuses.last() != r->status)
+                    statuses << r->status;
+        });
+    }
+    void cleanup()
+    {
+        model.reset();
+        maker.reset();
+        Clock::setInstance(nullptr);
+        home.reset();
+    }
+
+    void completedJobIsSavedAsTwoVersions()
+    {
+        maker->addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 2);
+        put(record());
+        sync();
+        sync();
+        QCOMPARE(stored().status, RecordStatus::generating);
+        sync();
+        const GenerationRecord r = stored();
+        QCOMPARE(statuses, (QStringList{RecordStatus::generating, QStringLiteral("已取得 2 个成品，正在保存"),
+                                        QStringLiteral("已保存 1/2 个成品"), QStringLiteral("已保存 2/2 个成品"),
+                                        RecordStatus::succeeded}));
+        QVERIFY(r.finishedAt);
+        QVERIFY(!r.error);
+        QCOMPARE(*r.outputFolder, songFolder());
+        QCOMPARE(r.audioFiles, (QStringList{songFolder() + QStringLiteral("/版本1/夜色_1.mp3"),
+                                            songFolder() + QStringLiteral("/版本2/夜色_2.mp3")}));
+        for (const QString &v : {QStringLiteral("/版本1"), QStringLiteral("/版本2")}) {
+            QFile lyricsFile(songFolder() + v + QStringLiteral("/歌词.txt"));
+            QVERIFY(lyricsFile.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(lyricsFile.readAll()), lyrics);
+            QCOMPARE(QImage(songFolder() + v + QStringLiteral("/封面.jpg")).size(), QSize(1440, 1440));
+        }
+        const auto queries = maker->received(jobPath);
+        QCOMPARE(queries.size(), 3);
+        QVERIFY(queries[0].header("authorization").startsWith("Bearer hvs_"));
+        for (const StandinRequest &request : maker->requests())
+            if (request.path.startsWith(u"/files/"))
+                QVERIFY(request.header("authorization").isEmpty());
+
+        // Again: nothing is asked or fetched again, and the song is confirmed with a new end time.
+        maker->clearLog();
+        fast->advance(std::chrono::seconds(5));
+        sync();
+        QVERIFY(maker->requests().isEmpty());
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+        QVERIFY(*stored().finishedAt > *r.finishedAt);
+        QCOMPARE(stored().audioFiles, r.audioFiles);
+    }
+
+    void aNewRecordIsSubmittedThenSaved()
+    {
+        maker->defaultPendingPolls = 1;
+        GenerationRecord r = record();
+        r.apiJobId.reset();
+        r.processingStartedAt.reset();
+        put(r);
+        sync();
+        QVERIFY(stored().processingStartedAt);
+        QCOMPARE(stored().status, RecordStatus::generating);
+        QCOMPARE(*stored().apiJobId, QStringLiteral("job-1"));
+        const auto submitted = maker->received(QStringLiteral("POST /v1/generations"));
+        QCOMPARE(submitted.size(), 1);
+        QCOMPARE(submitted[0].json().value(u"request_id").toString(), QStringLiteral("r1"));
+        QCOMPARE(submitted[0].json().value(u"prompt").toString(), lyrics);
+        for (int i = 0; i < 3 && stored().status != RecordStatus::succeeded; ++i)
+            sync();
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+        QCOMPARE(stored().audioFiles.size(), 2);
+    }
+
+    void blankLyricsAreNotSubmitted()
+    {
+        GenerationRecord r = record();
+        r.apiJobId.reset();
+        r.lyrics = QStringLiteral(" \n ");
+        put(r);
+        sync();
+        QVERIFY(maker->received(QStringLiteral("POST /v1/generations")).isEmpty());
+        QCOMPARE(stored().status, RecordStatus::needsAttention);
+        QCOMPARE(*stored().error, QStringLiteral("歌词为空，未提交生成；请补充歌词后重试"));
+    }
+
+    void failedJobIsResubmittedWithTheRetryID()
+    {
+        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        job.finalStatus = QStringLiteral("failed");
+        GenerationRecord r = finished(job);
+        r.remoteCoverURLs->remove(r.remoteAudioURLs->first()); // not yet a full stored result
+        r.audioFiles = {QStringLiteral("/nowhere/a.mp3")};
+        put(r);
+        sync();
+        const GenerationRecord after = stored();
+        QCOMPARE(after.status, RecordStatus::awaitingAutoRetry);
+        QCOMPARE(*after.error, QStringLiteral("平台生成失败"));
+        QCOMPARE(after.generationRetries, 1);
+        QVERIFY(!after.apiJobId && !after.remoteAudioURLs && !after.remoteCoverURLs && after.audioFiles.isEmpty());
+        QVERIFY(model->logText().contains(QStringLiteral("《夜色》平台失败，自动重试 1/2")));
+        sync();
+        const auto submitted = maker->received(QStringLiteral("POST /v1/generations"));
+        QCOMPARE(submitted.size(), 1);
+        QCOMPARE(submitted[0].json().value(u"request_id").toString(), QStringLiteral("r1-retry-1"));
+        QCOMPARE(stored().status, RecordStatus::generating);
+    }
+
+    void failedJobsThatEnd_data()
+    {
+        QTest::addColumn<QString>("jobStatus");
+        QTest::addColumn<QString>("serviceError");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("failed, retries used") << "failed" << "风格违规" << 2 << "失败已跳过" << "风格违规" << true;
+        QTest::newRow("needs review") << "needs_review" << "" << 0 << "等待核对原任务" << "平台生成失败" << false;
+    }
+    void failedJobsThatEnd()
+    {
+        QFETCH(QString, jobStatus);
+        QFETCH(QString, serviceError);
+        QFETCH(int, retries);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        QFETCH(bool, finished);
+        QJsonObject answer = jobAnswer(jobStatus);
+        if (!serviceError.isEmpty())
+            answer.insert(QStringLiteral("error"), serviceError);
+        maker->script(jobPath, StandinReply::json(answer));
+        GenerationRecord r = record();
+        r.generationRetries = retries;
+        put(r);
+        sync();
+        QCOMPARE(stored().status, status);
+        QCOMPARE(*stored().error, error);
+        QCOMPARE(bool(stored().finishedAt), finished);
+        QCOMPARE(*stored().apiJobId, QStringLiteral("job-1"));
+        if (finished) { // final: never synced again
+            sync();
+            QCOMPARE(maker->received(jobPath).size(), 1);
+        }
+    }
+
+    void jobStatesThatKeepWaiting_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("status");
+        const QString a = QStringLiteral("http://127.0.0.1:1/a.mp3"), b = QStringLiteral("http://127.0.0.1:1/b.mp3");
+        const QJsonObject coverA{{a, QStringLiteral("http://c/1")}};
+        QTest::newRow("no status") << QJsonObject{{QStringLiteral("id"), QStringLiteral("job-1")}} << "生成中";
+        QTest::newRow("pending") << jobAnswer(QStringLiteral("pending")) << "生成中";
+        QTest::newRow("status not a string") << QJsonObject{{QStringLiteral("status"), 3}} << "生成中";
+        QTest::newRow("one address twice") << jobAnswer(QStringLiteral("completed"), {a, a}, coverA) << "等待成品链接";
+        QTest::newRow("a cover missing") << jobAnswer(QStringLiteral("completed"), {a, b}, coverA) << "等待成品链接";
+        QJsonObject emptyB = coverA;
+        emptyB.insert(b, QString());
+        QTest::newRow("a cover empty") << jobAnswer(QStringLiteral("completed"), {a, b}, emptyB) << "等待成品链接";
+    }
+    void jobStatesThatKeepWaiting()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, status);
+        maker->script(jobPath, StandinReply::json(answer));
+        GenerationRecord r = record();
+        r.error = QStringLiteral("旧错误");
+        put(r);
+        sync();
+        QCOMPARE(stored().status, status);
+        QVERIFY(!stored().error);
+        QVERIFY(stored().remoteCoverURLs); // the cover table is kept after every query, even empty
+        QVERIFY(!QFileInfo::exists(base));
+    }
+
+    void gatesThatLeaveTheRecordAlone_data()
+    {
+        QTest::addColumn<QString>("gate");
+        QTest::newRow("cleanup running") << "cleanup";
+        QTest::newRow("skipped") << "skipped";
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("network wait not over") << "wait";
+        QTest::newRow("gone") << "gone";
+    }
+    void gatesThatLeaveTheRecordAlone()
+    {
+        QFETCH(QString, gate);
+        GenerationRecord r = record();
+        if (gate == u"skipped")
+            r.status = RecordStatus::skipped;
+        if (gate == u"stopped")
+            r.status = RecordStatus::stopped;
+        if (gate == u"wait") {
+            r.status = RecordStatus::awaitingNetwork;
+            r.processingStartedAt = hv::clock().now().addSecs(-400);
+            r.networkRetryAfter = hv::clock().now().addSecs(10);
+        }
+        put(r);
+        model->setCleanupBusy(gate == u"cleanup");
+        sync(gate == u"gone" ? QStringLiteral("other") : QStringLiteral("r1"));
+        QVERIFY(maker->requests().isEmpty());
+        QCOMPARE(stored(), r);
+    }
+
+    void anOverNetworkWaitStartsANewAttempt()
+    {
+        maker->script(jobPath, StandinReply::json(jobAnswer(QStringLiteral("pending"))));
+        GenerationRecord r = record();
+        r.status = RecordStatus::awaitingNetwork;
+        r.processingStartedAt = hv::clock().now().addSecs(-400);
+        r.networkRetryAfter = hv::clock().now().addSecs(-1);
+        put(r);
+        sync();
+        QCOMPARE(maker->received(jobPath).size(), 1);
+        QVERIFY(*stored().processingStartedAt > hv::clock().now().addSecs(-60));
+        QCOMPARE(stored().status, RecordStatus::generating);
+    }
+
+    void anExpiredAttemptWaitsWithoutAQuery()
+    {
+        GenerationRecord r = record();
+        r.processingStartedAt = hv::clock().now().addSecs(-301);
+        r.remoteAudioURLs = QStringList{QStringLiteral("http://127.0.0.1:1/a.mp3")};
+        put(r);
+        sync();
+        QVERIFY(maker->requests().isEmpty());
+        QCOMPARE(stored().status, RecordStatus::awaitingNetwork);
+        QCOMPARE(*stored().error, QStringLiteral("本轮查询超时；保留原任务，30 秒后自动继续同步"));
+        QVERIFY(qAbs(hv::clock().now().secsTo(*stored().networkRetryAfter) - 30) <= 2);
+        QCOMPARE(*stored().apiJobId, QStringLiteral("job-1"));
+    }
+
+    void anExpiredAttemptWithStoredResultsStillSaves()
+    {
+        GenerationRecord r = finished(maker->addJob(QStringLiteral("job-1")));
+        r.processingStartedAt = hv::clock().now().addSecs(-301);
+        put(r);
+        sync();
+        QVERIFY(maker->received(jobPath).isEmpty());
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+    }
+
+    void aQuerySlowerThanItsDeadline_data()
+    {
+        QTest::addColumn<bool>("storedAddresses");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("networkWait");
+        QTest::newRow("rest of the attempt") << false << "等待网络恢复" << true;
+        QTest::newRow("150 s with stored addresses") << true << "保存待重试" << false;
+    }
+    void aQuerySlowerThanItsDeadline()
+    {
+        QFETCH(bool, storedAddresses);
+        QFETCH(QString, status);
+        QFETCH(bool, networkWait);
+        fast->setSpeed(400);
+        maker->addJob(QStringLiteral("job-1"));
+        maker->statusDelayMs.insert(QStringLiteral("job-1"), 3000); // 1,200 s of clock time
+        GenerationRecord r = record();
+        r.processingStartedAt = hv::clock().now().addSecs(-290);
+        if (storedAddresses) {
+            r = finished(maker->jobs[QStringLiteral("job-1")]);
+            r.remoteCoverURLs->remove(r.remoteAudioURLs->last());
+        }
+        put(r);
+        QElapsedTimer real;
+        real.start();
+        sync();
+        QVERIFY(real.elapsed() < 2500); // abandoned, not waited for
+        QCOMPARE(stored().status, status);
+        QCOMPARE(*stored().error, QStringLiteral("Suno等待成品超过5分钟，已跳过；平台任务号保留"));
+        QCOMPARE(bool(stored().networkRetryAfter), networkWait);
+        QCOMPARE(stored().saveFailures.value_or(0) + stored().transportFailures.value_or(0), 1);
+        QCOMPARE(*stored().apiJobId, QStringLiteral("job-1"));
+    }
+
+    void serviceFailuresCountUpToANetworkWait()
+    {
+        for (int i = 0; i < 3; ++i)
+            maker->script(jobPath, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
+        maker->script(jobPath, StandinReply::dropped());
+        put(record());
+        QStringList seen;
+        for (int i = 0; i < 4; ++i) {
+            sync();
+            seen << stored().status;
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("保存待重试"), QStringLiteral("保存待重试"),
+                                    QStringLiteral("等待网络恢复"), QStringLiteral("等待网络恢复")}));
+        QCOMPARE(stored().transportFailures, 4);
+        QVERIFY(!stored().networkRetryAfter); // early in the attempt: no wait, the next sync retries
+        QVERIFY(!stored().error->isEmpty());
+    }
+
+    void aCoverFailureStopsTheRunAndIsCounted()
+    {
+        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        const QString badCover = maker->serveErrorPage(QStringLiteral("missing.jpg"));
+        job.covers.insert(job.audioURLs[0], badCover);
+        put(finished(job));
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            sync();
+            seen << stored().status;
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("保存待重试"), QStringLiteral("保存待重试"), QStringLiteral("等待网络恢复")}));
+        QCOMPARE(*stored().error, QStringLiteral("原始封面下载失败或超过 10MB，请重试"));
+        QCOMPARE(stored().saveFailures, 3);
+        QCOMPARE(stored().audioFiles.size(), 1);
+        QVERIFY(maker->received(QStringLiteral("GET /files/job-1-2.mp3")).isEmpty()); // version 2 never tried
+        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.mp3")).size(), 1);  // nor version 1 again
+    }
+
+    void aGivenUpAudioDownloadWaitsAndResumes()
+    {
+        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        const StandinReply good = maker->files.value(QStringLiteral("job-1-2.mp3"));
+        maker->serveErrorPage(QStringLiteral("job-1-2.mp3"));
+        put(finished(job));
+        sync();
+        QCOMPARE(stored().status, RecordStatus::awaitingNetwork);
+        QVERIFY(stored().error->startsWith(QStringLiteral("音频下载重试两次仍失败：")));
+        QCOMPARE(stored().saveFailures, 1);
+        QCOMPARE(stored().audioFiles, QStringList{songFolder() + QStringLiteral("/版本1/夜色_1.mp3")});
+
+        maker->files.insert(QStringLiteral("job-1-2.mp3"), good);
+        maker->clearLog();
+        sync();
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+        QVERIFY(maker->received(QStringLiteral("GET /files/job-1-1.mp3")).isEmpty());
+        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-2.mp3")).size(), 1);
+    }
+
+    void anUnusableAddressNeverShiftsTheVersions()
+    {
+        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        const QString ftp = QStringLiteral("ftp://127.0.0.1/job-1-1.mp3");
+        job.covers.insert(ftp, job.covers.value(job.audioURLs[0]));
+        job.covers.remove(job.audioURLs[0]);
+        job.audioURLs[0] = ftp;
+        put(finished(job));
+        for (int pass = 0; pass < 2; ++pass) {
+            sync();
+            QCOMPARE(stored().status, QStringLiteral("生成中 · 已保存 1 个成品"));
+            QCOMPARE(stored().audioFiles, (QStringList{QString(), songFolder() + QStringLiteral("/版本2/夜色_2.mp3")}));
+            QVERIFY(!QFileInfo::exists(songFolder() + QStringLiteral("/版本1")));
+        }
+        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-2.mp3")).size(), 1);
+        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.jpg")).size(), 0);
+    }
+
+    void aFileInAnotherVersionsFolderDoesNotCount()
+    {
+        // An earlier pass left version 2's file at position 0.
+        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        const QString second = songFolder() + QStringLiteral("/版本2/夜色_2.mp3");
+        QDir().mkpath(QFileInfo(second).absolutePath());
+        QFile f(second);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(MakerStandin::audioBytes(QStringLiteral("mp3")));
+        f.close();
+        GenerationRecord r = finished(job);
+        r.audioFiles = {second};
+        put(r);
+        sync();
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+        QCOMPARE(stored().audioFiles, (QStringList{songFolder() + QStringLiteral("/版本1/夜色_1.mp3"), second}));
+        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.mp3")).size(), 1);
+        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.jpg")).size(), 1);
+    }
+
+    void aDeletedOrMissingVersion_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<int>("downloads");
+        QTest::newRow("deleted by the user") << true << 1;
+        QTest::newRow("removed from disk") << false << 2;
+    }
+    void aDeletedOrMissingVersion()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(int, downloads);
+        GenerationRecord r = finished(maker->addJob(QStringLiteral("job-1")));
+        r.audioFiles = {songFolder() + QStringLiteral("/版本1/夜色_1.mp3")}; // not on disk
+        if (deleted)
+            r.deletedAudioVersions = QList<qint64>{0};
+        put(r);
+        sync();
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+        QCOMPARE(stored().audioFiles.size(), 2);
+        QCOMPARE(QFileInfo::exists(stored().audioFiles[0]), !deleted);
+        int fetched = 0;
+        for (const StandinRequest &request : maker->requests())
+            fetched += request.path.endsWith(u".mp3");
+        QCOMPARE(fetched, downloads);
+    }
+
+    void titlesLandInsideTheBaseFolder_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("parent") << QStringLiteral("..") << QStringLiteral("song");
+        QTest::newRow("slash") << QStringLiteral("/") << QStringLiteral("_");
+        QTest::newRow("path") << QStringLiteral("a/b:c") << QStringLiteral("a_b_c");
+        QTest::newRow("300 characters") << QString(300, u'x') << QString(120, u'x');
+    }
+    void titlesLandInsideTheBaseFolder()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, folder);
+        put(finished(maker->addJob(QStringLiteral("job-1")), title));
+        sync();
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+        QCOMPARE(*stored().outputFolder, base + u'/' + folder);
+        QCOMPARE(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{folder});
+        QCOMPARE(stored().audioFiles[0], base + u'/' + folder + QStringLiteral("/版本1/") + folder + QStringLiteral("_1.mp3"));
+    }
+
+    void aSongFolderLinkedOutsideIsRefused()
+    {
+        const QString outside = home->path() + QStringLiteral("/elsewhere");
+        QDir().mkpath(outside);
+        QDir().mkpath(base);
+        QVERIFY(QFile::link(outside, songFolder()));
+        put(finished(maker->addJob(QStringLiteral("job-1"))));
+        sync();
+        QCOMPARE(stored().status, RecordStatus::saveRetry);
+        QVERIFY(stored().error->contains(QStringLiteral("不在输出文件夹内")));
+        QVERIFY(QDir(outside).isEmpty());
+    }
+
+    void dailyRecordsSaveUnderTheirOwnFolder()
+    {
+        GenerationRecord r = finished(maker->addJob(QStringLiteral("job-1")));
+        r.dailyPlanID = QStringLiteral("plan-1");
+        r.dailyOutputFolder = home->path() + QStringLiteral("/每日任务");
+        put(r);
+        sync();
+        QCOMPARE(stored().status, RecordStatus::succeeded);
+        QCOMPARE(*stored().outputFolder, home->path() + QStringLiteral("/每日任务/夜色/r1"));
+        QVERIFY(QFileInfo::exists(home->path() + QStringLiteral("/每日任务/夜色/r1/版本2/夜色_2.mp3")));
+        QVERIFY(!QFileInfo::exists(base));
+    }
+
+    void theJobIDIsOnePathSegment()
+    {
+        GenerationRecord r = record();
+        r.apiJobId = QStringLiteral("a/../b?c d#");
+        put(r);
+        sync();
+        QCOMPARE(maker->requests().size(), 1);
+        QCOMPARE(maker->requests()[0].rawTarget, QByteArray("/v1/generations/a%2F..%2Fb%3Fc%20d%23"));
+    }
+
+    void oneSyncPerRecordAtATime()
+    {
+        maker->addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 5);
+        maker->statusDelayMs.insert(QStringLiteral("job-1"), 300);
+        put(record());
+        auto first = model->syncRecord(QStringLiteral("r1"));
+        QVERIFY(model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        sync();
+        QTRY_VERIFY(!model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QCOMPARE(maker->received(jobPath).size(), 1);
+    }
+
+    void aRecordRemovedMeanwhileIsNotWritten()
+    {
+        maker->addJob(QStringLiteral("job-1"));
+        maker->statusDelayMs.insert(QStringLiteral("job-1"), 300);
+        put(record());
+        auto running = model->syncRecord(QStringLiteral("r1"));
+        QTRY_COMPARE(maker->received(jobPath).size(), 1);
+        model->setGenerationRecords({});
+        QTRY_VERIFY(!model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QVERIFY(model->generationRecords().isEmpty());
+    }
+
+    void aPassSyncsOnlyWhatNeedsTheService_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("running job") << "running" << true;
+        QTest::newRow("saved, all versions, covers known") << "saved" << false;
+        QTest::newRow("saved, a version missing, old") << "missing" << true;
+        QTest::newRow("saved, no cover table, 23 h") << "recent" << true;
+        QTest::newRow("saved, no cover table, 25 h") << "old" << false;
+        QTest::newRow("no job and empty lyrics") << "nolyrics" << false;
+        QTest::newRow("assets cleared") << "cleared" << false;
+        QTest::newRow("not a workflow record") << "manual" << false;
+        QTest::newRow("skipped") << "skipped" << false;
+    }
+    void aPassSyncsOnlyWhatNeedsTheService()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, selected);
+        const QDateTime now = hv::clock().now();
+        GenerationRecord r = record();
+        if (kind != u"running") {
+            r.status = RecordStatus::succeeded;
+            r.remoteAudioURLs = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+            r.remoteCoverURLs = QMap<QString, QString>{{QStringLiteral("a"), QStringLiteral("c")}};
+            r.audioFiles = {QStringLiteral("/x/1.mp3"), QStringLiteral("/x/2.mp3")};
+            r.startedAt = now.addDays(-3);
+        }
+        if (kind == u"missing")
+            r.audioFiles.removeLast();
+        if (kind == u"recent" || kind == u"old") {
+            r.remoteCoverURLs.reset();
+            r.startedAt = now.addSecs((kind == u"recent" ? -23 : -25) * 3600);
+        }
+        if (kind == u"nolyrics") {
+            r.status = RecordStatus::awaitingSubmission;
+            r.apiJobId.reset();
+            r.lyrics = QString();
+        }
+        if (kind == u"cleared")
+            r.localAssetsCleared = true;
+        if (kind == u"manual")
+            r.workflow.reset();
+        if (kind == u"skipped")
+            r.status = RecordStatus::skipped;
+        QCOMPARE(RecordPollingPolicy::needsSync(r, now), selected);
+    }
+
+    void aPassTakesTheFirstHundred()
+    {
+        GenerationRecordList list;
+        for (int i = 0; i < 101; ++i)
+            list.append(record(QStringLiteral("r%1").arg(i)));
+        const QStringList ids = RecordPollingPolicy::select(list, hv::clock().now());
+        QCOMPARE(ids.size(), 100);
+        QCOMPARE(ids.last(), QStringLiteral("r99"));
+    }
+
+    void deadlineBudgets_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("storedAddresses");
+        QTest::addColumn<int>("age");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("saved, ten minutes old") << "生成成功" << 0 << 600 << true;
+        QTest::newRow("two stored addresses") << "生成中" << 2 << 600 << true;
+        QTest::newRow("299 s with one address") << "生成中" << 1 << 299 << true;
+        QTest::newRow("300 s") << "生成中" << 0 << 300 << false;
+    }
+    void deadlineBudgets()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, storedAddresses);
+        QFETCH(int, age);
+        QFETCH(bool, runs);
+        GenerationRecord r = record();
+        r.status = status;
+        r.processingStartedAt = hv::clock().now().addSecs(-age);
+        if (storedAddresses)
+            r.remoteAudioURLs = QStringList{QStringLiteral("a"), QStringLiteral("b")}.mid(0, storedAddresses);
+        bool ran = false;
+        const auto outcome = await(model->withinSunoDeadline<QString>(r, [&ran]() -> QCoro::Task<QString> {
+            ran = true;
+            co_return QStringLiteral("ok");
+        }));
+        QCOMPARE(ran, runs);
+        QCOMPARE(outcome.value.value_or(QString()), runs ? QStringLiteral("ok") : QString());
+        if (!runs)
+            QCOMPARE(errorOf(outcome.error), QStringLiteral("Suno等待成品超过5分钟，已跳过；平台任务号保留"));
+    }
+
+    void theActionsOwnErrorWins()
+    {
+        const auto outcome = await(model->withinSunoDeadline<QString>(record(), []() -> QCoro::Task<QString> {
+            throw APIRequestError(500, QStringLiteral("服务繁忙"));
+            co_return QString();
+        }));
+        QCOMPARE(errorOf(outcome.error), QStringLiteral("服务繁忙"));
+    }
+
+    void batchSongFollowUp_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("saved") << "saved" << true << "生成成功";
+        QTest::newRow("stopped by the user") << "stop" << false << "已停止";
+        QTest::newRow("record deleted") << "deleted" << false << "生成中";
+    }
+    void batchSongFollowUp()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, result);
+        QFETCH(QString, status);
+        model->setStyle(QStringLiteral("民谣"));
+        maker->addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 1);
+        SongItem song;
+        model->setSongs({song});
+        GenerationRecord r = record();
+        r.processingStartedAt.reset();
+        r.workflow.reset();
+        put(r);
+        if (ending == u"stop")
+            connect(maker.get(), &StandinServer::requestReceived, this, [this] { model->stopRequested = true; });
+        if (ending == u"deleted")
+            connect(maker.get(), &StandinServer::requestReceived, this, [this] { model->setGenerationRecords({}); });
+        const auto outcome = await(model->monitorAndDownload(0, QStringLiteral("r1"), QStringLiteral("job-1"), base));
+        QCOMPARE(*outcome.value, result);
+        // A stop is seen before the next sync; a deleted record is not copied into the song.
+        QCOMPARE(model->songs()[0].status, ending == u"stop" ? QStringLiteral("生成中")
+                                           : ending == u"deleted" ? QStringLiteral("等待") : status);
+        if (ending == u"deleted")
+            return;
+        QCOMPARE(stored().status, status);
+        QVERIFY(stored().isWorkflow());
+        QCOMPARE(*stored().dailyStyle, QStringLiteral("民谣"));
+        QCOMPARE(model->songs()[0].localFile, result ? stored().audioFiles[0] : QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordSync)
+#include "tst_recordsync.moc"
