@@ -321,6 +321,8 @@ public:
     void saveDailyState();
     // The date key of a day in local time: "%04d-%02d-%02d".
     static QString dailyDay(const QDateTime &date);
+    // One scheduler pass: starts the runs that are due (forceID runs that plan now); returns at once.
+    void processDailyPlans(const OptionalString &forceID = std::nullopt);
 
 signals:
     void lyricTemplateIDChanged();

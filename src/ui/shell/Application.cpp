@@ -1,6 +1,7 @@
 #include "ui/shell/Application.h"
 #include "app/AppModel.h"
 #include "ui/shell/ContentView.h"
+#include "ui/shell/SettingsView.h"
 #include "ui/shell/SystemPrompts.h"
 #include "ui/shell/Theme.h"
 
@@ -61,7 +62,8 @@ HalvoraPelloApp *HalvoraPelloApp::current()
 void HalvoraPelloApp::showSettings()
 {
     if (!m_settings)
-        m_settings = sceneWindow(makeSettingsView(*m_model), QStringLiteral("设置"), QStringLiteral("settings"), {620, 560});
+        m_settings = sceneWindow(makeSettingsView(*m_model), QStringLiteral("设置"), QStringLiteral("settings"),
+                                 {SettingsView::viewWidth, SettingsView::viewHeight});
     raise(m_settings);
 }
 
