@@ -8,6 +8,7 @@
 #include "creative/CreativeTypes.h"
 #include "daily/DailyTypes.h"
 #include "generation/CacheCleanup.h"
+#include "generation/FolderChooser.h"
 #include "generation/GenerationRecord.h"
 #include "generation/SongItem.h"
 #include "kugou/KugouTypes.h"
@@ -136,6 +137,7 @@ public:
     bool shouldRestoreSession = true;
     bool stopRequested = false;
     QMediaPlayer *audioPlayer = nullptr; // the one preview player, made at the first preview
+    FolderChooser folderChooser;          // the open panel for folders; without one, choosing does nothing
     bool recordPollingStarted = false;
     StringSet activeRecordSyncs;
     StringMap pendingLyricIDs;
@@ -224,12 +226,27 @@ public:
     QCoro::Task<QString> downloadAudio(QUrl source, QString folder, QString title, int variant,
                                        CancelToken token = {});
     QCoro::Task<> downloadGeneratedCover(std::optional<QString> source, QString folder);
+    // One polling pass: syncs the records that still need the service, at most 100, 5 at a time.
+    QCoro::Task<> refreshRecords();
+    // Puts a workflow record back to waiting and syncs it once; ignored while its sync runs.
+    void retryRecord(const GenerationRecord &record);
+    // The loop behind startRecordPolling: a pass, then 10 seconds, while signed in.
+    QCoro::Task<> runRecordPolling();
 
     // ---- generation: TXT-folder batch, playback, import -----------------------------------
     void importExistingAudioRecords();
     void togglePlayback(const QString &location);
     bool isPreviewPlaying() const;
     void openRecordFolder(const GenerationRecord &record);
+    void chooseSource();
+    void chooseOutput();
+    static QString displayPath(const QString &path);
+    void start();
+    void stop();
+    // The body of a batch; only start() launches it. Never throws.
+    QCoro::Task<> runBatch();
+    // Changes the batch item with this id (never by position: the list may have been replaced).
+    void updateSong(const QString &itemID, const std::function<void(SongItem &)> &change);
 
     // ---- generation: deletion and cleanup -------------------------------------------------
     // Moves the chosen audio versions to the Trash, then a folder's companions once no audio is left in
@@ -329,6 +346,8 @@ public:
     void saveDailyState();
     // The date key of a day in local time: "%04d-%02d-%02d".
     static QString dailyDay(const QDateTime &date);
+    // One scheduler pass: starts the runs that are due (forceID runs that plan now); returns at once.
+    void processDailyPlans(const OptionalString &forceID = std::nullopt);
 
 signals:
     void lyricTemplateIDChanged();

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QUuid>
 
 namespace hv {
 
-// One lyric file of the TXT-folder batch.
+// One lyric file of the TXT-folder batch. Held in memory only.
 struct SongItem
 {
     QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -13,6 +14,10 @@ struct SongItem
     QString status = QStringLiteral("等待");
     QString taskId;
     QString localFile;
+
+    // The file name without its last extension: 晴天.txt gives 晴天.
+    QString title() const { return titleOf(url); }
+    static QString titleOf(const QString &path) { return QFileInfo(path).completeBaseName(); }
 
     bool operator==(const SongItem &) const = default;
 };

@@ -261,7 +261,8 @@ private slots:
         WorkflowShell *fresh = content()->workflowShell();
         QCOMPARE(fresh->page(), QStringLiteral("files"));
         QVERIFY(fresh->taskSearch().isEmpty());
-        QVERIFY(!fresh->hasReleaseManager());
+        // A manager of its own (the old one is gone): its records observer hands it the records on screen.
+        QVERIFY(fresh->hasReleaseManager());
     }
 
     void screenshots()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/Property.h"
+#include "daily/DailyTypes.h"
+#include "generation/GenerationRecord.h"
 #include "release/model/FanqieUploadJob.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 namespace hv {
@@ -24,6 +27,19 @@ public:
 
     // The jobs the release pages list for the selected account.
     FanqieUploadJobList visibleJobs() const;
+
+    // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
+    // Each returns at once; the heartbeat and the records observer of the workflow window call them.
+    // Queues the versions of finished songs where the selected account queues new songs on its own.
+    void reconcile(const GenerationRecordList &records, const QString &sourceFolder);
+    // Creates or repairs the release jobs of finished daily-plan songs.
+    void reconcileDaily(const GenerationRecordList &records, const QList<DailyMusicPlan> &plans,
+                        const QString &sourceFolder);
+    // Starts or continues the release batch of a ready plan among planIDs.
+    void processDailyUploads(const QSet<QString> &planIDs, const QList<DailyMusicPlan> &plans,
+                             const QList<DailyMusicRun> &runs, const GenerationRecordList &records);
+    // Starts the upload of the first waiting job whose record is not excluded.
+    void processAutomaticQueue(const QSet<QString> &excludingRecordIDs);
 };
 
 } // namespace hv

@@ -1,6 +1,8 @@
 #include "ui/shell/Application.h"
 #include "app/AppModel.h"
 #include "ui/shell/ContentView.h"
+#include "ui/shell/SettingsView.h"
+#include "ui/shell/SystemPrompts.h"
 #include "ui/shell/Theme.h"
 
 #include <QApplication>
@@ -36,6 +38,7 @@ void raise(QWidget *window)
 HalvoraPelloApp::HalvoraPelloApp() : m_model(std::make_unique<AppModel>())
 {
     g_current = this;
+    installSystemPrompts(*m_model);
     m_mainWindow = std::make_unique<MainWindow>(*m_model);
     connect(m_mainWindow.get(), &MainWindow::settingsRequested, this, &HalvoraPelloApp::showSettings);
     connect(m_mainWindow.get(), &MainWindow::taskCenterRequested, this, &HalvoraPelloApp::showTaskCenter);
@@ -59,7 +62,8 @@ HalvoraPelloApp *HalvoraPelloApp::current()
 void HalvoraPelloApp::showSettings()
 {
     if (!m_settings)
-        m_settings = sceneWindow(makeSettingsView(*m_model), QStringLiteral("设置"), QStringLiteral("settings"), {620, 560});
+        m_settings = sceneWindow(makeSettingsView(*m_model), QStringLiteral("设置"), QStringLiteral("settings"),
+                                 {SettingsView::viewWidth, SettingsView::viewHeight});
     raise(m_settings);
 }
 

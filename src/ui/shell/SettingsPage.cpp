@@ -1,21 +1,12 @@
-// The settings window's content, until its own view takes this place.
+// The settings window's content.
 #include "ui/shell/Application.h"
-#include "ui/shell/PlaceholderPage.h"
-
-#include <QVBoxLayout>
-#include <QWidget>
+#include "ui/shell/SettingsView.h"
 
 namespace hv {
 
-QWidget *makeSettingsView(AppModel &, QWidget *parent)
+QWidget *makeSettingsView(AppModel &app, QWidget *parent)
 {
-    auto *view = new QWidget(parent);
-    view->setObjectName(QStringLiteral("SettingsView"));
-    auto *l = new QVBoxLayout(view);
-    l->setContentsMargins(24, 24, 24, 24);
-    l->addWidget(placeholderPage(QStringLiteral("settingsForm"), QStringLiteral("HALVORA · SETTINGS"), QStringLiteral("设置")));
-    l->addStretch(1);
-    return view;
+    return new SettingsView(app, parent);
 }
 
 } // namespace hv

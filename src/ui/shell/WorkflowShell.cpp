@@ -1,4 +1,5 @@
 #include "ui/shell/WorkflowShell.h"
+#include "app/WorkflowHeartbeat.h"
 #include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/shell/Theme.h"
@@ -97,6 +98,11 @@ WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent) : QWidget(parent), 
         else if (m_releaseSheet)
             m_releaseSheet->done(QDialog::Accepted);
     });
+
+    m_heartbeat = new WorkflowHeartbeat(m_app, [this] { return fanqie(); }, this);
+    connect(m_heartbeat, &WorkflowHeartbeat::libraryRescanRequested, this, &WorkflowShell::refreshLibrary);
+    connect(m_heartbeat, &WorkflowHeartbeat::releasePageRequested, this,
+            [this] { setPage(QStringLiteral("fanqie")); });
 
     updateChrome();
     updateBadges();

@@ -19,6 +19,7 @@ namespace hv {
 
 class FanqieUploadManager;
 class SidebarButton;
+class WorkflowHeartbeat;
 
 using OptionalDailyPlan = std::optional<DailyMusicPlan>;
 
@@ -58,6 +59,8 @@ public:
     // The release manager, made on first use; one per frame.
     FanqieUploadManager *fanqie();
     bool hasReleaseManager() const { return m_fanqie != nullptr; }
+    // The 4-second heartbeat and the observers; they run while the frame is on screen.
+    WorkflowHeartbeat *heartbeat() const { return m_heartbeat; }
 
     // ---- what the pages use of the frame --------------------------------------------------
     // The model's records in order, without those hidden from the task page.
@@ -119,6 +122,7 @@ private:
 
     AppModel &m_app;
     FanqieUploadManager *m_fanqie = nullptr;
+    WorkflowHeartbeat *m_heartbeat = nullptr;
 
     QList<SidebarButton *> m_entries;
     QLabel *m_eyebrow = nullptr;
