@@ -95,21 +95,6 @@ public:
             out.append(r.json());
         return out;
     }
-
-    // Sync passes until the record is saved (the polling loop would do the same every 10 seconds).
-    bool syncUntilSaved(const QString &id, int passes = 10)
-    {
-        for (int i = 0; i < passes; ++i) {
-            const GenerationRecord *r = model->recordByID(id);
-            if (!r)
-                return false;
-            if (r->status == QStringLiteral("生成成功"))
-                return true;
-            await(model->syncRecord(id));
-        }
-        const GenerationRecord *r = model->recordByID(id);
-        return r && r->status == QStringLiteral("生成成功");
-    }
 };
 
 } // namespace hv::test

@@ -83,8 +83,8 @@ private slots:
         QCOMPARE(generation.value(u"prompt").toString(), model.draftLyrics());
         QCOMPARE(generation.value(u"tags").toString(), QStringLiteral("伤感情歌, piano"));
 
-        // The sync follows it to both saved versions.
-        QVERIFY(f.syncUntilSaved(record.id));
+        // The record polling it started follows it to both saved versions.
+        QTRY_COMPARE_WITH_TIMEOUT(model.recordByID(record.id)->status, QStringLiteral("生成成功"), 20000);
         const GenerationRecord saved = *model.recordByID(record.id);
         QCOMPARE(saved.audioFiles.size(), 2);
         for (const QString &file : saved.audioFiles) {
