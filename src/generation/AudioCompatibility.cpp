@@ -157,9 +157,12 @@ QCoro::Task<QString> prepare(QString path, CancelToken token)
                              QStringLiteral("file:") + working, QStringLiteral("-vn"), QStringLiteral("-acodec"),
                              QStringLiteral("pcm_s16le"), QStringLiteral("-f"), QStringLiteral("wav"),
                              QStringLiteral("file:") + intermediate};
-    co_await runProgram(converterProgram(), toWave, token);
+    // Named, not temporaries: g++ 12 mishandles temporaries with destructors inside co_await.
+    const QString converter = converterProgram();
+    co_await runProgram(converter, toWave, token);
     const QStringList toMp3{QStringLiteral("--silent"), QStringLiteral("-b"), QStringLiteral("192"), intermediate, encoded};
-    co_await runProgram(encoderProgram(), toMp3, token);
+    const QString encoder = encoderProgram();
+    co_await runProgram(encoder, toMp3, token);
 
     if (extensionFor(encoded) != u"mp3" || QFileInfo(encoded).size() < smallestValidMp3)
         throw PelloAppError(invalidResult);

@@ -283,8 +283,10 @@ QCoro::Task<> AppModel::downloadGeneratedCover(std::optional<QString> source, QS
         throw PelloAppError(QStringLiteral("无法创建临时文件：") + file.errorString());
     QNetworkRequest request(url);
     // The shared session carries no sign-in token by itself; only service requests add one.
-    const Transfer got = co_await fetchInto(*m_network, request, file, std::chrono::seconds(coverTimeoutSeconds),
-                                            largestCoverBytes, {});
+    // Named, not temporaries: g++ 12 mishandles temporaries with destructors inside co_await.
+    const std::chrono::milliseconds limit = std::chrono::seconds(coverTimeoutSeconds);
+    const CancelToken noCancel;
+    const Transfer got = co_await fetchInto(*m_network, request, file, limit, largestCoverBytes, noCancel);
     if (got.timedOut)
         throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("封面下载超时"));
     if (!got.tooLarge && got.status == 0 && got.error != QNetworkReply::NoError)

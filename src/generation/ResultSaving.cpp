@@ -78,7 +78,9 @@ QCoro::Task<> AppModel::saveGenerationResults(QString id, GenerationRecord r, QS
         const QString folder = versionFolder(i);
         if (i < versions.size() && ResultChecks::versionPresent(r, i, versions[i], folder)) {
             SongArtifactStore::saveCompanions(r.title, r.lyrics, folder);
-            co_await downloadGeneratedCover(covers.value(address), folder);
+            // Named, not a temporary: g++ 12 mishandles temporaries with destructors inside co_await.
+            const std::optional<QString> cover = covers.value(address);
+            co_await downloadGeneratedCover(cover, folder);
             if (!self)
                 co_return;
             continue;
@@ -104,7 +106,8 @@ QCoro::Task<> AppModel::saveGenerationResults(QString id, GenerationRecord r, QS
             x.audioFiles = versions;
         });
         saveGenerationRecords();
-        co_await downloadGeneratedCover(covers.value(address), folder);
+        const std::optional<QString> cover = covers.value(address);
+        co_await downloadGeneratedCover(cover, folder);
         if (!self)
             co_return;
     }

@@ -103,7 +103,10 @@ QCoro::Task<> AppModel::runBatch()
                 r.dailyStyle = m_style;
             });
             saveGenerationRecords();
-            jobID = co_await generate(title, text, requestID, std::nullopt, std::nullopt);
+            // Named, not temporaries: g++ 12 mishandles temporaries with destructors inside co_await.
+            const OptionalString noTags;
+            const std::optional<DailyMusicPlan> noPlan;
+            jobID = co_await generate(title, text, requestID, noTags, noPlan);
         } catch (...) {
             failure = errorText(std::current_exception());
         }
