@@ -76,13 +76,18 @@ CacheCleanupPlan preview(const GenerationRecordList &records, const QSet<QString
     for (const GenerationRecord &r : records)
         if (!eligibleIDs.contains(r.id))
             for (const QString &path : r.audioFiles)
-                sharedFolders.insert(LocalPaths::folderOf(LocalPaths::standardized(path)));
+                if (!path.isEmpty())
+                    sharedFolders.insert(LocalPaths::folderOf(LocalPaths::standardized(path)));
 
     QSet<QString> planned;
     for (const GenerationRecord *record : eligible) {
         bool accepted = true;
         QStringList candidates;
         for (const QString &path : record->audioFiles) {
+            // A version not saved yet is an empty entry: it names no file, and taken as a path it
+            // would mean the working folder.
+            if (path.isEmpty())
+                continue;
             const QString audio = LocalPaths::standardized(path);
             const QString folder = LocalPaths::folderOf(audio);
             if (sharedFolders.contains(folder) || LocalPaths::runsThroughLink(audio)) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace hv;
@@ -140,6 +141,31 @@ private slots:
                  (QSet<QString>{audio, audio + QStringLiteral(".part"), beside(audio, QStringLiteral("歌词.txt")),
                                 beside(audio, QStringLiteral("封面.jpg")), beside(audio, QStringLiteral("cover.png"))}));
         QCOMPARE(plan.bytes, qint64(10 + 5 + 6 + 4 + 3)); // "歌词" is six bytes of UTF-8
+    }
+
+    void unsavedVersionEntryNamesNoFile()
+    {
+        // A version not saved yet is an empty entry; it must not stand for the working folder.
+        const QString v2 = song(QStringLiteral("雨天"), 2);
+        const QString work = home->path() + QStringLiteral("/工作目录");
+        touch(work + QStringLiteral("/歌词.txt"), "别人的词");
+        touch(work + QStringLiteral("/cover.jpg"), "jpeg");
+        touch(work + QStringLiteral("/.part"), "12345");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+
+        AppModel model;
+        model.setGenerationRecords(
+            {recordOf(QStringLiteral("half"), now.addDays(-30), {QString(), v2}, QStringLiteral("已停止"))});
+        const CacheCleanupPlan plan = model.previewCacheCleanup(7);
+        QCOMPARE(idsOf(plan.records), QSet<QString>{QStringLiteral("half")});
+        QCOMPARE(QSet<QString>(plan.files.begin(), plan.files.end()),
+                 (QSet<QString>{v2, beside(v2, QStringLiteral("歌词.txt")), beside(v2, QStringLiteral("封面.jpg"))}));
+        model.performCacheCleanup(plan, false);
+        QVERIFY(!QFile::exists(v2));
+        for (const QString &name : {QStringLiteral("歌词.txt"), QStringLiteral("cover.jpg"), QStringLiteral(".part")})
+            QVERIFY2(QFile::exists(work + u'/' + name), qPrintable(name));
     }
 
     void sharedFolders_data()
