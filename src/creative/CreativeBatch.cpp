@@ -76,7 +76,8 @@ QCoro::Task<QList<ReferenceSong>> AppModel::gatherCreativeCandidates(CreativeBat
     QList<ReferenceSong> candidates = batch.picks;
     if (isOriginal(batch) && batch.source == u"quotes") {
         const OptionalString allCategories;
-        candidates += co_await fetchDailyInspirations(allCategories);
+        const QList<ReferenceSong> themes = co_await fetchDailyInspirations(allCategories);
+        candidates += themes;
         co_return candidates;
     }
     if (!m_kugouLoggedIn)
@@ -84,7 +85,8 @@ QCoro::Task<QList<ReferenceSong>> AppModel::gatherCreativeCandidates(CreativeBat
     const qint64 rankID = CreativeBatchRules::rankFor(batch.rankID, m_referenceRanks);
     if (rankID < 1)
         throw PelloAppError(QStringLiteral("请先加载酷狗榜单"));
-    candidates += co_await fetchEntireRank(rankID);
+    const QList<ReferenceSong> rankSongs = co_await fetchEntireRank(rankID);
+    candidates += rankSongs;
     co_return candidates;
 }
 

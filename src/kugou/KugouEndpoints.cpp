@@ -66,7 +66,8 @@ QCoro::Task<KugouClient::QRCode> KugouClient::createQR(CancelToken token)
                                             {QStringLiteral("srcappid"), QStringLiteral("2919")},
                                             {QStringLiteral("qrcode_txt"), page}},
                                            salt);
-    const QJsonObject answer = co_await get(login, QStringLiteral("/v2/qrcode"), params, loginUserAgent, token);
+    const QString path = QStringLiteral("/v2/qrcode");
+    const QJsonObject answer = co_await get(login, path, params, loginUserAgent, token);
 
     const QJsonValue data = answer.value(u"data");
     const QJsonValue key = data.toObject().value(u"qrcode");
@@ -98,8 +99,8 @@ QCoro::Task<QString> KugouClient::checkQR(QString key, CancelToken token)
                                             {QStringLiteral("qrcode"), key},
                                             {QStringLiteral("dev"), session.dev}},
                                            salt);
-    const QJsonObject answer =
-        co_await get(login, QStringLiteral("/v2/get_userinfo_qrcode"), params, loginUserAgent, token);
+    const QString path = QStringLiteral("/v2/get_userinfo_qrcode");
+    const QJsonObject answer = co_await get(login, path, params, loginUserAgent, token);
 
     const QJsonObject data = answer.value(u"data").toObject();
     switch (integerOf(data.value(u"status")).value_or(0)) {
@@ -134,8 +135,8 @@ QCoro::Task<QList<QJsonObject>> KugouClient::ranks(CancelToken token)
                       {QStringLiteral("withsong"), QStringLiteral("1")},
                       {QStringLiteral("parentid"), QStringLiteral("0")}};
     const KugouParams params = co_await rankParams(std::move(extra), salt);
-    const QJsonObject answer =
-        co_await get(gateway, QStringLiteral("/ocean/v6/rank/list"), params, gatewayUserAgent, token);
+    const QString path = QStringLiteral("/ocean/v6/rank/list");
+    const QJsonObject answer = co_await get(gateway, path, params, gatewayUserAgent, token);
     if (!statusIsOne(answer))
         throw PelloAppError(QStringLiteral("酷狗榜单暂时不可用"));
     co_return objectsOf(answer.value(u"data").toObject().value(u"info"));
@@ -151,8 +152,8 @@ QCoro::Task<KugouClient::RankPage> KugouClient::rankSongs(qint64 rankID, qint64 
                       {QStringLiteral("page"), QString::number(page)},
                       {QStringLiteral("pagesize"), QStringLiteral("100")}};
     const KugouParams params = co_await rankParams(std::move(extra), salt);
-    const QJsonObject answer =
-        co_await get(gateway, QStringLiteral("/ocean/v6/rank/song"), params, gatewayUserAgent, token);
+    const QString path = QStringLiteral("/ocean/v6/rank/song");
+    const QJsonObject answer = co_await get(gateway, path, params, gatewayUserAgent, token);
     if (!statusIsOne(answer))
         throw PelloAppError(QStringLiteral("酷狗榜单歌曲暂时不可用"));
     const QJsonObject data = answer.value(u"data").toObject();
@@ -167,13 +168,16 @@ QCoro::Task<QList<QJsonObject>> KugouClient::search(QString keyword, CancelToken
     const KugouConfig config = KugouConfig::current();
     const QUrl host = config.requireBase(Host::Search);
 
-    requireToken(co_await device()); // a login is required, but the token is not sent
+    const KugouSession session = co_await device();
+    requireToken(session); // a login is required, but the token is not sent
     const KugouParams params{{QStringLiteral("format"), QStringLiteral("json")},
                              {QStringLiteral("keyword"), keyword},
                              {QStringLiteral("page"), QStringLiteral("1")},
                              {QStringLiteral("pagesize"), QStringLiteral("30")},
                              {QStringLiteral("showtype"), QStringLiteral("1")}};
-    const QJsonObject answer = co_await get(host, QStringLiteral("/api/v3/search/song"), params, QByteArray(), token);
+    const QString path = QStringLiteral("/api/v3/search/song");
+    const QByteArray noUserAgent;
+    const QJsonObject answer = co_await get(host, path, params, noUserAgent, token);
     if (!statusIsOne(answer))
         throw PelloAppError(QStringLiteral("酷狗搜索暂时不可用"));
     co_return objectsOf(answer.value(u"data").toObject().value(u"info"));
@@ -184,12 +188,15 @@ QCoro::Task<QString> KugouClient::lyrics(QString hash, QString title, QString ar
     const KugouConfig config = KugouConfig::current();
     const QUrl host = config.requireBase(Host::Lyrics);
 
-    requireToken(co_await device());
+    const KugouSession session = co_await device();
+    requireToken(session); // the token itself is not sent
+    const QByteArray noUserAgent;
     KugouParams searchParams{{QStringLiteral("ver"), QStringLiteral("1")},
                              {QStringLiteral("man"), QStringLiteral("yes")},
                              {QStringLiteral("client"), QStringLiteral("pc")},
                              {QStringLiteral("hash"), hash}};
-    const QJsonObject found = co_await get(host, QStringLiteral("/search"), std::move(searchParams), {}, token);
+    const QString searchPath = QStringLiteral("/search");
+    const QJsonObject found = co_await get(host, searchPath, searchParams, noUserAgent, token);
     // Only the first candidate is used; others are never tried.
     const QJsonArray candidates = found.value(u"candidates").toArray();
     const QJsonObject first = candidates.isEmpty() ? QJsonObject() : candidates.first().toObject();
@@ -204,8 +211,8 @@ QCoro::Task<QString> KugouClient::lyrics(QString hash, QString title, QString ar
                                {QStringLiteral("accesskey"), accessKey.toString()},
                                {QStringLiteral("fmt"), QStringLiteral("lrc")},
                                {QStringLiteral("charset"), QStringLiteral("utf8")}};
-    const QJsonObject downloaded =
-        co_await get(host, QStringLiteral("/download"), std::move(downloadParams), {}, token);
+    const QString downloadPath = QStringLiteral("/download");
+    const QJsonObject downloaded = co_await get(host, downloadPath, downloadParams, noUserAgent, token);
     const QJsonValue content = downloaded.value(u"content");
     const auto bytes = content.isString() ? strictBase64(content.toString()) : std::nullopt;
     if (!bytes)

@@ -128,7 +128,8 @@ QCoro::Task<> AppModel::runRankLoading(QString epoch, CancelToken token)
     const auto current = [self, epoch] { return self && self->rankLoadEpoch == epoch; };
     setRankLoadMessage(QStringLiteral("正在自动读取全部榜单…"));
     try {
-        const QList<ReferenceRank> ranks = rankTree(co_await KugouClient::ranks(token));
+        const QList<QJsonObject> tree = co_await KugouClient::ranks(token);
+        const QList<ReferenceRank> ranks = rankTree(tree);
         if (!token.isCancelled() && current() && m_kugouLoggedIn) {
             setReferenceRanks(ranks);
             const bool stillListed =
