@@ -334,7 +334,10 @@ QString keepUnreadableAside(const QString &path)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".无法读取-") + stamp + u'-'
                                      + QString::number(n) + u'.' + info.suffix());
-    return QFile::copy(path, target) ? target : QString();
+    if (QFile::copy(path, target))
+        return target;
+    // What cannot be read cannot be copied: move it aside instead, so nothing overwrites it.
+    return QFile::rename(path, target) ? target : QString();
 }
 
 } // namespace hv::json

@@ -37,8 +37,12 @@ void trashCompanionsOnceAudioIsGone(const QString &folder)
 
 } // namespace
 
-StringSet AppModel::deleteLibraryVersions(const StringSet &paths)
+StringSet AppModel::deleteLibraryVersions(const StringSet &chosenPaths)
 {
+    // An empty entry stands for a version that was never saved; as a path it would name the
+    // working folder.
+    StringSet paths = chosenPaths;
+    paths.remove(QString());
     if (m_cleanupBusy)
         throw PelloAppError(QStringLiteral("正在清理，请稍后重试"));
     for (const GenerationRecord &record : std::as_const(m_generationRecords)) {

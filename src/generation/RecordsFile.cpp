@@ -24,21 +24,28 @@ void AppModel::loadGenerationRecords()
     const bool fromLegacy = !QFileInfo::exists(current);
     const QString source = fromLegacy ? recordsFileURL(true) : current;
 
+    // The list stays empty when the file cannot be read or decoded; the current file is kept aside
+    // first, so the next save cannot destroy the history.
+    auto unreadable = [&] {
+        setGenerationRecords({});
+        if (fromLegacy)
+            return;
+        const QString backup = json::keepUnreadableAside(current);
+        appendLog(backup.isEmpty() ? QStringLiteral("⚠️ 生成记录无法读取，且未能另存副本：") + current
+                                   : QStringLiteral("⚠️ 生成记录无法读取，原文件已另存为：") + backup);
+    };
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
-        setGenerationRecords({});
+        if (QFileInfo::exists(source))
+            unreadable();
+        else
+            setGenerationRecords({});
         return;
     }
     try {
         setGenerationRecords(decodeGenerationRecords(file.readAll()));
     } catch (const std::exception &) {
-        // The list stays empty; keep the unreadable file aside so the next save cannot destroy the history.
-        setGenerationRecords({});
-        if (!fromLegacy) {
-            const QString backup = json::keepUnreadableAside(current);
-            appendLog(backup.isEmpty() ? QStringLiteral("⚠️ 生成记录无法读取，且未能另存副本：") + current
-                                       : QStringLiteral("⚠️ 生成记录无法读取，原文件已另存为：") + backup);
-        }
+        unreadable();
         return;
     }
     if (fromLegacy)

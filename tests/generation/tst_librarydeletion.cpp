@@ -193,6 +193,24 @@ private slots:
         QVERIFY(model.cleanupMessage().isEmpty());
     }
 
+    void anUnsavedVersionNamesNoFile()
+    {
+        // an empty entry stands for a version never saved; it must not reach the working folder
+        const QString work = home->path() + QStringLiteral("/work");
+        touch(work + QStringLiteral("/歌词.txt"));
+        touch(work + QStringLiteral("/封面.jpg"));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(work);
+        AppModel model;
+        model.setGenerationRecords({recordOf(QStringLiteral("rec"), {QString(), second})});
+        const StringSet deleted = model.deleteLibraryVersions({QString(), second});
+        QDir::setCurrent(before);
+        QCOMPARE(deleted, StringSet{second});
+        QVERIFY(QFile::exists(work + QStringLiteral("/歌词.txt")));
+        QVERIFY(QFile::exists(work + QStringLiteral("/封面.jpg")));
+        QCOMPARE(model.generationRecords()[0].deletedAudioVersions, QList<qint64>{1});
+    }
+
     void emptyChoiceStillSaves()
     {
         AppModel model;

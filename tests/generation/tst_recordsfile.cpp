@@ -185,6 +185,24 @@ private slots:
         QCOMPARE(readFile(QFileInfo(path).absolutePath() + u'/' + backups.first()), content);
     }
 
+    void anUnopenableRecordsFileIsMovedAsideNotOverwritten()
+    {
+        // a folder standing where the file goes cannot be opened (as root, permissions would not stop us)
+        const QString path = AppModel::recordsFileURL(false);
+        QVERIFY(QDir().mkpath(path));
+        writeFile(path + QStringLiteral("/inside.txt"), "kept");
+        AppModel model;
+        QVERIFY(model.generationRecords().isEmpty());
+        QVERIFY(model.logText().contains(QStringLiteral("生成记录无法读取，原文件已另存为")));
+        model.addGenerationRecord(QStringLiteral("n"), QStringLiteral("新"), QStringLiteral("生成中"));
+        QVERIFY(QFileInfo(path).isFile());
+        const QStringList aside = QDir(QFileInfo(path).absolutePath())
+                                      .entryList({QStringLiteral("生成记录.无法读取-*")}, QDir::Dirs);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(QFileInfo(path).absolutePath() + u'/' + aside.first() + QStringLiteral("/inside.txt")),
+                 QByteArray("kept"));
+    }
+
     void legacyFileIsMigratedOnceAndLeftInPlace()
     {
         const QByteArray legacy = "[" + minimalRecord(QStringLiteral("old")) + "]";
