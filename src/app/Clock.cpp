@@ -17,7 +17,7 @@ signals:
 };
 } // namespace
 
-Clock::Clock() : m_originWall(QDateTime::currentDateTimeUtc())
+Clock::Clock()
 {
     m_elapsed.start();
 }
@@ -35,14 +35,21 @@ qint64 Clock::scaledElapsedMs() const
     return m_baseMs + qint64(double(m_elapsed.elapsed()) * m_speed) + m_offsetMs;
 }
 
-QDateTime Clock::now() const { return m_originWall.addMSecs(scaledElapsedMs()); }
+qint64 Clock::realElapsedMs() const { return m_realBaseMs + m_elapsed.elapsed(); }
+
+// The wall clock, plus what a test's speed or jumps added. The monotonic timer stops while the
+// machine sleeps and never follows a clock correction, so dates are not derived from it.
+QDateTime Clock::now() const
+{
+    return QDateTime::currentDateTimeUtc().addMSecs(scaledElapsedMs() - realElapsedMs());
+}
 
 qint64 Clock::monotonicMs() const { return scaledElapsedMs(); }
 
 void Clock::setSpeed(double factor)
 {
     m_baseMs += qint64(double(m_elapsed.elapsed()) * m_speed);
-    m_elapsed.restart();
+    m_realBaseMs += m_elapsed.restart();
     m_speed = factor > 0 ? factor : 1.0;
 }
 

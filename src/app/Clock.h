@@ -35,9 +35,12 @@ public:
 private:
     qint64 scaledElapsedMs() const;
 
-    QDateTime m_originWall;
+    // Real time elapsed, for the part of clock time that speed and jumps add.
+    qint64 realElapsedMs() const;
+
     QElapsedTimer m_elapsed;
-    qint64 m_baseMs = 0;   // clock time accumulated before the last speed change
+    qint64 m_baseMs = 0;     // clock time accumulated before the last speed change
+    qint64 m_realBaseMs = 0; // real time accumulated before the last speed change
     qint64 m_offsetMs = 0; // jumps made by advance()
     double m_speed = 1.0;
 };

@@ -83,8 +83,12 @@ QCoro::Task<QJsonObject> AppModel::sendRequest(ServiceRequest request, CancelTok
     co_await raw;
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError)
-        throw TransportError(reply->error(), reply->errorString());
+    // A connection or proxy failure (Qt's codes below the content range) ends the answer even when
+    // a status line came first: the body is cut short, not malformed.
+    const QNetworkReply::NetworkError failure = reply->error();
+    if (failure != QNetworkReply::NoError
+        && (!statusAttribute.isValid() || failure < QNetworkReply::ContentAccessDenied))
+        throw TransportError(failure, reply->errorString());
     if (!self || token.isCancelled())
         throw CancelledError();
 

@@ -4,6 +4,8 @@
 #include "app/Errors.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace hv;
@@ -121,6 +123,35 @@ private slots:
     {
         maker->script(QStringLiteral("GET /v1/balance"), StandinReply::dropped());
         ServiceRequest r = model->serviceRequest(QStringLiteral("/v1/balance"), 10);
+        const auto outcome = await(model->sendRequest(r));
+        QVERIFY(outcome.error);
+        QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(outcome.error));
+    }
+
+    // Headers arrive, then the connection ends before the announced body: a transport failure,
+    // whatever the status line said, not a malformed answer.
+    void answerCutShortIsATransportError_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("200") << 200;
+        QTest::newRow("500") << 500;
+    }
+    void answerCutShortIsATransportError()
+    {
+        QFETCH(int, status);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server, status] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, status] {
+                socket->readAll();
+                socket->write("HTTP/1.1 " + QByteArray::number(status)
+                              + " X\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"balance\":");
+                socket->disconnectFromHost();
+            });
+        });
+        ServiceRequest r = model->serviceRequest(QStringLiteral("/v1/balance"), 10);
+        r.request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/balance").arg(server.serverPort())));
         const auto outcome = await(model->sendRequest(r));
         QVERIFY(outcome.error);
         QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(outcome.error));

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace hv;
@@ -188,6 +189,14 @@ private slots:
         app->model().setBalanceText(text);
         QCOMPARE(login()->statusLine()->textFormat(), Qt::PlainText);
         QCOMPARE(login()->statusLine()->text(), text);
+        // The tooltip that shows the whole line picks its format itself: it must render the same characters.
+        const QString tip = login()->statusLine()->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), text);
         QCOMPARE(login()->size(), size);
     }
 

@@ -36,6 +36,14 @@ void bind(QLineEdit *field, AppModel &app, const QString &(AppModel::*getter)() 
     });
 }
 
+// Tooltips guess the text format on their own; service text must show as the characters it is.
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 } // namespace
 
 QUrl LoginView::siteURL(const Settings &settings)
@@ -130,10 +138,10 @@ LoginView::LoginView(AppModel &app, QWidget *parent) : QWidget(parent), m_app(ap
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setFixedHeight(QFontMetrics(m_status->font()).lineSpacing() * 2 + 2);
-    m_status->setToolTip(m_app.balanceText());
+    m_status->setToolTip(plainToolTip(m_app.balanceText()));
     connect(&m_app, &AppModel::balanceTextChanged, m_status, [this] {
         m_status->setText(m_app.balanceText());
-        m_status->setToolTip(m_app.balanceText());
+        m_status->setToolTip(plainToolTip(m_app.balanceText()));
     });
     notes->addWidget(m_status);
     l->addLayout(notes);
