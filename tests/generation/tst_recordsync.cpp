@@ -352,7 +352,9 @@ private slots:
         maker->addJob(QStringLiteral("job-1"));
         maker->statusDelayMs.insert(QStringLiteral("job-1"), 3000); // 1,200 s of clock time
         GenerationRecord r = record();
-        r.processingStartedAt = hv::clock().now().addSecs(-290);
+        // 60 s of the attempt left: 150 ms of real time, enough that a loaded machine cannot spend
+        // it before the query starts
+        r.processingStartedAt = hv::clock().now().addSecs(-240);
         if (storedAddresses) {
             r = finished(maker->jobs[QStringLiteral("job-1")]);
             r.remoteCoverURLs->remove(r.remoteAudioURLs->last());
