@@ -12,14 +12,6 @@ using namespace hv;
 using namespace hv::test;
 
 namespace {
-void touch(const QString &path, const QByteArray &data = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 GenerationRecord recordOf(const QString &id, const QDateTime &finished, const QStringList &audio = {},
                           const QString &status = QStringLiteral("生成成功"))
 {
@@ -47,7 +39,7 @@ QByteArray jobJSON(const QString &recordID, const QString &state, const QString 
 
 void writeJobs(const QList<QByteArray> &jobs)
 {
-    touch(AppModel::releaseJobsFileURL(), '[' + jobs.join(',') + ']');
+    writeFile(AppModel::releaseJobsFileURL(), '[' + jobs.join(',') + ']');
 }
 
 QSet<QString> idsOf(const GenerationRecordList &records)
@@ -70,9 +62,9 @@ class TestCacheCleanup : public QObject
     QString song(const QString &name, int version = 1)
     {
         const QString folder = QStringLiteral("%1/Music/%2/版本%3").arg(home->path(), name).arg(version);
-        touch(folder + QStringLiteral("/歌词.txt"), "歌词");
-        touch(folder + QStringLiteral("/封面.jpg"), "jpeg");
-        touch(folder + QStringLiteral("/%1_%2.mp3").arg(name).arg(version), "0123456789");
+        writeFile(folder + QStringLiteral("/歌词.txt"), "歌词");
+        writeFile(folder + QStringLiteral("/封面.jpg"), "jpeg");
+        writeFile(folder + QStringLiteral("/%1_%2.mp3").arg(name).arg(version), "0123456789");
         return folder + QStringLiteral("/%1_%2.mp3").arg(name).arg(version);
     }
     static QString beside(const QString &audio, const QString &name) { return QFileInfo(audio).dir().filePath(name); }
@@ -124,9 +116,9 @@ private slots:
     void planListsAudioPartialAndCompanions()
     {
         const QString audio = song(QStringLiteral("晴天"));
-        touch(audio + QStringLiteral(".part"), "12345");
-        touch(beside(audio, QStringLiteral("cover.png")), "png");
-        touch(beside(audio, QStringLiteral("笔记.txt")));
+        writeFile(audio + QStringLiteral(".part"), "12345");
+        writeFile(beside(audio, QStringLiteral("cover.png")), "png");
+        writeFile(beside(audio, QStringLiteral("笔记.txt")));
         QVERIFY(QFile::link(home->path() + QStringLiteral("/nowhere.png"), beside(audio, QStringLiteral("封面.png"))));
         GenerationRecordList records{recordOf(QStringLiteral("old"), now.addDays(-30), {audio})};
         for (int i = 0; i < 7; ++i)
@@ -148,9 +140,9 @@ private slots:
         // A version not saved yet is an empty entry; it must not stand for the working folder.
         const QString v2 = song(QStringLiteral("雨天"), 2);
         const QString work = home->path() + QStringLiteral("/工作目录");
-        touch(work + QStringLiteral("/歌词.txt"), "别人的词");
-        touch(work + QStringLiteral("/cover.jpg"), "jpeg");
-        touch(work + QStringLiteral("/.part"), "12345");
+        writeFile(work + QStringLiteral("/歌词.txt"), "别人的词");
+        writeFile(work + QStringLiteral("/cover.jpg"), "jpeg");
+        writeFile(work + QStringLiteral("/.part"), "12345");
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work));
         const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
@@ -181,7 +173,7 @@ private slots:
         QFETCH(int, planned);
         const QString a = song(QStringLiteral("同名"));
         const QString b = beside(a, QStringLiteral("同名_2.mp3"));
-        touch(b);
+        writeFile(b);
         // The second record names its file through "..": still the same folder.
         const QString bDotted = QFileInfo(a).path() + QStringLiteral("/../版本1/同名_2.mp3");
         const CacheCleanupPlan plan = CacheCleanupPolicy::preview(
@@ -205,8 +197,8 @@ private slots:
     {
         QFETCH(QString, kind);
         const QString outside = home->path() + QStringLiteral("/outside");
-        touch(outside + QStringLiteral("/keep.mp3"));
-        touch(outside + QStringLiteral("/keep.jpg"));
+        writeFile(outside + QStringLiteral("/keep.mp3"));
+        writeFile(outside + QStringLiteral("/keep.jpg"));
         QString audio = song(QStringLiteral("链接"));
         if (kind == u"audio") {
             QVERIFY(QFile::remove(audio));
@@ -272,7 +264,7 @@ private slots:
         QCOMPARE(plan.records.size(), 1);
 
         // A job without its required detail makes the whole file unreadable.
-        touch(AppModel::releaseJobsFileURL(), QByteArray(R"([{"id":"j","recordID":"rec","version":0,"title":"t",)"
+        writeFile(AppModel::releaseJobsFileURL(), QByteArray(R"([{"id":"j","recordID":"rec","version":0,"title":"t",)"
                                                          R"("audioPath":"/a.mp3","lyrics":"","state":"待上传"}])"));
         try {
             model.previewCacheCleanup(7);
@@ -302,7 +294,7 @@ private slots:
         QFETCH(QString, message);
         const QString v1 = song(QStringLiteral("晴天"), 1), v2 = song(QStringLiteral("晴天"), 2);
         const QString recent = song(QStringLiteral("新歌"));
-        touch(beside(v1, QStringLiteral("笔记.txt")));
+        writeFile(beside(v1, QStringLiteral("笔记.txt")));
         writeJobs({jobJSON(QStringLiteral("old"), QStringLiteral("已提交"))});
         GenerationRecord old = recordOf(QStringLiteral("old"), now.addDays(-30), {v1, v2});
         old.deletedAudioVersions = QList<qint64>{1};
@@ -356,7 +348,7 @@ private slots:
         const CacheCleanupPlan plan = model.previewCacheCleanup(7);
         QCOMPARE(plan.records.size(), 2);
 
-        touch(beside(a, QStringLiteral("cover.png")));                    // appeared after the preview
+        writeFile(beside(a, QStringLiteral("cover.png")));                    // appeared after the preview
         writeJobs({jobJSON(QStringLiteral("b"), QStringLiteral("待上传"))}); // b is wanted for release now
         GenerationRecordList later = model.generationRecords();
         later.append(recordOf(QStringLiteral("c"), now.addDays(-30), {c})); // not shown to the user

@@ -11,19 +11,6 @@ using namespace hv;
 using namespace hv::test;
 
 namespace {
-void touch(const QString &path, const QByteArray &content = "x", const QDateTime &modified = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    if (modified.isValid()) {
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
-    }
-}
-
 QStringList names(const QStringList &paths)
 {
     QStringList out;
@@ -50,11 +37,11 @@ private slots:
 
     void songFoldersBecomeFinishedRecords()
     {
-        touch(out + QStringLiteral("/晴天/晴天_1.mp3"));
-        touch(out + QStringLiteral("/晴天/晴天_2.MP3"));
-        touch(out + QStringLiteral("/晴天/歌词.txt"), "故事的小黄花\n");
-        touch(out + QStringLiteral("/晴天/封面.jpg"));
-        touch(out + QStringLiteral("/loose.mp3")); // loose files never become records
+        writeFile(out + QStringLiteral("/晴天/晴天_1.mp3"));
+        writeFile(out + QStringLiteral("/晴天/晴天_2.MP3"));
+        writeFile(out + QStringLiteral("/晴天/歌词.txt"), "故事的小黄花\n");
+        writeFile(out + QStringLiteral("/晴天/封面.jpg"));
+        writeFile(out + QStringLiteral("/loose.mp3")); // loose files never become records
         AppModel model;
         QCOMPARE(model.generationRecords().size(), 1);
         const GenerationRecord r = model.generationRecords().first();
@@ -77,12 +64,12 @@ private slots:
 
     void versionFoldersComeInNameOrderAfterDirectFiles()
     {
-        touch(out + QStringLiteral("/歌/版本10/b.mp3"));
-        touch(out + QStringLiteral("/歌/版本2/a.mp3"));
-        touch(out + QStringLiteral("/歌/c.wav"));
-        touch(out + QStringLiteral("/歌/版本1.mp3")); // a file, not a version folder
-        touch(out + QStringLiteral("/歌/版本2/.hidden.mp3"));
-        touch(out + QStringLiteral("/歌/版本2/deeper/d.mp3")); // not searched below the version folder
+        writeFile(out + QStringLiteral("/歌/版本10/b.mp3"));
+        writeFile(out + QStringLiteral("/歌/版本2/a.mp3"));
+        writeFile(out + QStringLiteral("/歌/c.wav"));
+        writeFile(out + QStringLiteral("/歌/版本1.mp3")); // a file, not a version folder
+        writeFile(out + QStringLiteral("/歌/版本2/.hidden.mp3"));
+        writeFile(out + QStringLiteral("/歌/版本2/deeper/d.mp3")); // not searched below the version folder
         AppModel model;
         QCOMPARE(model.generationRecords().size(), 1);
         QStringList audio = model.generationRecords().first().audioFiles;
@@ -93,10 +80,10 @@ private slots:
 
     void lyricsComeFromBesideTheFirstAudioWithThem()
     {
-        touch(out + QStringLiteral("/只在版本/版本1/a.mp3"));
-        touch(out + QStringLiteral("/只在版本/版本1/歌词.txt"), "版本里的词");
-        touch(out + QStringLiteral("/旧编码/a.mp3"));
-        touch(out + QStringLiteral("/旧编码/歌词.txt"), QByteArray("\xc7\xe7\xcc\xec\xff", 5)); // GBK, not UTF-8
+        writeFile(out + QStringLiteral("/只在版本/版本1/a.mp3"));
+        writeFile(out + QStringLiteral("/只在版本/版本1/歌词.txt"), "版本里的词");
+        writeFile(out + QStringLiteral("/旧编码/a.mp3"));
+        writeFile(out + QStringLiteral("/旧编码/歌词.txt"), QByteArray("\xc7\xe7\xcc\xec\xff", 5)); // GBK, not UTF-8
         AppModel model;
         QCOMPARE(model.generationRecords().size(), 2);
         for (const GenerationRecord &r : model.generationRecords()) {
@@ -109,9 +96,9 @@ private slots:
 
     void hiddenAndForeignFilesAreIgnoredButHiddenFoldersImport()
     {
-        touch(out + QStringLiteral("/无效/.晴天.mp3"));
-        touch(out + QStringLiteral("/无效/x.ogg"));
-        touch(out + QStringLiteral("/.backup/a.flac"));
+        writeFile(out + QStringLiteral("/无效/.晴天.mp3"));
+        writeFile(out + QStringLiteral("/无效/x.ogg"));
+        writeFile(out + QStringLiteral("/.backup/a.flac"));
         AppModel model;
         QCOMPARE(model.generationRecords().size(), 1);
         QCOMPARE(model.generationRecords().first().title, QStringLiteral(".backup"));
@@ -120,10 +107,10 @@ private slots:
     void recordsAreNewestFirst()
     {
         const QDateTime may1(QDate(2025, 5, 1), QTime(12, 0), Qt::UTC);
-        touch(out + QStringLiteral("/一/a.mp3"), "x", may1);
-        touch(out + QStringLiteral("/三/a.mp3"), "x", may1.addDays(2));
-        touch(out + QStringLiteral("/二/a.mp3"), "x", may1.addDays(1));
-        touch(out + QStringLiteral("/二/b.mp3"), "x", may1.addDays(-5)); // the latest file's date counts
+        writeFile(out + QStringLiteral("/一/a.mp3"), "x", may1);
+        writeFile(out + QStringLiteral("/三/a.mp3"), "x", may1.addDays(2));
+        writeFile(out + QStringLiteral("/二/a.mp3"), "x", may1.addDays(1));
+        writeFile(out + QStringLiteral("/二/b.mp3"), "x", may1.addDays(-5)); // the latest file's date counts
         AppModel model;
         QStringList titles;
         for (const GenerationRecord &r : model.generationRecords())
@@ -143,11 +130,11 @@ private slots:
     {
         QFETCH(bool, cleanupPerformed);
         QFETCH(bool, recordsExist);
-        touch(out + QStringLiteral("/晴天/a.mp3"));
+        writeFile(out + QStringLiteral("/晴天/a.mp3"));
         if (cleanupPerformed)
             Settings().setBoolean(QStringLiteral("cacheCleanupPerformed"), true);
         if (recordsExist)
-            touch(AppModel::recordsFileURL(false),
+            writeFile(AppModel::recordsFileURL(false),
                   R"([{"id":"r","title":"t","status":"生成中","startedAt":"2025-01-01T00:00:00Z","audioFiles":[]}])");
         AppModel model;
         QCOMPARE(model.generationRecords().size(), recordsExist ? 1 : 0);
@@ -156,16 +143,16 @@ private slots:
 
     void secondStartImportsNothingMore()
     {
-        touch(out + QStringLiteral("/晴天/a.mp3"));
+        writeFile(out + QStringLiteral("/晴天/a.mp3"));
         { AppModel model; }
-        touch(out + QStringLiteral("/新歌/a.mp3"));
+        writeFile(out + QStringLiteral("/新歌/a.mp3"));
         AppModel again;
         QCOMPARE(again.generationRecords().size(), 1);
     }
 
     void onlyAudioFoldersAndNoFolderAtAll()
     {
-        touch(out + QStringLiteral("/a.mp3"));
+        writeFile(out + QStringLiteral("/a.mp3"));
         { AppModel model; QVERIFY(model.generationRecords().isEmpty()); }
         QVERIFY(!QFile::exists(AppModel::recordsFileURL(false)));
         QDir(out).removeRecursively();
@@ -176,11 +163,11 @@ private slots:
     void listingAndNameOrder()
     {
         const QString folder = home->path() + QStringLiteral("/list");
-        touch(folder + QStringLiteral("/song.MP3"));
-        touch(folder + QStringLiteral("/.hidden.mp3"));
-        touch(folder + QStringLiteral("/notes.txt"));
+        writeFile(folder + QStringLiteral("/song.MP3"));
+        writeFile(folder + QStringLiteral("/.hidden.mp3"));
+        writeFile(folder + QStringLiteral("/notes.txt"));
         QDir().mkpath(folder + QStringLiteral("/sub.mp3"));
-        touch(folder + QStringLiteral("/sub.mp3/inner.mp3"));
+        writeFile(folder + QStringLiteral("/sub.mp3/inner.mp3"));
         QStringList files = AudioListing::audioFiles(folder);
         files.removeIf([](const QString &p) { return QFileInfo(p).isDir(); });
         QCOMPARE(names(files), QStringList{QStringLiteral("list/song.MP3")});

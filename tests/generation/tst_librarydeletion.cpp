@@ -10,14 +10,6 @@ using namespace hv;
 using namespace hv::test;
 
 namespace {
-void touch(const QString &path, const QByteArray &data = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 GenerationRecord recordOf(const QString &id, const QStringList &audio)
 {
     GenerationRecord r;
@@ -50,13 +42,13 @@ private slots:
         song = home->path() + QStringLiteral("/Music/晴天");
         first = song + QStringLiteral("/晴天_1.mp3");
         second = song + QStringLiteral("/晴天_2.mp3");
-        touch(first);
-        touch(second);
-        touch(song + QStringLiteral("/歌词.txt"));
-        touch(song + QStringLiteral("/封面.jpg"));
-        touch(song + QStringLiteral("/封面来源.json"));
-        touch(song + QStringLiteral("/Cover.png")); // not a companion name: letter case counts
-        touch(song + QStringLiteral("/笔记.txt"));
+        writeFile(first);
+        writeFile(second);
+        writeFile(song + QStringLiteral("/歌词.txt"));
+        writeFile(song + QStringLiteral("/封面.jpg"));
+        writeFile(song + QStringLiteral("/封面来源.json"));
+        writeFile(song + QStringLiteral("/Cover.png")); // not a companion name: letter case counts
+        writeFile(song + QStringLiteral("/笔记.txt"));
     }
     void cleanup() { home.reset(); }
 
@@ -96,7 +88,7 @@ private slots:
         AppModel model;
         const QString gone = home->path() + QStringLiteral("/Music/别的歌/gone.mp3");
         const QString stray = home->path() + QStringLiteral("/Music/散曲.mp3");
-        touch(stray);
+        writeFile(stray);
         model.setGenerationRecords({recordOf(QStringLiteral("a"), {first, second}),
                                     recordOf(QStringLiteral("b"), {gone, QStringLiteral("/elsewhere/kept.mp3")})});
         const StringSet deleted = model.deleteLibraryVersions({first, second, gone, stray});
@@ -120,7 +112,7 @@ private slots:
     {
         QFETCH(QString, kind);
         const QString outside = home->path() + QStringLiteral("/outside");
-        touch(outside + QStringLiteral("/precious.mp3"));
+        writeFile(outside + QStringLiteral("/precious.mp3"));
         QString chosen;
         if (kind == u"file") {
             chosen = song + QStringLiteral("/link.mp3");
@@ -156,7 +148,7 @@ private slots:
     {
         QFETCH(QString, leftover);
         QFETCH(bool, companionsStay);
-        touch(song + u'/' + leftover);
+        writeFile(song + u'/' + leftover);
         AppModel model;
         model.deleteLibraryVersions({first, second});
         QCOMPARE(QFile::exists(song + QStringLiteral("/歌词.txt")), companionsStay);
@@ -197,8 +189,8 @@ private slots:
     {
         // an empty entry stands for a version never saved; it must not reach the working folder
         const QString work = home->path() + QStringLiteral("/work");
-        touch(work + QStringLiteral("/歌词.txt"));
-        touch(work + QStringLiteral("/封面.jpg"));
+        writeFile(work + QStringLiteral("/歌词.txt"));
+        writeFile(work + QStringLiteral("/封面.jpg"));
         const QString before = QDir::currentPath();
         QDir::setCurrent(work);
         AppModel model;

@@ -11,20 +11,6 @@ using namespace hv;
 using namespace hv::test;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray minimalRecord(const QString &id, const QString &extra = {})
 {
     return QStringLiteral(R"({"id":"%1","title":"t","status":"生成成功","startedAt":"2025-01-31T08:05:09Z","audioFiles":[]%2})")

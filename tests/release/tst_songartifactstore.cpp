@@ -25,13 +25,6 @@ QByteArray encode(const QImage &image, const char *format)
     return bytes;
 }
 
-void touch(const QString &path, const QByteArray &bytes = "x")
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QString readText(const QString &path)
 {
     QFile f(path);
@@ -68,7 +61,7 @@ private slots:
         QFETCH(QString, lyrics);
         QFETCH(QString, expected);
         QDir().mkpath(folder);
-        touch(folder + QStringLiteral("/歌词.txt"), "旧歌词");
+        writeFile(folder + QStringLiteral("/歌词.txt"), "旧歌词");
         store::saveCompanions(QStringLiteral("任意"), present ? std::optional(lyrics) : std::nullopt, folder);
         QCOMPARE(readText(folder + QStringLiteral("/歌词.txt")), expected.isEmpty() ? QStringLiteral("旧歌词") : expected);
     }
@@ -76,14 +69,14 @@ private slots:
     void companionsCreateTheFolderAndNeverWriteThroughALink()
     {
         const QString outside = home->path() + QStringLiteral("/outside.txt");
-        touch(outside, "keep");
+        writeFile(outside, "keep");
         QDir().mkpath(folder);
         QVERIFY(QFile::link(outside, folder + QStringLiteral("/歌词.txt")));
         store::saveCompanions({}, QStringLiteral("词"), folder);
         QCOMPARE(readText(outside), QStringLiteral("keep"));
         QCOMPARE(readText(folder + QStringLiteral("/歌词.txt")), QStringLiteral("词"));
 
-        touch(home->path() + QStringLiteral("/file"));
+        writeFile(home->path() + QStringLiteral("/file"));
         QVERIFY_THROWS_EXCEPTION(PelloAppError, store::saveCompanions({}, QStringLiteral("词"),
                                                                        home->path() + QStringLiteral("/file/sub")));
     }
@@ -92,10 +85,10 @@ private slots:
     {
         QDir().mkpath(folder);
         QVERIFY_THROWS_EXCEPTION(store::ArtifactError, store::cover({}, folder));
-        touch(folder + QStringLiteral("/cover.png"));
-        touch(folder + QStringLiteral("/封面.jpg"));
+        writeFile(folder + QStringLiteral("/cover.png"));
+        writeFile(folder + QStringLiteral("/封面.jpg"));
         QCOMPARE(QFileInfo(store::cover({}, folder)).fileName(), QStringLiteral("封面.jpg"));
-        touch(folder + QStringLiteral("/封面自选.jpeg"));
+        writeFile(folder + QStringLiteral("/封面自选.jpeg"));
         QCOMPARE(QFileInfo(store::cover({}, folder)).fileName(), QStringLiteral("封面自选.jpeg"));
     }
 
@@ -103,7 +96,7 @@ private slots:
     {
         QDir().mkpath(folder);
         for (const char *name : {"封面自选.png", "cover.jpg", "封面-发行-1440.JPG", "歌词.txt"})
-            touch(folder + u'/' + QString::fromUtf8(name));
+            writeFile(folder + u'/' + QString::fromUtf8(name));
         // Blue outside the middle 2000 x 2000, green at its left edge, red elsewhere: only the middle shows.
         QImage source(3000, 2000, QImage::Format_RGB32);
         source.fill(Qt::red);
@@ -182,13 +175,13 @@ private slots:
         QImage image(1440, 1440, QImage::Format_RGB32);
         image.fill(Qt::red);
         const QByteArray jpeg = encode(image, "JPEG");
-        touch(folder + QStringLiteral("/封面.jpg"), jpeg);
+        writeFile(folder + QStringLiteral("/封面.jpg"), jpeg);
         const QString hex = QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha256).toHex());
-        touch(folder + QStringLiteral("/封面来源.json"),
+        writeFile(folder + QStringLiteral("/封面来源.json"),
               QJsonDocument(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://c/1")},
                                         {QStringLiteral("sha256"), hex}})
                   .toJson());
-        touch(folder + QStringLiteral("/原封面来源.txt"));
+        writeFile(folder + QStringLiteral("/原封面来源.txt"));
         QVERIFY(store::hasGeneratedCover(QStringLiteral("https://c/1"), folder));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/封面来源.json")));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/原封面来源.txt")));
@@ -203,7 +196,7 @@ private slots:
         image.fill(Qt::red);
         const QString target = folder + QStringLiteral("/封面.jpg");
         QVERIFY(image.save(target, "JPEG"));
-        touch(folder + QStringLiteral("/cover.png"));
+        writeFile(folder + QStringLiteral("/cover.png"));
         const QDateTime before = QFileInfo(target).lastModified();
         QCOMPARE(store::prepareReleaseCover(target, folder, 1440), target);
         QCOMPARE(QFileInfo(target).lastModified(), before);

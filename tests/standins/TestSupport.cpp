@@ -3,6 +3,9 @@
 #include "app/Errors.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -29,6 +32,25 @@ IsolatedHome::~IsolatedHome() = default;
 QString IsolatedHome::dataHome() const { return path() + QStringLiteral("/data"); }
 QString IsolatedHome::configHome() const { return path() + QStringLiteral("/config"); }
 QString IsolatedHome::downloads() const { return path() + QStringLiteral("/Downloads"); }
+
+void writeFile(const QString &path, const QByteArray &data, const QDateTime &modified)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), data.size());
+    f.close();
+    if (modified.isValid()) {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QString errorOf(const std::exception_ptr &error) { return error ? hv::errorText(error) : QString(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <exception>
@@ -67,6 +68,11 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return *outcome;
 }
+
+// Writes a file, making its folders; sets its modification time when one is given.
+void writeFile(const QString &path, const QByteArray &data = "x", const QDateTime &modified = {});
+// A file's bytes, or empty when it cannot be read.
+QByteArray readFile(const QString &path);
 
 // The user-facing text of a caught error, or empty.
 QString errorOf(const std::exception_ptr &error);

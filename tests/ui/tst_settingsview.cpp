@@ -27,13 +27,7 @@ using namespace hv::test;
 
 namespace {
 
-void touch(const QString &path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(QByteArray(size, 'x'));
-}
+void touch(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 'x')); }
 
 } // namespace
 
