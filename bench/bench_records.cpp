@@ -1,8 +1,8 @@
 // Loads and saves a records file of 10,000 records, and runs one sync pass over 1,000 saved records;
 // prints the median of a few rounds.
-#include "app/AppIdentity.h"
+#include "base/AppIdentity.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "generation/RecordPollingPolicy.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
-#include "app/AppIdentity.h"
-#include "app/Clock.h"
+#include "base/AppIdentity.h"
+#include "base/Clock.h"
 #include "app/SessionStore.h"
 #include "daily/StoredValues.h"
 

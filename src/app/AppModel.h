@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/CancelToken.h"
-#include "app/Property.h"
+#include "base/CancelToken.h"
+#include "base/Property.h"
 #include "app/ServiceRequest.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "creative/CreativeBatch.h"
 #include "creative/CreativeTypes.h"
 #include "daily/DailyTypes.h"

@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
-#include "app/Errors.h"
-#include "app/Json.h"
+#include "base/Errors.h"
+#include "base/Json.h"
 #include "app/SessionStore.h"
 
 #include <QNetworkAccessManager>

@@ -1,5 +1,5 @@
 #include "app/SessionStore.h"
-#include "app/Keychain.h"
+#include "base/Keychain.h"
 
 namespace hv::SessionStore {
 

@@ -1,5 +1,5 @@
 #include "app/WorkflowHeartbeat.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "daily/DailyTaskPolicy.h"
 #include "release/model/FanqieUploadManager.h"
 

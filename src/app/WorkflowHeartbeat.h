@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppModel.h"
-#include "app/CancelToken.h"
+#include "base/CancelToken.h"
 
 #include <QMetaObject>
 #include <QObject>

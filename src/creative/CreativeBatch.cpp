@@ -1,8 +1,8 @@
 // The creative batch: gather the material, pick unused topics, then write and submit one song after another.
 #include "creative/CreativeBatch.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 #include "creative/TopicDedupPolicy.h"
 #include "kugou/KugouClient.h"
 

@@ -1,7 +1,7 @@
 // One song by hand: choose a Kugou song, draft, edit, submit.
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 #include "creative/TopicDedupPolicy.h"
 #include "generation/RecordStatus.h"
 #include "kugou/KugouClient.h"

@@ -1,5 +1,5 @@
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <QJsonArray>
 #include <QPointer>

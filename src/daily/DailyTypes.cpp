@@ -1,5 +1,5 @@
 #include "daily/DailyTypes.h"
-#include "app/Json.h"
+#include "base/Json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "daily/StoredValues.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 namespace hv {
 

@@ -1,7 +1,7 @@
 #include "generation/AudioCompatibility.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
-#include "app/Settings.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
+#include "base/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Follows one song of the TXT-folder batch until it is saved, skipped or stopped.
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "generation/RecordStatus.h"
 
 #include <QPointer>

@@ -1,5 +1,5 @@
 #include "generation/CacheCleanup.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "generation/LocalPaths.h"
 #include "generation/RecordStatus.h"
 

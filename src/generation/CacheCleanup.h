@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "generation/GenerationRecord.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "generation/AudioListing.h"
 #include "generation/RecordStatus.h"
 

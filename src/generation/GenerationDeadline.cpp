@@ -1,7 +1,7 @@
 // The time budget around the record sync's two calls to the service.
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 #include "generation/RecordStatus.h"
 
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #include "generation/GenerationRecord.h"
-#include "app/Json.h"
+#include "base/Json.h"
 
 #include <QJsonArray>
 #include <QHash>

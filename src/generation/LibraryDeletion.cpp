@@ -1,5 +1,5 @@
 #include "app/AppModel.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "generation/CacheCleanup.h"
 #include "generation/LocalPaths.h"
 

@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/TaskGroup.h"
+#include "base/Clock.h"
+#include "base/TaskGroup.h"
 #include "generation/RecordPollingPolicy.h"
 #include "generation/RecordStatus.h"
 

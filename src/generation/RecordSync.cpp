@@ -1,7 +1,7 @@
 // One step of a generation record: submit, query the job, save the versions, or wait with a reason.
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 #include "generation/RecordStatus.h"
 #include "generation/ResultChecks.h"
 #include "generation/ResultDownload.h"

@@ -1,7 +1,7 @@
-#include "app/AppIdentity.h"
+#include "base/AppIdentity.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Json.h"
+#include "base/Clock.h"
+#include "base/Json.h"
 #include "generation/RecordStatus.h"
 
 #include <QDir>

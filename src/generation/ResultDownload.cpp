@@ -1,7 +1,7 @@
 // Downloads of a finished generation: the audio of one version and its generated cover.
 #include "generation/ResultDownload.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "generation/AudioCompatibility.h"
 #include "release/model/SongArtifactStore.h"
 

@@ -1,7 +1,7 @@
 // Saving a finished generation: one folder per version with its audio, lyrics and cover.
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 #include "generation/RecordStatus.h"
 #include "generation/ResultChecks.h"
 #include "generation/ResultDownload.h"

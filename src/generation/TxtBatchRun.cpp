@@ -1,7 +1,7 @@
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
-#include "app/TaskGroup.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
+#include "base/TaskGroup.h"
 #include "generation/LyricFolder.h"
 #include "generation/RecordStatus.h"
 

@@ -1,7 +1,7 @@
 #include "kugou/KugouClient.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
-#include "app/Json.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
+#include "base/Json.h"
 #include "kugou/KugouSessionStore.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CancelToken.h"
-#include "app/Settings.h"
+#include "base/CancelToken.h"
+#include "base/Settings.h"
 #include "kugou/KugouConfig.h"
 #include "kugou/KugouSession.h"
 

@@ -1,7 +1,7 @@
 #include "kugou/KugouConfig.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "app/ServiceRequest.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace hv {
 

@@ -1,5 +1,5 @@
-#include "app/Errors.h"
-#include "app/Json.h"
+#include "base/Errors.h"
+#include "base/Json.h"
 #include "kugou/KugouClient.h"
 #include "kugou/KugouSessionStore.h"
 

@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 #include "kugou/KugouClient.h"
 #include "kugou/KugouSessionStore.h"
 

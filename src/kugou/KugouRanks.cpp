@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
-#include "app/Errors.h"
-#include "app/Json.h"
+#include "base/Errors.h"
+#include "base/Json.h"
 #include "kugou/KugouClient.h"
 
 #include <QJsonArray>

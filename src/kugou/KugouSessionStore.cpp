@@ -1,6 +1,6 @@
 #include "kugou/KugouSessionStore.h"
-#include "app/Errors.h"
-#include "app/Keychain.h"
+#include "base/Errors.h"
+#include "base/Keychain.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>

@@ -1,5 +1,5 @@
 #include "kugou/KugouTypes.h"
-#include "app/Json.h"
+#include "base/Json.h"
 
 namespace hv {
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Keychain.h"
+#include "base/Clock.h"
+#include "base/Keychain.h"
 #include "app/SessionStore.h"
 
 #include <QJsonArray>

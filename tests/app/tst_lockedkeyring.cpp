@@ -1,7 +1,7 @@
 // Its own program: locking the test keyring cannot be undone without a prompt.
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Keychain.h"
+#include "base/Keychain.h"
 #include "app/SessionStore.h"
 
 #include <QDBusConnection>

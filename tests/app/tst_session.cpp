@@ -1,8 +1,8 @@
 #include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Keychain.h"
+#include "base/Clock.h"
+#include "base/Keychain.h"
 #include "app/SessionStore.h"
 
 #include <QFile>

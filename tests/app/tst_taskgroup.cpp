@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "app/Clock.h"
-#include "app/TaskGroup.h"
+#include "base/Clock.h"
+#include "base/TaskGroup.h"
 
 #include <QtTest>
 #include <stdexcept>

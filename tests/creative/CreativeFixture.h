@@ -2,7 +2,7 @@
 
 #include "../kugou/KugouPageFixture.h"
 #include "MakerStandin.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "creative/TopicDedupPolicy.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
 
 #include <QtTest>
 

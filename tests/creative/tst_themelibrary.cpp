@@ -1,7 +1,7 @@
 #include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "app/Clock.h"
-#include "app/Errors.h"
-#include "app/Settings.h"
+#include "base/Clock.h"
+#include "base/Errors.h"
+#include "base/Settings.h"
 #include "generation/AudioCompatibility.h"
 
 #include <QCryptographicHash>

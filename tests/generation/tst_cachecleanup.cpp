@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "generation/CacheCleanup.h"
 
 #include <QDir>

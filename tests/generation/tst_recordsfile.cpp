@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Json.h"
+#include "base/Json.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "generation/RecordStatus.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "KugouStandin.h"
 #include "TestSupport.h"
-#include "app/Keychain.h"
-#include "app/Settings.h"
+#include "base/Keychain.h"
+#include "base/Settings.h"
 #include "kugou/KugouClient.h"
 #include "kugou/KugouSessionStore.h"
 

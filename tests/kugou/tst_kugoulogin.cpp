@@ -1,5 +1,5 @@
 #include "KugouPageFixture.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 using namespace hv;
 using namespace hv::test;

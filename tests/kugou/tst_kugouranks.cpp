@@ -1,5 +1,5 @@
 #include "KugouPageFixture.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "KugouFixture.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/SessionStore.h"
 
 #include <QRegularExpression>

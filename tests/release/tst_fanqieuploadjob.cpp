@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "app/Errors.h"
-#include "app/Json.h"
+#include "base/Errors.h"
+#include "base/Json.h"
 #include "release/model/FanqieUploadJob.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "release/model/SongArtifactStore.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "app/AppIdentity.h"
-#include "app/Errors.h"
+#include "base/AppIdentity.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

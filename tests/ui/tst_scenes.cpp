@@ -1,7 +1,7 @@
 #include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/SessionStore.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/shell/Application.h"

@@ -1,7 +1,7 @@
 #include "MakerStandin.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/SessionStore.h"
 #include "ui/shell/SettingsView.h"
 #include "ui/shell/Theme.h"

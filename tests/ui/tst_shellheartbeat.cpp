@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/SessionStore.h"
 #include "app/WorkflowHeartbeat.h"
 #include "release/model/FanqieUploadManager.h"

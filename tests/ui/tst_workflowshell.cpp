@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/WorkflowShell.h"

@@ -1,5 +1,5 @@
 #include "release/model/FanqieMusician.h"
-#include "app/Json.h"
+#include "base/Json.h"
 
 namespace hv {
 

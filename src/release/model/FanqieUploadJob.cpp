@@ -1,6 +1,6 @@
 #include "release/model/FanqieUploadJob.h"
-#include "app/Errors.h"
-#include "app/Json.h"
+#include "base/Errors.h"
+#include "base/Json.h"
 
 #include <QFile>
 #include <QFileInfo>

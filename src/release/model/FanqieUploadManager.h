@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Property.h"
+#include "base/Property.h"
 #include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
 #include "release/model/FanqieUploadJob.h"

@@ -1,6 +1,6 @@
 #include "release/model/SongArtifactStore.h"
-#include "app/Json.h"
-#include "app/Settings.h"
+#include "base/Json.h"
+#include "base/Settings.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

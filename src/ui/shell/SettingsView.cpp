@@ -1,6 +1,6 @@
 #include "ui/shell/SettingsView.h"
 #include "app/AppModel.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "ui/shell/Theme.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppModel.h"
-#include "app/Property.h"
+#include "base/Property.h"
 #include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
 

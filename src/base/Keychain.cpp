@@ -1,4 +1,4 @@
-#include "app/Keychain.h"
+#include "base/Keychain.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

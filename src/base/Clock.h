@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CancelToken.h"
+#include "base/CancelToken.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "app/Errors.h"
-#include "app/CancelToken.h"
+#include "base/Errors.h"
+#include "base/CancelToken.h"
 
 #include <QNetworkReply>
 

@@ -1,5 +1,5 @@
-#include "app/Settings.h"
-#include "app/AppIdentity.h"
+#include "base/Settings.h"
+#include "base/AppIdentity.h"
 
 namespace hv {
 

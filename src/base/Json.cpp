@@ -1,4 +1,4 @@
-#include "app/Json.h"
+#include "base/Json.h"
 
 #include <QDir>
 #include <QFile>
