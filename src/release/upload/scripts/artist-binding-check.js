@@ -82,7 +82,7 @@
     names: all('input[id$="_name"]').map((input) => ({ id: input.id, value: input.value })),
   };
   const problem = window.hvUploader && window.hvUploader.problem;
-  if (problem) snapshot.problem = problem;
+  if (typeof problem === 'string') snapshot.problem = problem;
   snapshot.modals = all('.arco-modal').filter(isRendered).map((m) => ({ text: renderedText(m), html: m.outerHTML.slice(0, 20000) }));
   snapshot.covers = all('[id$="_coverImage_input"]').map(summary);
   snapshot.fields = all('[id$="_lyricist_id_list"], [id$="_composer_id_list"], [id$="_singer_id_list"]').map(summary);
