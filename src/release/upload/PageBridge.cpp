@@ -2,7 +2,7 @@
 
 #include "base/JsonWriter.h"
 #include "release/upload/PageScripts.h"
-#include "release/upload/UploadError.h"
+#include "release/model/FanqieUploadManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,7 +55,7 @@ QString PageBridge::asyncExpression(const QString &body, const QJsonObject &argu
     QJsonArray values;
     for (const QString &name : names) {
         if (!identifier.match(name).hasMatch())
-            throw UploadError(QStringLiteral("页面脚本参数名无效：") + name);
+            throw FanqieUploadManager::UploadError(QStringLiteral("页面脚本参数名无效：") + name);
         values.append(arguments.value(name));
     }
     return QStringLiteral("(async (") + names.join(u',') + QStringLiteral(") => {") + body + QStringLiteral("})(...")
@@ -131,7 +131,7 @@ QCoro::Task<PageBridge::Prepared> PageBridge::prepare(UploadFormData data)
     const std::optional<QJsonValue> answer = co_await asyncJavaScript(body, arguments, timeout);
     const std::optional<int> code = wholeNumber(answer);
     if (!code)
-        throw UploadError(QStringLiteral("番茄上传表单没有返回结果"));
+        throw FanqieUploadManager::UploadError(QStringLiteral("番茄上传表单没有返回结果"));
     if (*code < 0) {
         QString problem;
         if (*code == -2) {
@@ -144,7 +144,7 @@ QCoro::Task<PageBridge::Prepared> PageBridge::prepare(UploadFormData data)
                 // The explanation is best effort; the failure itself is what counts.
             }
         }
-        throw UploadError(prepareFailureText(*code, problem));
+        throw FanqieUploadManager::UploadError(prepareFailureText(*code, problem));
     }
     Prepared prepared{*code, std::nullopt};
     if (data.filesOnly)

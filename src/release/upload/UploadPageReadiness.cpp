@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Errors.h"
-#include "release/upload/UploadError.h"
+#include "release/model/FanqieUploadManager.h"
 
 namespace hv::uploadpage {
 
@@ -27,7 +27,7 @@ QCoro::Task<> waitUntilReady(PageBridge &bridge, std::function<bool(const QUrl &
         if (url.path().contains(QStringLiteral("login"))) {
             if (loginRequired)
                 loginRequired();
-            throw UploadError(QStringLiteral("番茄登录已过期，请在专属 Chrome 重新登录；队列已保留"));
+            throw FanqieUploadManager::UploadError(QStringLiteral("番茄登录已过期，请在专属 Chrome 重新登录；队列已保留"));
         }
         const std::optional<QJsonValue> shown = co_await bridge.evaluate(probe);
         const bool ready = shown && shown->isBool() && shown->toBool();
@@ -36,7 +36,7 @@ QCoro::Task<> waitUntilReady(PageBridge &bridge, std::function<bool(const QUrl &
         co_await clock().sleep(1s, token);
         token.throwIfCancelled();
     }
-    throw UploadError(QStringLiteral("Chrome 番茄上传页未就绪，请检查网络或官网状态"));
+    throw FanqieUploadManager::UploadError(QStringLiteral("Chrome 番茄上传页未就绪，请检查网络或官网状态"));
 }
 
 } // namespace hv::uploadpage

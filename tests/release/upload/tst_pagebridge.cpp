@@ -6,7 +6,7 @@
 #include "release/upload/ArtistBindingCheck.h"
 #include "release/upload/PageBridge.h"
 #include "release/upload/PageScripts.h"
-#include "release/upload/UploadError.h"
+#include "release/model/FanqieUploadManager.h"
 #include "release/upload/UploadPageReadiness.h"
 
 #include <QFile>
