@@ -4,20 +4,18 @@
 #include "release/browser/PendingCommand.h"
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
+#include "base/Http.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QWebSocket>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <cerrno>
 #include <cstring>
@@ -30,10 +28,8 @@ using namespace std::chrono_literals;
 
 ChromeUploadSession::ChromeUploadSession(QString accountID, ReleaseSite site, QObject *parent)
     : ChromeSession(parent), m_accountID(std::move(accountID)), m_site(std::move(site)),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_network(http::makeManager())
 {
-    // Only the account's own browser on the loopback address is ever asked: no proxy in between.
-    m_network->setProxy(QNetworkProxy::NoProxy);
 }
 
 // Dropping a session leaves the connection and Chromium alone, as the account may reconnect.
@@ -89,26 +85,17 @@ QCoro::Task<QByteArray> ChromeUploadSession::endpoint(QString path, QByteArray m
 {
     if (!m_port)
         throw Failure::ofMessage(QStringLiteral("Chrome 尚未连接"));
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(*m_port).arg(path)));
-    request.setTransferTimeout(10'000);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = m_network->sendCustomRequest(request, method);
-    const auto cleanup = qScopeGuard([reply] { reply->deleteLater(); });
-    co_await reply;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-            throw TransportError(int(reply->error()), QStringLiteral("Chrome 控制连接超时"));
-        throw TransportError(int(reply->error()), QStringLiteral("Chrome 控制连接失败：%1").arg(reply->errorString()));
-    }
-    if (status.toInt() != 200)
+    http::Request request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(*m_port).arg(path)), 10s);
+    request.method = method;
+    request.limit = 60s;
+    request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const http::Answer answer = co_await http::send(*m_network, request);
+    if (answer.transportFailed())
+        throw TransportError(int(answer.error), answer.timedOut ? QStringLiteral("Chrome 控制连接超时")
+                                                                : QStringLiteral("Chrome 控制连接失败：%1").arg(answer.errorText));
+    if (answer.status != 200)
         throw Failure::ofMessage(QStringLiteral("Chrome 控制连接不可用，请重新打开当前账号"));
-    if (reply->error() != QNetworkReply::NoError)
-        throw TransportError(int(reply->error()), QStringLiteral("Chrome 控制连接中断：%1").arg(reply->errorString()));
-    co_return reply->readAll();
+    co_return answer.body;
 }
 
 QCoro::Task<QJsonValue> ChromeUploadSession::endpointJson(QString path, QByteArray method)
