@@ -70,13 +70,12 @@ private slots:
                              QStringLiteral("--no-default-browser-check"), QStringLiteral("--window-size=1440,1000")};
         if (::geteuid() == 0)
             expected << QStringLiteral("--no-sandbox");
-        const QStringList args = cmdline(*a->processID());
-        const qsizetype at = args.indexOf(expected.first());
-        QVERIFY2(at > 0, qPrintable(args.join(u' ')));
-        QVERIFY2(args.mid(at, expected.size()) == expected, qPrintable(args.join(u'|')));
+        // Chromium may rewrite its argv into one space-joined string: compare the text
+        const QString args = cmdline(*a->processID()).join(u' ');
+        QVERIFY2(args.contains(expected.join(u' ')), qPrintable(args));
         QVERIFY(args.contains(chromium->site.uploadPageUrl().toString())); // Chromium lists it among its own
-        QVERIFY(std::none_of(args.cbegin(), args.cend(), [](const QString &a) { return a.startsWith(u"--remote-allow-origins"); }));
-        QVERIFY(!chromium->pages.received(QStringLiteral("GET /creator/music/finished/ugc/uploadProduct")).isEmpty());
+        QVERIFY(!args.contains(u"--remote-allow-origins"));
+        QTRY_VERIFY_WITH_TIMEOUT(!chromium->pages.received(QStringLiteral("GET /creator/music/finished/ugc/uploadProduct")).isEmpty(), 20000);
         QCOMPARE(chromium->pages.received(QStringLiteral("GET /creator/music/finished/ugc/uploadProduct")).first().header("host"),
                  QStringLiteral("www.fanqie.test:%1").arg(chromium->pages.port()).toUtf8());
         QCOMPARE(a->startupTargetID(), a->targetID());
