@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Property.h"
 #include "daily/DailyTypes.h"
+#include "release/browser/ChromeSession.h"
 #include "generation/GenerationRecord.h"
 #include "release/model/FanqieAccount.h"
 #include "release/model/FanqieJobStore.h"
@@ -24,9 +25,9 @@
 
 namespace hv {
 
-// The connection to one release account's dedicated Chromium (the browser layer defines it).
-class ChromeUploadSession;
-using ChromeSessionFactory = std::function<std::shared_ptr<ChromeUploadSession>(const QString &accountID)>;
+// Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
+// a scripted fake in tests). It neither launches nor connects.
+using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
 
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
 // workflow frame makes one per sign-in and hands it to the release pages. Its construction runs the
@@ -149,6 +150,19 @@ public:
     void restoreFirstVersionNames();
     void applyPendingNaming();
 
+    // The Chrome session of an account, made on first use; null without a session factory.
+    std::shared_ptr<ChromeSession> chromeSession(const QString &accountID);
+
+    // ---- accounts and musicians -------------------------------------------------------------
+    void addAccount();
+    void selectAccount(const QString &id);
+    bool deleteAccount(const QString &id);
+    bool addKnownMusician(const QString &accountID, const QString &name, const QString &id);
+    void deleteCollectedMusician(const QString &id);
+    void selectMusician(const QString &id);
+    void useSelectedMusicianAsCredits();
+    bool autoProbeInFlight() const { return m_queue.autoProbeInFlight; }
+
     // ---- lyrics -----------------------------------------------------------------------------
     // The first non-blank UTF-8 lyrics file for a song, or none. Reads the file system only.
     static std::optional<QString> findLyrics(const QString &title, const QString &audioPath,
@@ -192,6 +206,8 @@ private:
     void observeSettings();
     // authorizationJobIDs and contractAuthorizationMode from the selected account's jobs.
     void refreshAuthorizationState();
+    // The one distinct authorization mode of these jobs, none when there are none or several.
+    std::optional<QString> authorizationModeOf(const QStringList &jobIDs) const;
     // Keeps a damaged jobs file aside before the first write replaces it.
     void keepDamagedJobsFileAside();
     void keepDamagedReceiptsAside();
@@ -215,7 +231,7 @@ private:
     // parked contracts, and the accounts whose Chrome must be signed in again.
     struct AccountSessions
     {
-        QHash<QString, std::shared_ptr<ChromeUploadSession>> chrome;
+        QHash<QString, std::shared_ptr<ChromeSession>> chrome;
         QHash<QString, std::shared_ptr<ReleaseWebView>> webViews;
         QHash<QString, ContractState> contracts;
         QSet<QString> loginRequired;
