@@ -20,6 +20,8 @@ class FanqieUploadManager : public QObject
 
     HV_PROPERTY(bool, isWorking, setIsWorking) = false;
     HV_PROPERTY(bool, isCollectingMusicians, setIsCollectingMusicians) = false;
+    // Every release job of every account, in queue order.
+    HV_PROPERTY(FanqieUploadJobList, jobs, setJobs);
 
 public:
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -27,6 +29,10 @@ public:
 
     // The jobs the release pages list for the selected account.
     FanqieUploadJobList visibleJobs() const;
+
+    // Whether a daily batch is finished: every song given up or saved in all its versions and, with
+    // automatic release, every saved version released under some job. No side effects.
+    bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
 
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
