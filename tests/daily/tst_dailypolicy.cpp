@@ -240,7 +240,8 @@ private slots:
         run.requestIDs = {QStringLiteral("A"), QStringLiteral("B")};
         QCOMPARE(DailyTaskPolicy::readyToUpload({QStringLiteral("A"), QStringLiteral("B")}, records), ready);
         FanqieUploadManager manager;
-        manager.setJobs(jobs);
+        // Seeded the way the manager's start-up fills its store from the jobs file.
+        const_cast<FanqieJobStore &>(manager.jobStore()).reset(jobs);
         QCOMPARE(manager.artistRunComplete(run, records, false), ready);
         QCOMPARE(manager.artistRunComplete(run, records, true), completeWithRelease);
     }
