@@ -73,6 +73,8 @@ Q_DECLARE_METATYPE(Errors)
 class TestDailyPolicy : public QObject
 {
     Q_OBJECT
+    hv::test::IsolatedHome home; // the release manager's files stay out of the real home
+
 private slots:
     void validConfiguration_data()
     {
