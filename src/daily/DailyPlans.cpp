@@ -269,8 +269,8 @@ void AppModel::skipArtistBatch(const QString &planID)
     QStringList queue = m_queuedDailyPlanIDs;
     queue.removeAll(planID);
     setQueuedDailyPlanIDs(queue);
-    if (activeDailyPlanID && *activeDailyPlanID == planID)
-        dailyExecutionTask.cancel();
+    if (m_activeDailyPlanID && *m_activeDailyPlanID == planID)
+        m_dailyExecutionTask.cancel();
     bool changed = false;
     for (GenerationRecord &r : m_generationRecords) {
         if (ids.contains(r.id) && r.status != RecordStatus::succeeded) {

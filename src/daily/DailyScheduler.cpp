@@ -124,9 +124,9 @@ void AppModel::startDailyPlan(const DailyMusicPlan &plan, const std::optional<Da
     saveDailyState();
 
     setDailyRunning(true);
-    activeDailyPlanID = plan.id;
-    dailyExecutionTask = CancelToken::create();
-    DailyRunStart start{qsizetype(at - m_dailyRuns.begin()), plan, runID, day, now, dailyExecutionTask};
+    m_activeDailyPlanID = plan.id;
+    m_dailyExecutionTask = CancelToken::create();
+    DailyRunStart start{qsizetype(at - m_dailyRuns.begin()), plan, runID, day, now, m_dailyExecutionTask};
     launchDailyRun(std::move(start));
 }
 
@@ -142,7 +142,7 @@ QCoro::Task<> AppModel::launchDailyRun(DailyRunStart start)
     if (!self)
         co_return;
     setDailyRunning(false);
-    activeDailyPlanID.reset();
+    m_activeDailyPlanID.reset();
     // One turn of the event loop first, so pending work runs before the next plan starts.
     QTimer::singleShot(0, this, [this] { processDailyPlans(); });
 }

@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(runOf(model, start.runID).state, DailyRunState::running);
         QCOMPARE(storedRuns().at(start.runIndex).state, DailyRunState::running);
         QVERIFY(model.dailyRunning());
-        QCOMPARE(model.activeDailyPlanID, plan.id);
+        QCOMPARE(model.activeDailyPlanID(), plan.id);
     }
 
     void handStartedPlanWaitsForTheWorkingRun()
