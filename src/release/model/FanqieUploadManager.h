@@ -179,6 +179,10 @@ public:
     ReleaseWebView *webView() const { return m_webView.get(); }
     Q_SIGNAL void webViewChanged();
 
+    // Whether a daily batch is finished: every song given up or saved in all its versions and, with
+    // automatic release, every saved version released under some job. No side effects.
+    bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
     // Queues the versions of finished songs where the selected account queues new songs on its own.
