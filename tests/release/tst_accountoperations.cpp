@@ -6,32 +6,6 @@ using namespace hv;
 using namespace hv::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-// A session that only records whether it was disconnected.
-class IdleSession final : public ChromeSession
-{
-public:
-    explicit IdleSession(QString id) : m_id(std::move(id)) {}
-    QString accountID() const override { return m_id; }
-    QCoro::Task<std::optional<QJsonValue>> evaluate(QString, std::chrono::milliseconds, CancelToken) override { co_return std::nullopt; }
-    QCoro::Task<> newUploadPage(QUrl) override { co_return; }
-    QCoro::Task<bool> selectBatchPage(QStringList, std::optional<QString>) override { co_return false; }
-    QCoro::Task<bool> resumeSigningPage() override { co_return false; }
-    QCoro::Task<> navigate(QUrl) override { co_return; }
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<> show() override { co_return; }
-    QCoro::Task<> closeCurrentUploadPage() override { co_return; }
-    QCoro::Task<> closeBrowser() override { co_return; }
-    void disconnect() override { ++disconnects; }
-    QCoro::Task<> beginSigningObservation() override { co_return; }
-    QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
-    QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
-    int disconnects = 0;
-
-private:
-    QString m_id;
-};
-} // namespace
 
 class TestAccountOperations : public QObject
 {
@@ -86,15 +60,7 @@ private slots:
         fx->storeAccounts({account(u"A"_s), account(u"B"_s)}, u"A"_s);
         FanqieUploadJob busy = releaseJob(u"A"_s, u"busy"_s, 0, u"等待授权"_s);
         fx->storeJobs({busy});
-        QHash<QString, std::shared_ptr<IdleSession>> sessions;
-        FanqieUploadManager::Factories f;
-        f.webView = [](const QString &id) { return std::make_shared<CountingWebView>(id); };
-        f.chromeSession = [&](const QString &id) {
-            auto s = std::make_shared<IdleSession>(id);
-            sessions.insert(id, s);
-            return s;
-        };
-        auto m = std::make_unique<FanqieUploadManager>(f);
+        auto m = fx->start();
 
         QVERIFY(!m->deleteAccount(u"A"_s));
         QCOMPARE(m->message(), u"该账号还有上传或待签署批次，请先完成或取消后删除。"_s);
@@ -104,14 +70,14 @@ private slots:
         paused.automaticUploadPaused = true;
         FanqieUploadJob released = releaseJob(u"A"_s, u"done"_s, 0, u"审核中"_s);
         fx->storeJobs({paused, released});
-        m = std::make_unique<FanqieUploadManager>(f);
+        m = fx->start();
         m->chromeSession(u"A"_s);
         QVERIFY(m->deleteAccount(u"A"_s));
         QCOMPARE(m->jobStore().find(paused.id)->state, u"已取消"_s);
         QCOMPARE(m->jobStore().find(paused.id)->detail, u"发行账号已从本地删除，已停止自动发行"_s);
         QCOMPARE(m->jobStore().find(released.id)->state, u"审核中"_s);
         QCOMPARE(m->selectedAccountID(), u"B"_s);
-        QCOMPARE(sessions.value(u"A"_s)->disconnects, 1);
+        QCOMPARE(fx->session(u"A"_s).disconnects, 1);
         QCOMPARE(m->message(), u"账号已从本地列表删除；成品、发行记录和 Chrome 登录资料保留。"_s);
         QCOMPARE(readFanqieUploadJobsFile(fx->jobsFile())->first().state, u"已取消"_s);
 

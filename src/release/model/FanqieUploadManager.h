@@ -163,6 +163,14 @@ public:
     void useSelectedMusicianAsCredits();
     bool autoProbeInFlight() const { return m_queue.autoProbeInFlight; }
 
+    // Reads the selected account's musicians and nickname off the creator site's artist page in
+    // its Chrome; returns at once. Only a complete result replaces the stored musicians.
+    void collectMusicianInfo();
+    // The Chrome status (login, nickname) changed: the connection info page is shown anew.
+    Q_SIGNAL void chromeConnectionInfoChanged();
+    // Accounts whose Chrome must be signed in again.
+    const QSet<QString> &chromeLoginRequiredAccounts() const { return m_sessions.loginRequired; }
+
     // ---- lyrics -----------------------------------------------------------------------------
     // The first non-blank UTF-8 lyrics file for a song, or none. Reads the file system only.
     static std::optional<QString> findLyrics(const QString &title, const QString &audioPath,
@@ -182,6 +190,17 @@ public:
     // Whether a daily batch is finished: every song given up or saved in all its versions and, with
     // automatic release, every saved version released under some job. No side effects.
     bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+
+    // ---- release queue ----------------------------------------------------------------------
+    // Adds one job for one saved version of a record, for the selected account; false when refused
+    // (the reason is in `message`).
+    bool enqueue(const GenerationRecord &record, qint64 version, const QString &sourceFolder);
+    // Cancels the unreleased jobs whose audio file was deleted; nothing at all while busy.
+    void cancelDeletedAssets(const QSet<QString> &paths);
+    // Visible jobs that are not released and wait for their upload.
+    int batchReadyCount() const;
+    // Visible jobs whose materials are in the site's form, not yet submitted.
+    FanqieUploadJobList stagedJobs() const;
 
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
@@ -215,6 +234,7 @@ private:
     // Keeps a damaged jobs file aside before the first write replaces it.
     void keepDamagedJobsFileAside();
     void keepDamagedReceiptsAside();
+    QCoro::Task<> runCollection(QString accountID, ReleaseWebView *view);
 
     // Long-lived data: the jobs of every account and the release receipts.
     struct Stores
