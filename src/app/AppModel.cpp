@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Http.h"
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
 #include "app/SessionStore.h"
@@ -45,7 +46,7 @@ QString defaultOutputFolder()
 
 } // namespace
 
-AppModel::AppModel() : m_network(std::make_unique<QNetworkAccessManager>())
+AppModel::AppModel() : m_network(http::makeManager())
 {
     readSettings();
     loadGenerationRecords();

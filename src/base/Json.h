@@ -49,9 +49,6 @@ QStringList asStringList(const QJsonValue &v, const QString &key);
 QList<qint64> asIntList(const QJsonValue &v, const QString &key);
 QMap<QString, QString> asStringMap(const QJsonValue &v, const QString &key);
 
-// A JSON string literal (quotes included), UTF-8, for writers that build their text directly.
-void appendQuoted(QByteArray &out, const QString &text);
-
 void put(QJsonObject &o, const QString &key, const std::optional<QString> &v);
 void put(QJsonObject &o, const QString &key, const std::optional<bool> &v);
 void put(QJsonObject &o, const QString &key, const std::optional<qint64> &v);
