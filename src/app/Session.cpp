@@ -4,9 +4,7 @@
 #include "app/SessionStore.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace hv {
 
@@ -21,15 +19,13 @@ std::optional<qint64> integerMember(const QJsonObject &object, const QString &ke
 QString creditsText(qint64 balance) { return QStringLiteral("可用积分：") + QString::number(balance); }
 
 // The sign-out notice holds only the old token, never the model.
-QCoro::Task<> sendLogoutNotice(QNetworkAccessManager *network, QUrl url, QString oldToken)
+QCoro::Task<> sendLogoutNotice(QPointer<QNetworkAccessManager> network, QUrl url, QString oldToken)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(60 * 1000);
-    request.setRawHeader("Authorization", "Bearer " + oldToken.toUtf8());
-    QPointer<QNetworkReply> reply = network->sendCustomRequest(request, "POST");
-    co_await reply.get();
-    if (reply)
-        reply->deleteLater();
+    http::Request request(url, std::chrono::seconds(60));
+    request.method = "POST";
+    request.setHeader("Authorization", "Bearer " + oldToken.toUtf8());
+    if (network)
+        co_await http::send(*network, std::move(request));
 }
 
 } // namespace
@@ -71,7 +67,7 @@ QCoro::Task<> AppModel::login()
 
     setApiKey(token);
     setIsAuthenticated(true);
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     setLoginEmail(email);
     setLoginPassword(QString());
     m_settings.setString(QStringLiteral("loginEmail"), email);
@@ -97,7 +93,7 @@ QCoro::Task<> AppModel::restoreSavedLogin()
     }
     setApiKey(token);
     setIsAuthenticated(true);
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     co_await verifyLogin();
 }
 
@@ -165,7 +161,7 @@ QCoro::Task<> AppModel::refreshCreativePricing()
 
 void AppModel::logout()
 {
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     const QString oldToken = m_apiKey;
     setApiKey(QString());
     setInspirations({});

@@ -1,14 +1,75 @@
 #include "release/model/FanqieUploadManager.h"
+#include "base/AppIdentity.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace hv {
 
-FanqieUploadManager::FanqieUploadManager(QObject *parent) : QObject(parent) {}
+FanqieUploadManager::FanqieUploadManager(QObject *parent) : FanqieUploadManager(Factories{}, parent) {}
+
+FanqieUploadManager::FanqieUploadManager(Factories factories, QObject *parent)
+    : QObject(parent), m_factories(std::move(factories))
+{
+    if (!m_factories.webView)
+        m_factories.webView = makeDetachedWebView;
+    m_stores.jobs.setPath(jobsURL());
+    connect(&m_stores.jobs, &FanqieJobStore::changed, this, &FanqieUploadManager::jobsChanged);
+    connect(&m_stores.jobs, &FanqieJobStore::saveFailed, this, [this](const QString &reason) {
+        const QString text = QStringLiteral("发行记录保存失败：") + reason;
+        setMessage(text);
+        log(text);
+    });
+    startUp();
+}
 
 FanqieUploadManager::~FanqieUploadManager() = default;
 
+QString FanqieUploadManager::jobsURL()
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(support).filePath(identity::productFolder + QStringLiteral("/fanqie-upload-jobs.json"));
+}
+
+QString FanqieUploadManager::receiptsURL()
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(support).filePath(identity::productFolder + QStringLiteral("/release-receipts.json"));
+}
+
+void FanqieUploadManager::log(const QString &text)
+{
+    qWarning("%s", qUtf8Printable(text));
+    Q_EMIT logLine(text);
+}
+
+void FanqieUploadManager::persist()
+{
+    if (const QString error = m_stores.jobs.flush(); !error.isEmpty()) {
+        const QString text = QStringLiteral("发行记录保存失败：") + error;
+        setMessage(text);
+        log(text);
+    }
+}
+
+void FanqieUploadManager::persistOrThrow()
+{
+    if (const QString error = m_stores.jobs.flush(); !error.isEmpty())
+        throw UploadError(QStringLiteral("发行记录保存失败：") + error);
+}
+
+void FanqieUploadManager::persistSoon()
+{
+    m_stores.jobs.saveSoon();
+}
+
 FanqieUploadJobList FanqieUploadManager::visibleJobs() const
 {
-    return {};
+    FanqieUploadJobList out;
+    for (const FanqieUploadJob &job : jobs())
+        if (job.accountID && *job.accountID == selectedAccountID())
+            out.append(job);
+    return out;
 }
 
 } // namespace hv

@@ -1,0 +1,9 @@
+#include "release/model/FanqieUploadManager.h"
+
+namespace hv {
+
+void FanqieUploadManager::startUp()
+{
+}
+
+} // namespace hv
