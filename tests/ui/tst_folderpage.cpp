@@ -77,10 +77,10 @@ private slots:
         lyrics = home->path() + QStringLiteral("/歌词 #1");
         out = home->path() + QStringLiteral("/成品");
         asked.clear();
-        model->folderChooser = [this](const FolderRequest &request) -> std::optional<QString> {
+        model->setFolderChooser([this](const FolderRequest &request) -> std::optional<QString> {
             asked << request.title;
             return request.title == u"选择歌词文件夹" ? lyrics : out;
-        };
+        });
     }
     void cleanup()
     {

@@ -142,7 +142,7 @@ private slots:
         press(0, RecordRowsModel::Actions, 1);
         // put back to waiting, then synced at once (here without a service to answer)
         QVERIFY2(statuses.contains(QStringLiteral("等待同步")), qPrintable(statuses.join(u',')));
-        QVERIFY(model->activeRecordSyncs.contains(QStringLiteral("t")) || statuses.size() > 2);
+        QVERIFY(model->activeRecordSyncs().contains(QStringLiteral("t")) || statuses.size() > 2);
     }
 
     void tenThousandRecordsChangeRowByRow()

@@ -155,7 +155,10 @@ private slots:
         model->setApiKey(maker->issueToken());
         model->setIsAuthenticated(true);
         model->setOutputFolder(home->path() + QStringLiteral("/成品"));
-        model->recordPollingStarted = true; // the frame's sign-in check would start the polling: only the page syncs here
+        // The frame's session check would start the record polling on success: only the page syncs here.
+        StandinReply busy = StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("维护中")}}, 500);
+        busy.times = 100;
+        maker->script(QStringLiteral("GET /v1/balance"), busy);
         opened.clear();
         Desktop::setOpener([this](const QUrl &url) { opened << url; });
     }
@@ -402,7 +405,7 @@ private slots:
         open();
         button("syncNow")->click();
         QTRY_COMPARE(maker->received(QStringLiteral("GET /v1/generations/job-a")).size(), 1);
-        QTRY_VERIFY(model->activeRecordSyncs.isEmpty());
+        QTRY_VERIFY(model->activeRecordSyncs().isEmpty());
         QVERIFY(maker->received(QStringLiteral("GET /v1/generations/job-s")).isEmpty());
         QVERIFY(maker->received(QStringLiteral("GET /v1/generations/job-k")).isEmpty());
     }
@@ -417,7 +420,7 @@ private slots:
         open();
         rowOf(QStringLiteral("f"))->findChild<QPushButton *>(QStringLiteral("resync"))->click();
         QCOMPARE(model->generationRecords().first().status, QStringLiteral("等待自动重试"));
-        QTRY_VERIFY(model->activeRecordSyncs.isEmpty());
+        QTRY_VERIFY(model->activeRecordSyncs().isEmpty());
         QCOMPARE(maker->received(QStringLiteral("GET /v1/generations/job-f")).size(), 1);
     }
 
