@@ -185,6 +185,7 @@ bool ChromiumProbe::waitFor(const QString &expression, int timeoutMs)
 bool ChromiumProbe::navigate(const QUrl &url, int timeoutMs)
 {
     m_events.clear();
+    command(QStringLiteral("Page.bringToFront"));
     command(QStringLiteral("Page.navigate"), QJsonObject{{QStringLiteral("url"), url.toString()}});
     return waitForEvent(QStringLiteral("Page.loadEventFired"), timeoutMs);
 }
@@ -236,7 +237,9 @@ bool ChromiumProbe::waitForEvent(const QString &method, int timeoutMs)
 
 bool ChromiumProbe::screenshot(const QString &path)
 {
-    const QJsonObject reply = command(QStringLiteral("Page.captureScreenshot"), QJsonObject{{QStringLiteral("format"), QStringLiteral("png")}});
+    // A page behind another window draws no frames in headless mode.
+    command(QStringLiteral("Page.bringToFront"));
+    const QJsonObject reply = command(QStringLiteral("Page.captureScreenshot"), QJsonObject{{QStringLiteral("format"), QStringLiteral("png")}}, 60000);
     const QByteArray png = QByteArray::fromBase64(reply[u"result"][u"data"].toString().toLatin1());
     QFile file(path);
     return !png.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(png) == png.size();

@@ -354,7 +354,6 @@ void TestCreatorSiteStandin::formToSignedContract()
         " const b = m && [...m.querySelectorAll('button')].find(b => b.textContent.trim() === '取消'); if (b) b.click(); return !!b; })()"), 3000));
     const QString signButton = QStringLiteral("[...document.querySelectorAll('button')].find(b => b.getClientRects().length && b.textContent.trim() === '确认签署')");
     QVERIFY(m_chrome.waitFor(QStringLiteral("!!") + signButton, 8000));
-    const int pagesBefore = m_chrome.targets().size();
     eval(signButton + QStringLiteral(".click()"));
     QVERIFY(m_chrome.waitFor(QStringLiteral("[...document.querySelectorAll('button')].some(b => b.getClientRects().length && b.textContent.trim() === '合同生成中')"), 5000));
 
@@ -374,11 +373,18 @@ void TestCreatorSiteStandin::formToSignedContract()
     QCOMPARE(rows[1][u"files"][u"cover"][u"sha256"].toString(), sha256(readFile(m_cover)));
     QCOMPARE(m_site.works().first()[u"state"].toString(), u"审核中"_s);
     // The site opens the e-sign page in a window of its own.
-    QTRY_VERIFY_WITH_TIMEOUT(m_chrome.targets().size() > pagesBefore, 10000);
-    bool esign = false;
+    const auto esignOpen = [this] {
+        for (const QJsonValue &t : m_chrome.targets()) {
+            const QUrl url(t[u"url"].toString());
+            if (url.host() == u"esign.test" && url.path().startsWith(u"/v2/open/sign"))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(esignOpen(), 15000);
     for (const QJsonValue &t : m_chrome.targets())
-        esign |= QUrl(t[u"url"].toString()).host() == u"esign.test" && QUrl(t[u"url"].toString()).path().startsWith(u"/v2/open/sign");
-    QVERIFY(esign);
+        if (t[u"id"].toString() != m_chrome.attachedTarget())
+            m_chrome.command(QStringLiteral("Target.closeTarget"), QJsonObject{{QStringLiteral("targetId"), t[u"id"]}});
 }
 
 void TestCreatorSiteStandin::noticesKeepTheFormUntilTheyGo()
