@@ -9,6 +9,7 @@
 #include "release/model/FanqieUploadJob.h"
 #include "release/model/ReleaseWebView.h"
 #include "release/model/UploadBatch.h"
+#include "release/upload/PageBridge.h"
 
 #include <QHash>
 #include <QList>
@@ -144,6 +145,21 @@ public:
     // Starts the upload of the first waiting job whose record is not excluded.
     void processAutomaticQueue(const QSet<QString> &excludingRecordIDs);
 
+    // ---- upload page: page-script bridge, readiness, artist check (release/upload) --------
+    // The form data of prepare() for a job, with the current settings where the job has no value.
+    UploadFormData uploadFormData(const FanqieUploadJob &job, bool filesOnly) const;
+    // Installs the page script and has it prepare the job's song row; answers the row. With
+    // filesOnly false, stores the ids the credit fields hold on the job (artistBindingIDs).
+    QCoro::Task<int> prepareForm(FanqieUploadJob job, bool filesOnly);
+    // Opens this upload's own window on the upload page and waits until the form shows.
+    QCoro::Task<> ensureUploadPage(CancelToken token = {});
+    // Writes a snapshot of the page's credit bindings beside the jobs file; reports in `message`.
+    void inspectArtistBindings();
+    // The page-script bridge over the selected account's Chrome.
+    PageBridge &pageBridge() { return m_pageBridge; }
+    // Accounts whose Chrome must sign in to the site again.
+    const QSet<QString> &chromeLoginRequiredAccounts() const { return m_sessions.loginRequired; }
+
 Q_SIGNALS:
     // One line for the application log (the frame forwards it to the model's log).
     void logLine(const QString &text);
@@ -203,6 +219,12 @@ private:
     bool m_switchingAccount = false;
     // The batch upload in progress, if any.
     std::unique_ptr<UploadBatch> m_batch;
+
+    // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
+    QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
+    PageBridge m_pageBridge{[this](QString script, std::chrono::milliseconds timeout) {
+        return evaluateInChrome(std::move(script), timeout);
+    }};
 };
 
 } // namespace hv
