@@ -25,8 +25,8 @@
 namespace hv {
 
 // The connection to one release account's dedicated Chromium (the browser layer defines it).
-class ChromeUploadSession;
-using ChromeSessionFactory = std::function<std::shared_ptr<ChromeUploadSession>(const QString &accountID)>;
+class ChromeSession;
+using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
 
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
 // workflow frame makes one per sign-in and hands it to the release pages. Its construction runs the
@@ -188,7 +188,7 @@ private:
     // parked contracts, and the accounts whose Chrome must be signed in again.
     struct AccountSessions
     {
-        QHash<QString, std::shared_ptr<ChromeUploadSession>> chrome;
+        QHash<QString, std::shared_ptr<ChromeSession>> chrome;
         QHash<QString, std::shared_ptr<ReleaseWebView>> webViews;
         QHash<QString, ContractState> contracts;
         QSet<QString> loginRequired;
@@ -220,6 +220,8 @@ private:
     // The batch upload in progress, if any.
     std::unique_ptr<UploadBatch> m_batch;
 
+    // The selected account's Chrome session, made on first use and kept for the manager's life.
+    std::shared_ptr<ChromeSession> chrome();
     // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
     QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
     PageBridge m_pageBridge{[this](QString script, std::chrono::milliseconds timeout) {

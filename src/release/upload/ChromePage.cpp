@@ -1,23 +1,51 @@
 // Page evaluation in the selected account's Chrome and the upload page of a new upload.
 
+#include "release/browser/ChromeSession.h"
+#include "release/browser/ChromeUploadSession.h"
 #include "release/model/FanqieUploadManager.h"
 #include "release/upload/UploadPageReadiness.h"
 
+#include <QPointer>
+
 namespace hv {
+
+std::shared_ptr<ChromeSession> FanqieUploadManager::chrome()
+{
+    const QString id = selectedAccountID();
+    if (auto found = m_sessions.chrome.find(id); found != m_sessions.chrome.end())
+        return *found;
+    std::shared_ptr<ChromeSession> session = m_factories.chromeSession ? m_factories.chromeSession(id)
+                                                                       : std::make_shared<ChromeUploadSession>(id);
+    m_sessions.chrome.insert(id, session);
+    return session;
+}
 
 QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateInChrome(QString script, std::chrono::milliseconds timeout)
 {
-    Q_UNUSED(script);
-    Q_UNUSED(timeout);
-    throw UploadError(QStringLiteral("发行浏览器尚未接入"));
-    co_return std::nullopt;
+    QPointer self(this);
+    const std::shared_ptr<ChromeSession> session = chrome();
+    std::optional<QJsonValue> value = co_await session->evaluate(script, timeout);
+    if (self)
+        setChromeConnected(true);
+    co_return value;
 }
 
 QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
 {
-    Q_UNUSED(token);
-    throw UploadError(QStringLiteral("发行浏览器尚未接入"));
-    co_return;
+    const ReleaseSite site = ReleaseSite::fromSettings();
+    if (!site.isConfigured())
+        throw UploadError(ReleaseSite::notConfiguredMessage());
+    QPointer self(this);
+    const std::shared_ptr<ChromeSession> session = chrome();
+    co_await session->newUploadPage(site.uploadPageUrl());
+    if (!self)
+        co_return;
+    setChromeConnected(true);
+    const QString account = selectedAccountID();
+    co_await uploadpage::waitUntilReady(m_pageBridge, site, [self, account] {
+        if (self)
+            self->m_sessions.loginRequired.insert(account);
+    }, token);
 }
 
 } // namespace hv
