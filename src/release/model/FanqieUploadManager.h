@@ -96,6 +96,8 @@ public:
     {
         ReleaseWebViewFactory webView;
         ChromeSessionFactory chromeSession;
+        // One song's materials upload; empty: the manager's own through its Chrome.
+        std::function<QCoro::Task<>(FanqieUploadJob job, bool fast)> songMaterials;
     };
 
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -160,6 +162,32 @@ public:
     // Accounts whose Chrome must sign in to the site again.
     const QSet<QString> &chromeLoginRequiredAccounts() const { return m_sessions.loginRequired; }
 
+    // ---- batch upload: start, song loop, authorization (release/upload) ------------------
+    using IDSet = std::optional<QSet<QString>>;
+    // Picks, checks and stamps the preflighted jobs of the selected account and starts the batch
+    // task. Refusals show in `message`; while another release operation runs, nothing happens.
+    void startBatchUpload(IDSet recordIDs, IDSet jobIDs);
+    // The batch stops before its next song.
+    void pauseBatchUpload();
+    bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
+    const UploadBatch *batch() const { return m_batch.get(); }
+    static QString batchKey(QStringList ids);
+    // Marks the jobs as possibly submitted and proves it on disk before the page is pressed.
+    void recordMaterialSubmission(const QStringList &ids);
+    // Presses the form's Next through the page script and moves the jobs to "等待授权".
+    QCoro::Task<> advanceBatchToAuthorization(QStringList ids);
+    void releaseAuthorizationSlot(const QSet<QString> &ids);
+    // Checks the authorization page, prepares the contract and signs it.
+    QCoro::Task<> prepareContractPreview();
+
+    // ---- queue services the upload uses (release/queue) ---------------------------------
+    FanqieUploadJobList stagedJobs() const;
+    bool hasUnresolvedDraft() const;
+    // Sets a job's state and detail with that state's side fields, and saves.
+    void update(const QString &id, const QString &state, const QString &detail);
+    std::optional<FanqieUploadJob> preflight(const FanqieUploadJob &job);
+    void runPreflight(const IDSet &recordIDs, const IDSet &jobIDs);
+
 Q_SIGNALS:
     // One line for the application log (the frame forwards it to the model's log).
     void logLine(const QString &text);
@@ -217,8 +245,13 @@ private:
     std::shared_ptr<ReleaseWebView> m_webView;
     // Set while a profile is loaded in bulk: the settings' observers then save nothing.
     bool m_switchingAccount = false;
-    // The batch upload in progress, if any.
-    std::unique_ptr<UploadBatch> m_batch;
+    // The batch upload in progress, if any; its task holds it too while it runs.
+    std::shared_ptr<UploadBatch> m_batch;
+    QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    // One song's materials into the next row of the form (fast: only handed to the page).
+    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
 
     // The selected account's Chrome session, made on first use and kept for the manager's life.
     std::shared_ptr<ChromeSession> chrome();

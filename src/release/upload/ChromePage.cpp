@@ -24,7 +24,8 @@ QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateInChrome(QSt
 {
     QPointer self(this);
     const std::shared_ptr<ChromeSession> session = chrome();
-    std::optional<QJsonValue> value = co_await session->evaluate(script, timeout);
+    const CancelToken never;
+    std::optional<QJsonValue> value = co_await session->evaluate(script, timeout, never);
     if (self)
         setChromeConnected(true);
     co_return value;
@@ -37,15 +38,17 @@ QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
         throw UploadError(ReleaseSite::notConfiguredMessage());
     QPointer self(this);
     const std::shared_ptr<ChromeSession> session = chrome();
-    co_await session->newUploadPage(site.uploadPageUrl());
+    const QUrl page = site.uploadPageUrl();
+    co_await session->newUploadPage(page);
     if (!self)
         co_return;
     setChromeConnected(true);
     const QString account = selectedAccountID();
-    co_await uploadpage::waitUntilReady(m_pageBridge, site, [self, account] {
+    const std::function<void()> loginRequired = [self, account] {
         if (self)
             self->m_sessions.loginRequired.insert(account);
-    }, token);
+    };
+    co_await uploadpage::waitUntilReady(m_pageBridge, site, loginRequired, token);
 }
 
 } // namespace hv

@@ -43,7 +43,8 @@ UploadFormData FanqieUploadManager::uploadFormData(const FanqieUploadJob &job, b
 QCoro::Task<int> FanqieUploadManager::prepareForm(FanqieUploadJob job, bool filesOnly)
 {
     QPointer self(this);
-    const PageBridge::Prepared prepared = co_await m_pageBridge.prepare(uploadFormData(job, filesOnly));
+    const UploadFormData data = uploadFormData(job, filesOnly);
+    const PageBridge::Prepared prepared = co_await m_pageBridge.prepare(data);
     if (filesOnly)
         co_return prepared.row;
     if (!self || !prepared.proof || !m_stores.jobs.find(job.id))
