@@ -26,7 +26,7 @@ QCoro::Task<bool> syncChild(QPointer<AppModel> model, QString id)
 QCoro::Task<> AppModel::refreshRecords()
 {
     QPointer self(this);
-    const QStringList ids = RecordPollingPolicy::select(m_generationRecords, clock().now());
+    const QStringList ids = RecordPollingPolicy::select(generationRecords(), clock().now());
 
     // The group keeps its children alive; the model may go while they wait.
     TaskGroup<bool> syncs;
