@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Http.h"
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
@@ -91,9 +92,9 @@ void AppModel::readSettings()
 
 void AppModel::startStartupTasks()
 {
-    restoreSessionAtStart();
-    startKugouAtStart();
-    spinnerTimeout();
+    detach(restoreSessionAtStart(), "restoreSessionAtStart");
+    detach(startKugouAtStart(), "startKugouAtStart");
+    detach(spinnerTimeout(), "spinnerTimeout");
 }
 
 QCoro::Task<> AppModel::restoreSessionAtStart()

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Clock.h"
 #include "base/TaskGroup.h"
 #include "generation/RecordPollingPolicy.h"
@@ -65,7 +66,7 @@ void AppModel::retryRecord(const GenerationRecord &record)
             saveGenerationRecords();
         }
     }
-    syncRecord(record.id); // runs on by itself
+    detach(syncRecord(record.id), "syncRecord"); // runs on by itself
 }
 
 QCoro::Task<> AppModel::runRecordPolling()
