@@ -167,8 +167,6 @@ public:
     // Stores a typed work ID (10 or more digits, unique in the account) and moves the job to
     // "等待授权"; refusals go to `message`.
     void bindOfficialWork(const FanqieUploadJob &job, const QString &workID);
-    // Sets the state and detail; "待上传"/"处理中" clear a failure mark, "已提交" marks it released.
-    void update(const QString &jobID, const QString &state, const QString &detail);
 
     // The jobs the release pages list for the selected account.
     FanqieUploadJobList visibleJobs() const;

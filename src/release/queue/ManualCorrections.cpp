@@ -1,5 +1,5 @@
-// The user's corrections of one release job: marks, the official work ID, the checked official
-// status and a state set by hand. Each writes the jobs file.
+// The user's corrections of one release job: marks, the official work ID and the checked official
+// status. Each writes the jobs file.
 #include "base/Clock.h"
 #include "release/model/FanqieUploadManager.h"
 
@@ -58,27 +58,6 @@ void FanqieUploadManager::bindOfficialWork(const FanqieUploadJob &job, const QSt
         j.detail = QStringLiteral("已记录作品 ID；请在官网核对授权与审核状态");
     });
     persist();
-}
-
-void FanqieUploadManager::update(const QString &jobID, const QString &state, const QString &detail)
-{
-    const bool found = m_stores.jobs.update(jobID, [&](FanqieUploadJob &j) {
-        const QDateTime now = clock().now();
-        j.state = state;
-        if ((state == u"待上传" || state == u"处理中") && j.releaseMark == u"发行失败") {
-            j.releaseMark.reset();
-            j.releaseMarkedAt.reset();
-        }
-        if (state == u"已提交") {
-            j.releaseMark = FanqieUploadJob::releasedMark;
-            j.releaseMarkedAt = now;
-        }
-        j.detail = detail;
-        if (state == u"等待授权" && !j.submittedAt)
-            j.submittedAt = now;
-    });
-    if (found)
-        persist();
 }
 
 } // namespace hv
