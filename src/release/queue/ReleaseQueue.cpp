@@ -114,15 +114,6 @@ int FanqieUploadManager::batchReadyCount() const
     return count;
 }
 
-FanqieUploadJobList FanqieUploadManager::stagedJobs() const
-{
-    FanqieUploadJobList out;
-    for (const FanqieUploadJob &j : jobs())
-        if (j.accountID == selectedAccountID() && j.state == QStringLiteral("待网页提交"))
-            out.append(j);
-    return out;
-}
-
 void FanqieUploadManager::reconcileDaily(const GenerationRecordList &records, const QList<DailyMusicPlan> &plans,
                                          const QString &sourceFolder)
 {
