@@ -421,7 +421,7 @@ private:
     // The run with this id; throws a cancellation when it is gone, so the task ends without an outcome.
     DailyMusicRun &liveDailyRun(const QString &runID);
     bool dailyAccountMatches(const DailyMusicPlan &plan) const;
-    // The records file written at once, compact; throws on failure (the point before a submission).
+    // The records file written at once; throws on failure (the point before a submission).
     void writeRecordsDurably();
     QCoro::Task<QList<ReferenceSong>> dailyCandidates(DailyRunStart start);
     QCoro::Task<QList<ReferenceSong>> dailyTopics(DailyRunStart start);

@@ -50,15 +50,8 @@ bool AppModel::dailyAccountMatches(const DailyMusicPlan &plan) const
 
 void AppModel::writeRecordsDurably()
 {
-    const QString path = recordsFileURL(false);
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw PelloAppError(QStringLiteral("无法创建文件夹 ") + folder);
-    QJsonArray list;
-    for (const GenerationRecord &r : std::as_const(m_generationRecords))
-        list.append(r.toJson());
-    const QString failure = json::writeAtomically(path, QJsonDocument(list).toJson(QJsonDocument::Compact));
-    if (!failure.isEmpty())
+    m_records.saveSoon();
+    if (const QString failure = m_records.flush(); !failure.isEmpty())
         throw PelloAppError(QStringLiteral("生成记录保存失败：") + failure);
 }
 
@@ -108,7 +101,7 @@ QCoro::Task<> AppModel::runDailyTask(DailyRunStart start)
             run->retryAfter.reset();
             run->detail = message;
             for (const QString &id : ids) {
-                const bool done = std::any_of(m_generationRecords.cbegin(), m_generationRecords.cend(),
+                const bool done = std::any_of(generationRecords().cbegin(), generationRecords().cend(),
                                               [&](const GenerationRecord &r) { return r.id == id && settled(r); });
                 if (!done && updateRecord(id, [&](GenerationRecord &r) {
                         r.status = RecordStatus::needsAttention;
@@ -270,10 +263,8 @@ QCoro::Task<> AppModel::produceDailySong(DailyRunStart start, QString id, Refere
         record.dailyPlanID = plan.id;
         record.dailyOutputFolder = dailyOutputFolder(plan, start.day);
         record.dailyStyle = style;
-        if (!updateRecord(id, [&](GenerationRecord &r) { r = record; })) {
-            m_generationRecords.prepend(record);
-            emit generationRecordsChanged();
-        }
+        if (!updateRecord(id, [&](GenerationRecord &r) { r = record; }))
+            m_records.prepend(record);
         saveGenerationRecords();
     }
 

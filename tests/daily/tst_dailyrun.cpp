@@ -64,9 +64,9 @@ class TestDailyRun : public QObject
             out << b.value(u"request_id").toString();
         return out;
     }
-    static QJsonObject storedRecord(const QString &id)
+    static QJsonObject storedRecord(AppModel &model, const QString &id)
     {
-        for (const QJsonValue &v : storedRecords())
+        for (const QJsonValue &v : storedRecords(model))
             if (v.toObject().value(u"id").toString() == id)
                 return v.toObject();
         return {};
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(lyricBody.value(u"topic").toString(), QString());
         QCOMPARE(lyricBody.value(u"original_lyrics").toString(), QStringLiteral("参考第一句\n参考第二句"));
 
-        const QJsonObject record = storedRecord(run.requestIDs[0]);
+        const QJsonObject record = storedRecord(model, run.requestIDs[0]);
         QCOMPARE(record.value(u"title").toString(), QStringLiteral("新·歌1"));
         QVERIFY(record.value(u"lyrics").toString().startsWith(u"[Verse]"));
         QVERIFY(record.contains(u"apiJobId"));
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(lyricBody.value(u"topic").toString(), QStringLiteral("以《自动主题 1》为题，创作全新故事与歌词"));
         QCOMPARE(lyricBody.value(u"original_title").toString(), QStringLiteral("自动主题 1"));
         // A blank custom prompt does not count: the draft's own style prompt is the song's style.
-        QCOMPARE(storedRecord(run.requestIDs[0]).value(u"dailyStyle").toString(), QStringLiteral("伤感情歌, piano"));
+        QCOMPARE(storedRecord(model, run.requestIDs[0]).value(u"dailyStyle").toString(), QStringLiteral("伤感情歌, piano"));
     }
 
     void ownRankTitlesAreCleanedAndShortageStoresNothing()
