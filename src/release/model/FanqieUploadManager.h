@@ -100,6 +100,9 @@ public:
         ChromeSessionFactory chromeSession;
         // One song's materials upload; empty: the manager's own through its Chrome.
         std::function<QCoro::Task<>(FanqieUploadJob job, bool fast)> songMaterials;
+        // A modal file-open panel: title and name filters to the chosen path, none when cancelled.
+        // Empty: no panel can be shown, every choice counts as cancelled.
+        std::function<std::optional<QString>(const QString &title, const QStringList &filters)> openFile;
     };
 
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -208,6 +211,13 @@ public:
     void cancelDeletedAssets(const QSet<QString> &paths);
     // Visible jobs that are not released and wait for their upload.
     int batchReadyCount() const;
+
+    // ---- corrections of single jobs (the job is looked up again by id) ------------------------
+    void assignCurrentMusician(const FanqieUploadJob &job);
+    void chooseLyrics(const FanqieUploadJob &job);
+    void chooseSongCover(const FanqieUploadJob &job);
+    void resetAfterDraftCheck(const FanqieUploadJob &job);
+    void cancelUnstartedRelease(const FanqieUploadJob &job);
 
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.

@@ -11,6 +11,7 @@
 #include "ui/shell/Theme.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -116,7 +117,13 @@ WorkflowShell::~WorkflowShell() = default;
 FanqieUploadManager *WorkflowShell::fanqie()
 {
     if (!m_fanqie) {
-        m_fanqie = new FanqieUploadManager({makeReleaseWebEngineView, {}}, this);
+        FanqieUploadManager::Factories factories;
+        factories.webView = makeReleaseWebEngineView;
+        factories.openFile = [this](const QString &title, const QStringList &filters) -> std::optional<QString> {
+            const QString path = QFileDialog::getOpenFileName(this, title, QString(), filters.join(QStringLiteral(";;")));
+            return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+        };
+        m_fanqie = new FanqieUploadManager(factories, this);
         connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }
     return m_fanqie;
