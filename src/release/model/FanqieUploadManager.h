@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Property.h"
 #include "daily/DailyTypes.h"
+#include "release/browser/ChromeSession.h"
 #include "generation/GenerationRecord.h"
 #include "release/model/FanqieAccount.h"
 #include "release/model/FanqieJobStore.h"
@@ -10,6 +11,7 @@
 #include "release/model/ReleaseNaming.h"
 #include "release/model/ReleaseWebView.h"
 #include "release/model/UploadBatch.h"
+#include "release/upload/PageBridge.h"
 
 #include <QHash>
 #include <QList>
@@ -24,9 +26,9 @@
 
 namespace hv {
 
-// The connection to one release account's dedicated Chromium (the browser layer defines it).
-class ChromeUploadSession;
-using ChromeSessionFactory = std::function<std::shared_ptr<ChromeUploadSession>(const QString &accountID)>;
+// Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
+// a scripted fake in tests). It neither launches nor connects.
+using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
 
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
 // workflow frame makes one per sign-in and hands it to the release pages. Its construction runs the
@@ -96,6 +98,8 @@ public:
     {
         ReleaseWebViewFactory webView;
         ChromeSessionFactory chromeSession;
+        // One song's materials upload; empty: the manager's own through its Chrome.
+        std::function<QCoro::Task<>(FanqieUploadJob job, bool fast)> songMaterials;
     };
 
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -149,12 +153,39 @@ public:
     void restoreFirstVersionNames();
     void applyPendingNaming();
 
+    // The Chrome session of an account, made on first use; null without a session factory.
+    std::shared_ptr<ChromeSession> chromeSession(const QString &accountID);
+
+    // ---- accounts and musicians -------------------------------------------------------------
+    void addAccount();
+    void selectAccount(const QString &id);
+    bool deleteAccount(const QString &id);
+    bool addKnownMusician(const QString &accountID, const QString &name, const QString &id);
+    void deleteCollectedMusician(const QString &id);
+    void selectMusician(const QString &id);
+    void useSelectedMusicianAsCredits();
+    bool autoProbeInFlight() const { return m_queue.autoProbeInFlight; }
+
+    // Reads the selected account's musicians and nickname off the creator site's artist page in
+    // its Chrome; returns at once. Only a complete result replaces the stored musicians.
+    void collectMusicianInfo();
+    // The Chrome status (login, nickname) changed: the connection info page is shown anew.
+    Q_SIGNAL void chromeConnectionInfoChanged();
     // ---- lyrics -----------------------------------------------------------------------------
     // The first non-blank UTF-8 lyrics file for a song, or none. Reads the file system only.
     static std::optional<QString> findLyrics(const QString &title, const QString &audioPath,
                                              const QString &sourceFolder);
     // Fills the empty lyrics of every job from files beside the songs; returns how many.
     int refreshMissingLyrics();
+
+    // ---- manual corrections of one job (each writes the jobs file) ----------------------------
+    // The user's mark "已发行" or "发行失败"; the state stays. Nothing while working.
+    void markRelease(const FanqieUploadJob &job, bool released);
+    // An official state read from the site or entered by the user, with its source and time.
+    void applyOfficialStatus(const QString &jobID, const QString &state, const QString &source);
+    // Stores a typed work ID (10 or more digits, unique in the account) and moves the job to
+    // "等待授权"; refusals go to `message`.
+    void bindOfficialWork(const FanqieUploadJob &job, const QString &workID);
 
     // The jobs the release pages list for the selected account.
     FanqieUploadJobList visibleJobs() const;
@@ -169,6 +200,15 @@ public:
     // automatic release, every saved version released under some job. No side effects.
     bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
 
+    // ---- release queue ----------------------------------------------------------------------
+    // Adds one job for one saved version of a record, for the selected account; false when refused
+    // (the reason is in `message`).
+    bool enqueue(const GenerationRecord &record, qint64 version, const QString &sourceFolder);
+    // Cancels the unreleased jobs whose audio file was deleted; nothing at all while busy.
+    void cancelDeletedAssets(const QSet<QString> &paths);
+    // Visible jobs that are not released and wait for their upload.
+    int batchReadyCount() const;
+
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
     // Queues the versions of finished songs where the selected account queues new songs on its own.
@@ -181,6 +221,55 @@ public:
                              const QList<DailyMusicRun> &runs, const GenerationRecordList &records);
     // Starts the upload of the first waiting job whose record is not excluded.
     void processAutomaticQueue(const QSet<QString> &excludingRecordIDs);
+
+    // ---- upload page: page-script bridge, readiness, artist check (release/upload) --------
+    // The form data of prepare() for a job, with the current settings where the job has no value.
+    UploadFormData uploadFormData(const FanqieUploadJob &job, bool filesOnly) const;
+    // Installs the page script and has it prepare the job's song row; answers the row. With
+    // filesOnly false, stores the ids the credit fields hold on the job (artistBindingIDs).
+    QCoro::Task<int> prepareForm(FanqieUploadJob job, bool filesOnly);
+    // Opens this upload's own window on the upload page and waits until the form shows.
+    QCoro::Task<> ensureUploadPage(CancelToken token = {});
+    // Writes a snapshot of the page's credit bindings beside the jobs file; reports in `message`.
+    void inspectArtistBindings();
+    // The page-script bridge over the selected account's Chrome.
+    PageBridge &pageBridge() { return m_pageBridge; }
+    // Accounts whose Chrome must sign in to the site again.
+    const QSet<QString> &chromeLoginRequiredAccounts() const { return m_sessions.loginRequired; }
+
+    // ---- batch upload: start, song loop, authorization (release/upload) ------------------
+    using IDSet = std::optional<QSet<QString>>;
+    // Picks, checks and stamps the preflighted jobs of the selected account and starts the batch
+    // task. Refusals show in `message`; while another release operation runs, nothing happens.
+    void startBatchUpload(IDSet recordIDs, IDSet jobIDs);
+    // The batch stops before its next song.
+    void pauseBatchUpload();
+    bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
+    const UploadBatch *batch() const { return m_batch.get(); }
+    static QString batchKey(QStringList ids);
+    // Marks the jobs as possibly submitted and proves it on disk before the page is pressed.
+    void recordMaterialSubmission(const QStringList &ids);
+    // Presses the form's Next through the page script and moves the jobs to "等待授权".
+    QCoro::Task<> advanceBatchToAuthorization(QStringList ids);
+    void releaseAuthorizationSlot(const QSet<QString> &ids);
+    // Checks the authorization page, prepares the contract and signs it.
+    QCoro::Task<> prepareContractPreview();
+    // Signs the verified contract once under pending receipts and books the batch on the site's word.
+    QCoro::Task<> completeSigning();
+    // User actions: prepare (or re-attach to) the current contract, sign it, resume a batch by work ID.
+    void prepareCurrentContract();
+    void confirmCurrentContract();
+    void resumeSubmittedBatch();
+    // The receipts become "confirmed" and the jobs file is written and proven.
+    void persistConfirmedSubmission(const QStringList &ids);
+
+    // ---- queue services the upload uses (release/queue) ---------------------------------
+    FanqieUploadJobList stagedJobs() const;
+    bool hasUnresolvedDraft() const;
+    // Sets a job's state and detail with that state's side fields, and saves.
+    void update(const QString &id, const QString &state, const QString &detail);
+    std::optional<FanqieUploadJob> preflight(const FanqieUploadJob &job);
+    void runPreflight(const IDSet &recordIDs, const IDSet &jobIDs);
 
 Q_SIGNALS:
     // One line for the application log (the frame forwards it to the model's log).
@@ -196,9 +285,12 @@ private:
     void observeSettings();
     // authorizationJobIDs and contractAuthorizationMode from the selected account's jobs.
     void refreshAuthorizationState();
+    // The one distinct authorization mode of these jobs, none when there are none or several.
+    std::optional<QString> authorizationModeOf(const QStringList &jobIDs) const;
     // Keeps a damaged jobs file aside before the first write replaces it.
     void keepDamagedJobsFileAside();
     void keepDamagedReceiptsAside();
+    QCoro::Task<> runCollection(QString accountID, ReleaseWebView *view);
 
     // Long-lived data: the jobs of every account and the release receipts.
     struct Stores
@@ -219,7 +311,7 @@ private:
     // parked contracts, and the accounts whose Chrome must be signed in again.
     struct AccountSessions
     {
-        QHash<QString, std::shared_ptr<ChromeUploadSession>> chrome;
+        QHash<QString, std::shared_ptr<ChromeSession>> chrome;
         QHash<QString, std::shared_ptr<ReleaseWebView>> webViews;
         QHash<QString, ContractState> contracts;
         QSet<QString> loginRequired;
@@ -252,8 +344,27 @@ private:
     // The stored files exist but could not be read: they are kept aside before being replaced.
     bool m_jobsFileDamaged = false;
     bool m_receiptsFileDamaged = false;
-    // The batch upload in progress, if any.
-    std::unique_ptr<UploadBatch> m_batch;
+    // The batch upload in progress, if any; its task holds it too while it runs.
+    std::shared_ptr<UploadBatch> m_batch;
+    QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> bindAuthorizationWorkIDs();
+    void recordSubmissionReceipt(const QStringList &jobIDs, const QString &value);
+    // The jobs of the authorization slot, in job-list order.
+    FanqieUploadJobList authorizationJobs() const;
+    // True when the attached page is on the configured site (scheme, host with or without "www.", port).
+    QCoro::Task<bool> attachedPageOnSite();
+    // One song's materials into the next row of the form (fast: only handed to the page).
+    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
+
+    // The selected account's Chrome session, made on first use and kept for the manager's life.
+    std::shared_ptr<ChromeSession> chrome();
+    // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
+    QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
+    PageBridge m_pageBridge{[this](QString script, std::chrono::milliseconds timeout) {
+        return evaluateInChrome(std::move(script), timeout);
+    }};
 };
 
 } // namespace hv
