@@ -96,7 +96,9 @@ void LazyRowView::remakeRows()
 void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     QListView::dataChanged(topLeft, bottomRight, roles);
-    if (m_placing)
+    // Only a change of the whole row remakes it; a change of named roles alone (what plays now) is
+    // followed by the row widgets themselves.
+    if (m_placing || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
         return;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         drop(model()->index(row, modelColumn()));

@@ -6,7 +6,7 @@
 namespace hv {
 
 // A list whose rows are widgets, made only for the rows on screen: scrolled-away rows lose theirs,
-// and a row whose data changes gets a new one. Rows not on screen take an estimated height.
+// and a row whose data changes as a whole gets a new one. Rows not on screen take an estimated height.
 class LazyRowView : public QListView
 {
     Q_OBJECT

@@ -3,7 +3,6 @@
 #include "base/Errors.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/creation/LazyRowView.h"
-#include "ui/creation/RecordRowsModel.h"
 #include "ui/release/ReleaseAccountPicker.h"
 #include "ui/shell/Desktop.h"
 #include "ui/shell/PageContext.h"
@@ -36,13 +35,6 @@ void setSymbol(QPushButton *b, const QString &symbol, int size)
     b->setProperty("symbol", symbol);
     b->setIcon(symbolIcon(symbol, Theme::mint(), size));
     b->setIconSize(QSize(size, size));
-}
-
-QString startedText(const QDateTime &date)
-{
-    GenerationRecord r;
-    r.startedAt = date;
-    return RecordRowsModel::startedText(r);
 }
 
 } // namespace
@@ -196,7 +188,7 @@ QWidget *LibraryPage::makeCard(const LibrarySong &song)
     });
     head->addWidget(whole);
     head->addStretch(1);
-    head->addWidget(plainLabel(startedText(song.createdAt), textFont(TextStyle::Caption), "muted"));
+    head->addWidget(plainLabel(shortDateTime(song.createdAt), textFont(TextStyle::Caption), "muted"));
     head->addWidget(plainLabel(QStringLiteral("%1 个版本").arg(song.tracks.size()), textFont(TextStyle::Caption), "muted"));
     l->addLayout(head);
 
