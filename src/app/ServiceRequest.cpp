@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Clock.h"
 #include "base/Errors.h"
 
 #include <QHostAddress>
@@ -80,7 +81,10 @@ QCoro::Task<QJsonObject> AppModel::sendRequest(ServiceRequest request, CancelTok
                              ? m_network->get(request.request)
                              : m_network->sendCustomRequest(request.request, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-    co_await raw;
+    {
+        const Clock::RealWork awaited;
+        co_await raw;
+    }
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A connection or proxy failure (Qt's codes below the content range) ends the answer even when

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/Json.h"
 #include "app/SessionStore.h"
@@ -27,7 +28,10 @@ QCoro::Task<> sendLogoutNotice(QNetworkAccessManager *network, QUrl url, QString
     request.setTransferTimeout(60 * 1000);
     request.setRawHeader("Authorization", "Bearer " + oldToken.toUtf8());
     QPointer<QNetworkReply> reply = network->sendCustomRequest(request, "POST");
-    co_await reply.get();
+    {
+        const Clock::RealWork awaited;
+        co_await reply.get();
+    }
     if (reply)
         reply->deleteLater();
 }

@@ -62,7 +62,7 @@ QCoro::Task<> abortAfter(std::shared_ptr<TransferGuard> guard, std::chrono::mill
 QCoro::Task<Transfer> fetchInto(QNetworkAccessManager &session, QNetworkRequest request, QFile &file,
                                 std::chrono::milliseconds limit, qint64 maxBytes, CancelToken token)
 {
-    request.setTransferTimeout(int(std::clamp<double>(double(limit.count()) / clock().speed(), 1.0, 1e9)));
+    request.setTransferTimeout(int(std::clamp<qint64>(limit.count(), 1, std::numeric_limits<int>::max())));
     QNetworkReply *raw = session.get(request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
     Transfer result;
@@ -87,8 +87,10 @@ QCoro::Task<Transfer> fetchInto(QNetworkAccessManager &session, QNetworkRequest 
     guard->reply = raw;
     const CancelToken stopTimer = CancelToken::create();
     abortAfter(guard, limit, stopTimer);
-    if (raw->isRunning())
+    if (raw->isRunning()) {
+        const Clock::RealWork awaited;
         co_await raw;
+    }
     stopTimer.cancel();
     if (!result.tooLarge && result.writeError.isEmpty())
         drain();

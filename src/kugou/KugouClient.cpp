@@ -109,7 +109,10 @@ QCoro::Task<QJsonObject> KugouClient::get(QUrl base, QString path, KugouParams p
     QMetaObject::Connection abortOnCancel;
     if (token.state())
         abortOnCancel = QObject::connect(token.state(), &CancelState::cancelledNow, raw, &QNetworkReply::abort);
-    co_await raw;
+    {
+        const Clock::RealWork awaited;
+        co_await raw;
+    }
     QObject::disconnect(abortOnCancel);
 
     if (token.isCancelled())
