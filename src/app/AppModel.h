@@ -4,10 +4,8 @@
 #include "base/Property.h"
 #include "app/ServiceRequest.h"
 #include "base/Settings.h"
-#include "creative/CreativeBatch.h"
 #include "creative/CreativeTypes.h"
 #include "daily/DailyTypes.h"
-#include "generation/CacheCleanup.h"
 #include "generation/FolderChooser.h"
 #include "generation/GenerationRecord.h"
 #include "generation/SongItem.h"
@@ -21,6 +19,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -30,12 +29,27 @@ class QMediaPlayer;
 
 namespace hv {
 
+class FanqieUploadManager;
+struct CacheCleanupPlan;
+struct CreativeBatchSnapshot;
+
 using StringSet = QSet<QString>;
 using CountMap = QMap<QString, qint64>;
 using OptionalString = std::optional<QString>;
 using OptionalReferenceSong = std::optional<ReferenceSong>;
 using OptionalReferenceRank = std::optional<ReferenceRank>;
 using RankCache = QMap<qint64, QList<ReferenceSong>>;
+
+// What the scheduler hands a daily run task when it starts it.
+struct DailyRunStart
+{
+    qsizetype runIndex = -1; // the run's position in dailyRuns when the task was started
+    DailyMusicPlan plan;     // the plan as it stood then
+    QString runID;
+    QString day;
+    QDateTime startedAt;
+    CancelToken token;       // cancelled only by skipping the batch
+};
 
 // The one application model: state of the shell, the generation pipeline, the Kugou client,
 // creative writing and daily plans. Each subsystem defines its member functions in its own folder.
@@ -134,23 +148,27 @@ public:
     ~AppModel() override;
 
     // ---- plain (not published) state ------------------------------------------------------
-    bool shouldRestoreSession = true;
-    bool stopRequested = false;
-    QMediaPlayer *audioPlayer = nullptr; // the one preview player, made at the first preview
-    FolderChooser folderChooser;          // the open panel for folders; without one, choosing does nothing
-    bool recordPollingStarted = false;
-    StringSet activeRecordSyncs;
-    StringMap pendingLyricIDs;
-    QDateTime lyricTemplatesCheckedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    StringMap usedTopicRequests;
-    RankCache rankCache;
-    CancelToken rankLoadTask;
-    QString rankLoadEpoch;
-    qint64 referenceRequestSerial = 0;
-    CancelToken kugouPollTask;
-    qint64 kugouLoginSerial = 0; // counts login starts and logouts; a superseded QR creation is dropped
-    CancelToken dailyExecutionTask;
-    OptionalString activeDailyPlanID;
+    bool shouldRestoreSession() const { return m_shouldRestoreSession; }
+    void setShouldRestoreSession(bool restore) { m_shouldRestoreSession = restore; }
+    bool stopRequested() const { return m_stopRequested; }
+    void setStopRequested(bool requested) { m_stopRequested = requested; }
+    QMediaPlayer *audioPlayer() const { return m_audioPlayer; }
+    const FolderChooser &folderChooser() const { return m_folderChooser; }
+    void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    bool recordPollingStarted() const { return m_recordPollingStarted; }
+    // The records whose sync step runs now; claiming one keeps every other step off it.
+    const StringSet &activeRecordSyncs() const { return m_activeRecordSyncs; }
+    bool claimRecordSync(const QString &id);
+    void releaseRecordSync(const QString &id) { m_activeRecordSyncs.remove(id); }
+    const StringMap &pendingLyricIDs() const { return m_pendingLyricIDs; }
+    QDateTime lyricTemplatesCheckedAt() const { return m_lyricTemplatesCheckedAt; }
+    const StringMap &usedTopicRequests() const { return m_usedTopicRequests; }
+    void setUsedTopicRequests(StringMap requests) { m_usedTopicRequests = std::move(requests); }
+    const RankCache &rankCache() const { return m_rankCache; }
+    // The plan whose daily run task works now.
+    const OptionalString &activeDailyPlanID() const { return m_activeDailyPlanID; }
+    const QString &rankLoadEpoch() const { return m_rankLoadEpoch; }
+    qint64 referenceRequestSerial() const { return m_referenceRequestSerial; }
 
     Settings &settings() { return m_settings; }
     QNetworkAccessManager &network() { return *m_network; }
@@ -346,8 +364,49 @@ public:
     void saveDailyState();
     // The date key of a day in local time: "%04d-%02d-%02d".
     static QString dailyDay(const QDateTime &date);
+    // Where a plan's batch of day is saved: outputFolder/每日任务/account/musician/day, each of the three
+    // outside values made one clean path component.
+    static QString dailyOutputFolder(const DailyMusicPlan &plan, const QString &day);
     // One scheduler pass: starts the runs that are due (forceID runs that plan now); returns at once.
     void processDailyPlans(const OptionalString &forceID = std::nullopt);
+    // Queues every enabled plan of this account that has not been submitted today, then runs a pass.
+    void startAllDailyPlans();
+    // Makes the plan's run for day when missing, and a placeholder record for each of its songs.
+    void prepareDailyRecords(const DailyMusicPlan &plan, const QString &day, const QDateTime &now);
+    // Gives given-up songs of the plans' latest batches a fresh slot; true when one was replaced.
+    bool replenishFailedDailySongs();
+
+    // The plan operations of the daily page; each saves before it returns and reports in dailyMessage.
+    bool saveDailyPlan(const DailyMusicPlan &plan);
+    void addDailyPlan(const QString &accountID, const QString &musicianID, const QString &musicianName, qint64 hour,
+                      qint64 minute, qint64 count, bool autoUpload, bool useRank);
+    void removeDailyPlan(const QString &planID);
+    void toggleDailyPlan(const QString &planID);
+    void pausePlansForDeletedAccount(const QString &accountID);
+    void startArtistPlan(const QString &planID);
+    void arrangeSelectedNewBatches(const FanqieUploadManager &manager);
+    void retryDailyPlan(const QString &planID, const OptionalString &runID = std::nullopt);
+    void skipArtistBatch(const QString &planID);
+
+    // The body of a daily run; the scheduler performs the end-of-run steps after it. Tests put a
+    // scripted body in its place; empty means runDailyTask.
+    using DailyRunBody = std::function<QCoro::Task<>(DailyRunStart)>;
+    DailyRunBody dailyRunBody;
+    QCoro::Task<> runDailyTask(DailyRunStart start);
+
+private:
+    bool dailyPlanOfAccount(const DailyMusicPlan &plan) const;
+    // Signed in, and no daily run, creative submission or TXT-folder batch at work.
+    bool dailyWorkAllowed() const;
+    // The plan's executionDay, else today.
+    QString workingDay(const QString &planID, const QString &today) const;
+    DailyMusicPlan *accountPlan(const QString &planID);
+    void queueDailyPlan(const QString &planID);
+    void startDailyPlan(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &resumed, bool isCandidate,
+                        const QDateTime &now);
+    QCoro::Task<> launchDailyRun(DailyRunStart start);
+
+public:
 
 signals:
     void lyricTemplateIDChanged();
@@ -364,6 +423,24 @@ private:
     Settings m_settings;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QString m_lyricTemplateID;
+
+    bool m_shouldRestoreSession = true;
+    bool m_stopRequested = false;
+    QMediaPlayer *m_audioPlayer = nullptr; // the one preview player, made at the first preview
+    FolderChooser m_folderChooser;          // the open panel for folders; without one, choosing does nothing
+    bool m_recordPollingStarted = false;
+    StringSet m_activeRecordSyncs;
+    StringMap m_pendingLyricIDs;
+    QDateTime m_lyricTemplatesCheckedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    StringMap m_usedTopicRequests;
+    RankCache m_rankCache;
+    CancelToken m_rankLoadTask;
+    QString m_rankLoadEpoch;
+    qint64 m_referenceRequestSerial = 0;
+    CancelToken m_kugouPollTask;
+    qint64 m_kugouLoginSerial = 0; // counts login starts and logouts; a superseded QR creation is dropped
+    CancelToken m_dailyExecutionTask;
+    OptionalString m_activeDailyPlanID;
 };
 
 } // namespace hv

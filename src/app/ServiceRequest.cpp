@@ -1,22 +1,10 @@
 #include "app/AppModel.h"
-#include "base/Clock.h"
 #include "base/Errors.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace hv {
-
-void ServiceRequest::setJsonBody(const QJsonObject &object)
-{
-    method = "POST";
-    body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-}
 
 bool isAcceptableServiceBase(const QUrl &base)
 {
@@ -24,13 +12,7 @@ bool isAcceptableServiceBase(const QUrl &base)
         return false;
     if (base.scheme() == u"https")
         return true;
-    if (base.scheme() != u"http")
-        return false;
-    const QString host = base.host();
-    if (host == u"localhost")
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return base.scheme() == u"http" && http::isLoopbackHost(base.host());
 }
 
 QUrl AppModel::serviceBaseURL() const
@@ -61,7 +43,7 @@ ServiceRequest AppModel::serviceRequest(const QString &path, int timeoutSeconds)
             url.setQuery(path.mid(query + 1), QUrl::StrictMode);
         r.request.setUrl(url);
     }
-    r.request.setTransferTimeout(timeoutSeconds * 1000);
+    r.setTimeout(std::chrono::seconds(timeoutSeconds));
     return r;
 }
 
@@ -77,31 +59,17 @@ QCoro::Task<QJsonObject> AppModel::sendRequest(ServiceRequest request, CancelTok
         throw PelloAppError(QStringLiteral("未设置可用的服务地址（非本机地址须使用 https）"));
 
     QPointer self(this);
-    QNetworkReply *raw = request.method == "GET" && request.body.isEmpty()
-                             ? m_network->get(request.request)
-                             : m_network->sendCustomRequest(request.request, request.method, request.body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-    {
-        const Clock::RealWork awaited;
-        co_await raw;
-    }
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // A connection or proxy failure (Qt's codes below the content range) ends the answer even when
-    // a status line came first: the body is cut short, not malformed.
-    const QNetworkReply::NetworkError failure = reply->error();
-    if (failure != QNetworkReply::NoError
-        && (!statusAttribute.isValid() || failure < QNetworkReply::ContentAccessDenied))
-        throw TransportError(failure, reply->errorString());
-    if (!self || token.isCancelled())
+    const http::Answer answer = co_await http::send(*m_network, std::move(request), token);
+    if (answer.transportFailed())
+        throw TransportError(answer.error, answer.errorText);
+    if (!self)
         throw CancelledError();
 
-    const QByteArray bytes = reply->readAll();
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
     const QJsonObject object = doc.isObject() ? doc.object() : QJsonObject();
 
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    if (statusAttribute.isValid() && status >= 200 && status <= 299) {
+    const int status = answer.status;
+    if (answer.isSuccess()) {
         if (object.isEmpty())
             throw PelloAppError(QStringLiteral("接口返回格式异常"));
         co_return object;

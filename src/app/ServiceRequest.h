@@ -1,22 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QJsonObject>
-#include <QNetworkRequest>
+#include "base/Http.h"
+
 #include <QUrl>
 
 namespace hv {
 
-// A request to the maker's service: Qt's request plus the method and body it goes with.
-struct ServiceRequest
-{
-    QNetworkRequest request;
-    QByteArray method = "GET";
-    QByteArray body;
-
-    // POST with a JSON body; also sets "Content-Type" to "application/json".
-    void setJsonBody(const QJsonObject &object);
-};
+// A request to the maker's service: address, headers, method, body and time-out.
+using ServiceRequest = http::Request;
 
 // Plain http is accepted only for loopback peers (the local stand-in); anything else must be https.
 bool isAcceptableServiceBase(const QUrl &base);

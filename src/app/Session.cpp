@@ -1,13 +1,10 @@
 #include "app/AppModel.h"
-#include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/Json.h"
 #include "app/SessionStore.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace hv {
 
@@ -22,18 +19,13 @@ std::optional<qint64> integerMember(const QJsonObject &object, const QString &ke
 QString creditsText(qint64 balance) { return QStringLiteral("可用积分：") + QString::number(balance); }
 
 // The sign-out notice holds only the old token, never the model.
-QCoro::Task<> sendLogoutNotice(QNetworkAccessManager *network, QUrl url, QString oldToken)
+QCoro::Task<> sendLogoutNotice(QPointer<QNetworkAccessManager> network, QUrl url, QString oldToken)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(60 * 1000);
-    request.setRawHeader("Authorization", "Bearer " + oldToken.toUtf8());
-    QPointer<QNetworkReply> reply = network->sendCustomRequest(request, "POST");
-    {
-        const Clock::RealWork awaited;
-        co_await reply.get();
-    }
-    if (reply)
-        reply->deleteLater();
+    http::Request request(url, std::chrono::seconds(60));
+    request.method = "POST";
+    request.setHeader("Authorization", "Bearer " + oldToken.toUtf8());
+    if (network)
+        co_await http::send(*network, std::move(request));
 }
 
 } // namespace
@@ -75,7 +67,7 @@ QCoro::Task<> AppModel::login()
 
     setApiKey(token);
     setIsAuthenticated(true);
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     setLoginEmail(email);
     setLoginPassword(QString());
     m_settings.setString(QStringLiteral("loginEmail"), email);
@@ -101,7 +93,7 @@ QCoro::Task<> AppModel::restoreSavedLogin()
     }
     setApiKey(token);
     setIsAuthenticated(true);
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     co_await verifyLogin();
 }
 
@@ -169,7 +161,7 @@ QCoro::Task<> AppModel::refreshCreativePricing()
 
 void AppModel::logout()
 {
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     const QString oldToken = m_apiKey;
     setApiKey(QString());
     setInspirations({});

@@ -223,34 +223,6 @@ std::optional<QMap<QString, QString>> optStringMap(const QJsonObject &o, const Q
     return optional<QMap<QString, QString>>(o, key, asStringMap);
 }
 
-void appendQuoted(QByteArray &out, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    qsizetype clean = 0; // start of the run not yet copied
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto u = static_cast<unsigned char>(utf8[i]);
-        if (u >= 0x20 && u != '"' && u != '\\')
-            continue;
-        out.append(utf8.constData() + clean, i - clean);
-        clean = i + 1;
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 0xf];
-        }
-    }
-    out.append(utf8.constData() + clean, utf8.size() - clean);
-    out += '"';
-}
-
 void put(QJsonObject &o, const QString &key, const std::optional<QString> &v)
 {
     if (v)
@@ -308,11 +280,16 @@ QJsonArray toArray(const QStringList &list)
     return a;
 }
 
-QString writeAtomically(const QString &path, const QByteArray &data)
+QString writeAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString err = file.errorString();
+        file.cancelWriting();
+        return err;
+    }
     if (file.write(data) != data.size()) {
         const QString err = file.errorString();
         file.cancelWriting();

@@ -1,5 +1,6 @@
 #include "daily/DailyTypes.h"
 #include "base/Json.h"
+#include "base/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,67 +15,17 @@ namespace {
 // 2001-01-01 00:00:00 UTC in milliseconds since 1970.
 constexpr qint64 referenceEpochMs = 978307200000LL;
 
-// Writes one JSON object with its keys in the order given, so the stored text follows the
-// declaration order of the record (QJsonObject would sort the keys).
-class ObjectWriter
-{
-public:
-    void field(QLatin1StringView key, const QByteArray &value)
-    {
-        m_out += m_first ? '{' : ',';
-        m_first = false;
-        appendQuoted(m_out, key);
-        m_out += ':';
-        m_out += value;
-    }
-    template<typename T, typename F>
-    void optional(QLatin1StringView key, const std::optional<T> &value, F write)
-    {
-        if (value)
-            field(key, write(*value));
-    }
-    QByteArray finish()
-    {
-        if (m_first)
-            m_out += '{';
-        m_out += '}';
-        return m_out;
-    }
+using W = ObjectWriter;
+using L = QLatin1StringView;
 
-private:
-    QByteArray m_out;
-    bool m_first = true;
-};
-
-// Qt's own formatting of one value (numbers in the shortest form that reads back exactly).
-QByteArray value(const QJsonValue &v)
-{
-    const QByteArray text = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
-}
-QByteArray str(const QString &s)
-{
-    QByteArray out;
-    appendQuoted(out, s);
-    return out;
-}
-QByteArray integer(qint64 n) { return QByteArray::number(n); }
-QByteArray boolean(bool b) { return b ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); }
+QByteArray value(const QJsonValue &v) { return compactText(v); }
 QByteArray date(const QDateTime &d) { return value(referenceSeconds(d)); }
-QByteArray strings(const QStringList &list) { return value(toArray(list)); }
-QByteArray integers(const QList<qint64> &list)
-{
-    QJsonArray a;
-    for (qint64 n : list)
-        a.append(n);
-    return value(a);
-}
 QByteArray song(const ReferenceSong &s)
 {
-    ObjectWriter w;
-    w.field(QLatin1StringView("mid"), str(s.mid));
-    w.field(QLatin1StringView("title"), str(s.title));
-    w.field(QLatin1StringView("artist"), str(s.artist));
+    W w;
+    w.string(L("mid"), s.mid);
+    w.string(L("title"), s.title);
+    w.string(L("artist"), s.artist);
     return w.finish();
 }
 template<typename T, typename F>
@@ -262,42 +213,41 @@ DailyMusicPlan DailyMusicPlan::fromJson(const QJsonObject &o)
 
 QByteArray DailyMusicPlan::toJsonBytes() const
 {
-    using L = QLatin1StringView;
-    ObjectWriter w;
-    w.field(L("id"), str(id));
-    w.field(L("name"), str(name));
-    w.field(L("accountID"), str(accountID));
-    w.field(L("musicianID"), str(musicianID));
-    w.field(L("musicianName"), str(musicianName));
-    w.field(L("references"), songs(references));
-    w.field(L("mode"), str(mode));
-    w.field(L("style"), str(style));
-    w.field(L("outputFolder"), str(outputFolder));
-    w.field(L("halvoraEmail"), str(halvoraEmail));
-    w.field(L("count"), integer(count));
-    w.field(L("hour"), integer(hour));
-    w.field(L("minute"), integer(minute));
-    w.field(L("enabled"), boolean(enabled));
-    w.field(L("autoUpload"), boolean(autoUpload));
+    W w;
+    w.string(L("id"), id);
+    w.string(L("name"), name);
+    w.string(L("accountID"), accountID);
+    w.string(L("musicianID"), musicianID);
+    w.string(L("musicianName"), musicianName);
+    w.raw(L("references"), songs(references));
+    w.string(L("mode"), mode);
+    w.string(L("style"), style);
+    w.string(L("outputFolder"), outputFolder);
+    w.string(L("halvoraEmail"), halvoraEmail);
+    w.integer(L("count"), count);
+    w.integer(L("hour"), hour);
+    w.integer(L("minute"), minute);
+    w.boolean(L("enabled"), enabled);
+    w.boolean(L("autoUpload"), autoUpload);
     w.optional(L("additionalSingers"), additionalSingers, musicians);
-    w.optional(L("weekdays"), weekdays, integers);
-    w.optional(L("taskLyricTemplateID"), taskLyricTemplateID, str);
-    w.optional(L("scheduled"), scheduled, boolean);
-    w.optional(L("executionDay"), executionDay, str);
-    w.optional(L("signingIdentity"), signingIdentity, str);
-    w.optional(L("signingCompany"), signingCompany, str);
-    w.optional(L("fastReleaseMode"), fastReleaseMode, boolean);
-    w.optional(L("batchCoverPath"), batchCoverPath, str);
-    w.optional(L("secondSuffixPool"), secondSuffixPool, strings);
-    w.optional(L("vocalGender"), vocalGender, str);
-    w.optional(L("mv"), mv, str);
-    w.optional(L("model"), model, str);
-    w.optional(L("negativeTags"), negativeTags, str);
-    w.optional(L("sourceRankID"), sourceRankID, integer);
-    w.optional(L("sourceRankName"), sourceRankName, str);
-    w.optional(L("customPrompt"), customPrompt, str);
-    w.optional(L("themeCategory"), themeCategory, str);
-    w.optional(L("titlesFile"), titlesFile, str);
+    w.optional(L("weekdays"), weekdays, &W::integers);
+    w.optional(L("taskLyricTemplateID"), taskLyricTemplateID, &W::string);
+    w.optional(L("scheduled"), scheduled, &W::boolean);
+    w.optional(L("executionDay"), executionDay, &W::string);
+    w.optional(L("signingIdentity"), signingIdentity, &W::string);
+    w.optional(L("signingCompany"), signingCompany, &W::string);
+    w.optional(L("fastReleaseMode"), fastReleaseMode, &W::boolean);
+    w.optional(L("batchCoverPath"), batchCoverPath, &W::string);
+    w.optional(L("secondSuffixPool"), secondSuffixPool, &W::strings);
+    w.optional(L("vocalGender"), vocalGender, &W::string);
+    w.optional(L("mv"), mv, &W::string);
+    w.optional(L("model"), model, &W::string);
+    w.optional(L("negativeTags"), negativeTags, &W::string);
+    w.optional(L("sourceRankID"), sourceRankID, &W::integer);
+    w.optional(L("sourceRankName"), sourceRankName, &W::string);
+    w.optional(L("customPrompt"), customPrompt, &W::string);
+    w.optional(L("themeCategory"), themeCategory, &W::string);
+    w.optional(L("titlesFile"), titlesFile, &W::string);
     return w.finish();
 }
 
@@ -325,22 +275,21 @@ DailyMusicRun DailyMusicRun::fromJson(const QJsonObject &o)
 
 QByteArray DailyMusicRun::toJsonBytes() const
 {
-    using L = QLatin1StringView;
-    ObjectWriter w;
-    w.field(L("id"), str(id));
-    w.field(L("planID"), str(planID));
-    w.field(L("day"), str(day));
-    w.field(L("requestIDs"), strings(requestIDs));
-    w.field(L("submitted"), integer(submitted));
-    w.field(L("state"), str(state));
-    w.field(L("detail"), str(detail));
-    w.field(L("lastAttempt"), date(lastAttempt));
+    W w;
+    w.string(L("id"), id);
+    w.string(L("planID"), planID);
+    w.string(L("day"), day);
+    w.strings(L("requestIDs"), requestIDs);
+    w.integer(L("submitted"), submitted);
+    w.string(L("state"), state);
+    w.string(L("detail"), detail);
+    w.raw(L("lastAttempt"), date(lastAttempt));
     w.optional(L("references"), references, songs);
     w.optional(L("selectedTopics"), selectedTopics, songs);
-    w.optional(L("failedRequestIDs"), failedRequestIDs, strings);
+    w.optional(L("failedRequestIDs"), failedRequestIDs, &W::strings);
     w.optional(L("replacementCounts"), replacementCounts, counts);
     w.optional(L("retryAfter"), retryAfter, date);
-    w.optional(L("retryAttempts"), retryAttempts, integer);
+    w.optional(L("retryAttempts"), retryAttempts, &W::integer);
     return w.finish();
 }
 

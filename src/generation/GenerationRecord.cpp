@@ -1,5 +1,6 @@
 #include "generation/GenerationRecord.h"
 #include "base/Json.h"
+#include "base/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QHash>
@@ -168,117 +169,51 @@ GenerationRecordList decodeGenerationRecords(const QByteArray &data)
     return out;
 }
 
-namespace {
-
-// Writes "key": value pairs of one object in the order given; the caller gives them sorted.
-class ObjectWriter
-{
-public:
-    explicit ObjectWriter(QByteArray &out) : m_out(out) { m_out += "  {"; }
-    ~ObjectWriter() { m_out += "\n  }"; }
-
-    void string(const char *key, const QString &v) { begin(key); appendQuoted(m_out, v); }
-    void string(const char *key, const std::optional<QString> &v) { if (v) string(key, *v); }
-    void boolean(const char *key, const std::optional<bool> &v) { if (v) { begin(key); m_out += *v ? "true" : "false"; } }
-    void integer(const char *key, const std::optional<qint64> &v) { if (v) { begin(key); m_out += QByteArray::number(*v); } }
-    void date(const char *key, const QDateTime &v) { begin(key); appendQuoted(m_out, formatIsoDate(v)); }
-    void date(const char *key, const std::optional<QDateTime> &v) { if (v) date(key, *v); }
-    void strings(const char *key, const QStringList &v)
-    {
-        begin(key);
-        m_out += '[';
-        for (qsizetype i = 0; i < v.size(); ++i) {
-            m_out += i ? ", " : "";
-            appendQuoted(m_out, v[i]);
-        }
-        m_out += ']';
-    }
-    void strings(const char *key, const std::optional<QStringList> &v) { if (v) strings(key, *v); }
-    void integers(const char *key, const std::optional<QList<qint64>> &v)
-    {
-        if (!v)
-            return;
-        begin(key);
-        m_out += '[';
-        for (qsizetype i = 0; i < v->size(); ++i) {
-            m_out += i ? ", " : "";
-            m_out += QByteArray::number(v->at(i));
-        }
-        m_out += ']';
-    }
-    void map(const char *key, const std::optional<QMap<QString, QString>> &v)
-    {
-        if (!v)
-            return;
-        begin(key);
-        m_out += '{';
-        bool first = true;
-        for (auto it = v->begin(); it != v->end(); ++it) { // QMap iterates in key order
-            m_out += first ? "" : ", ";
-            first = false;
-            appendQuoted(m_out, it.key());
-            m_out += ": ";
-            appendQuoted(m_out, it.value());
-        }
-        m_out += '}';
-    }
-
-private:
-    void begin(const char *key)
-    {
-        m_out += m_first ? "\n    \"" : ",\n    \"";
-        m_first = false;
-        m_out += key;
-        m_out += "\": ";
-    }
-    QByteArray &m_out;
-    bool m_first = true;
-};
-
-} // namespace
-
-// Written directly rather than through QJsonObject: the file is rewritten after every change, and
-// building 31-key objects for thousands of records dominates the save. Keys are in sorted order.
+// Written directly rather than through QJsonObject: building 31-key objects for thousands of
+// records dominates the save. The writer sorts the keys.
 QByteArray encodeGenerationRecords(const GenerationRecordList &records)
 {
+    using L = QLatin1StringView;
+    using W = ObjectWriter;
     QByteArray out;
     out.reserve(records.size() * 1024 + 4);
     out += '[';
+    W w({W::Order::Sorted, W::Layout::Indented, 1});
     for (qsizetype i = 0; i < records.size(); ++i) {
         const GenerationRecord &r = records[i];
-        out += i ? ",\n" : "\n";
-        ObjectWriter w(out);
-        w.string("apiJobId", r.apiJobId);
-        w.strings("audioFiles", r.audioFiles);
-        w.string("batchCoverPath", r.batchCoverPath);
-        w.string("dailyOutputFolder", r.dailyOutputFolder);
-        w.string("dailyPlanID", r.dailyPlanID);
-        w.string("dailyStyle", r.dailyStyle);
-        w.integers("deletedAudioVersions", r.deletedAudioVersions);
-        w.string("error", r.error);
-        w.boolean("fastReleaseMode", r.fastReleaseMode);
-        w.date("finishedAt", r.finishedAt);
-        w.integer("generationRetries", r.generationRetries);
-        w.string("id", r.id);
-        w.boolean("localAssetsCleared", r.localAssetsCleared);
-        w.string("lyrics", r.lyrics);
-        w.string("manualRecoveryID", r.manualRecoveryID);
-        w.date("networkRetryAfter", r.networkRetryAfter);
-        w.string("outputFolder", r.outputFolder);
-        w.date("processingStartedAt", r.processingStartedAt);
-        w.string("releaseAccountID", r.releaseAccountID);
-        w.string("releaseMusicianID", r.releaseMusicianID);
-        w.strings("remoteAudioURLs", r.remoteAudioURLs);
-        w.map("remoteCoverURLs", r.remoteCoverURLs);
-        w.integer("saveFailures", r.saveFailures);
-        w.strings("secondSuffixPool", r.secondSuffixPool);
-        w.string("signingCompany", r.signingCompany);
-        w.string("signingIdentity", r.signingIdentity);
-        w.date("startedAt", r.startedAt);
-        w.string("status", r.status);
-        w.string("title", r.title);
-        w.integer("transportFailures", r.transportFailures);
-        w.boolean("workflow", r.workflow);
+        out += i ? ",\n  " : "\n  ";
+        w.string(L("id"), r.id);
+        w.string(L("title"), r.title);
+        w.string(L("status"), r.status);
+        w.date(L("startedAt"), r.startedAt);
+        w.optional(L("finishedAt"), r.finishedAt, &W::date);
+        w.optional(L("outputFolder"), r.outputFolder, &W::string);
+        w.strings(L("audioFiles"), r.audioFiles);
+        w.optional(L("error"), r.error, &W::string);
+        w.optional(L("apiJobId"), r.apiJobId, &W::string);
+        w.optional(L("remoteAudioURLs"), r.remoteAudioURLs, &W::strings);
+        w.optional(L("workflow"), r.workflow, &W::boolean);
+        w.optional(L("lyrics"), r.lyrics, &W::string);
+        w.optional(L("releaseAccountID"), r.releaseAccountID, &W::string);
+        w.optional(L("releaseMusicianID"), r.releaseMusicianID, &W::string);
+        w.optional(L("signingIdentity"), r.signingIdentity, &W::string);
+        w.optional(L("signingCompany"), r.signingCompany, &W::string);
+        w.optional(L("fastReleaseMode"), r.fastReleaseMode, &W::boolean);
+        w.optional(L("batchCoverPath"), r.batchCoverPath, &W::string);
+        w.optional(L("secondSuffixPool"), r.secondSuffixPool, &W::strings);
+        w.optional(L("dailyPlanID"), r.dailyPlanID, &W::string);
+        w.optional(L("dailyOutputFolder"), r.dailyOutputFolder, &W::string);
+        w.optional(L("dailyStyle"), r.dailyStyle, &W::string);
+        w.optional(L("localAssetsCleared"), r.localAssetsCleared, &W::boolean);
+        w.optional(L("deletedAudioVersions"), r.deletedAudioVersions, &W::integers);
+        w.optional(L("remoteCoverURLs"), r.remoteCoverURLs, &W::stringMap);
+        w.optional(L("generationRetries"), r.generationRetries, &W::integer);
+        w.optional(L("processingStartedAt"), r.processingStartedAt, &W::date);
+        w.optional(L("saveFailures"), r.saveFailures, &W::integer);
+        w.optional(L("transportFailures"), r.transportFailures, &W::integer);
+        w.optional(L("networkRetryAfter"), r.networkRetryAfter, &W::date);
+        w.optional(L("manualRecoveryID"), r.manualRecoveryID, &W::string);
+        w.finishInto(out);
     }
     out += records.isEmpty() ? "]\n" : "\n]\n";
     return out;

@@ -2,6 +2,7 @@
 #include "generation/ResultDownload.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
+#include "base/Http.h"
 #include "generation/AudioCompatibility.h"
 #include "release/model/SongArtifactStore.h"
 
@@ -9,15 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 #include <cmath>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
@@ -33,75 +31,34 @@ namespace {
 // What one transfer into a file gave.
 struct Transfer
 {
-    int status = 0;
-    QString mimeType;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;
+    http::Answer answer;
     bool tooLarge = false;
-    bool timedOut = false;
     QString writeError;
 };
 
-struct TransferGuard
-{
-    QPointer<QNetworkReply> reply;
-    bool timedOut = false;
-};
-
-QCoro::Task<> abortAfter(std::shared_ptr<TransferGuard> guard, std::chrono::milliseconds limit, CancelToken stop)
-{
-    co_await clock().sleep(limit, stop);
-    if (!stop.isCancelled() && guard->reply && guard->reply->isRunning()) {
-        guard->timedOut = true;
-        guard->reply->abort();
-    }
-}
-
 // Streams one GET into file, never holding the body in memory. limit bounds the whole transfer and the
 // longest wait for data, both in clock time; a body above maxBytes is cut off.
-QCoro::Task<Transfer> fetchInto(QNetworkAccessManager &session, QNetworkRequest request, QFile &file,
+QCoro::Task<Transfer> fetchInto(QNetworkAccessManager &session, http::Request request, QFile &file,
                                 std::chrono::milliseconds limit, qint64 maxBytes, CancelToken token)
 {
-    request.setTransferTimeout(int(std::clamp<qint64>(limit.count(), 1, std::numeric_limits<int>::max())));
-    QNetworkReply *raw = session.get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    request.setTimeout(std::max(limit, std::chrono::milliseconds(1)));
+    request.limit = limit;
     Transfer result;
     qint64 received = 0;
-    auto drain = [&] {
-        if (!raw->isOpen())
-            return;
-        const QByteArray chunk = raw->readAll();
+    request.sink = [&](const QByteArray &chunk) {
         received += chunk.size();
         if (received > maxBytes) {
             result.tooLarge = true;
-            raw->abort();
-        } else if (!chunk.isEmpty() && file.write(chunk) != chunk.size()) {
-            result.writeError = file.errorString();
-            raw->abort();
+            return false;
         }
+        if (file.write(chunk) != chunk.size()) {
+            result.writeError = file.errorString();
+            return false;
+        }
+        return true;
     };
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
-    if (token.state())
-        QObject::connect(token.state(), &CancelState::cancelledNow, raw, &QNetworkReply::abort);
-    auto guard = std::make_shared<TransferGuard>();
-    guard->reply = raw;
-    const CancelToken stopTimer = CancelToken::create();
-    abortAfter(guard, limit, stopTimer);
-    if (raw->isRunning()) {
-        const Clock::RealWork awaited;
-        co_await raw;
-    }
-    stopTimer.cancel();
-    if (!result.tooLarge && result.writeError.isEmpty())
-        drain();
+    result.answer = co_await http::send(session, std::move(request), token);
     file.flush();
-
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.status = status.isValid() ? status.toInt() : 0;
-    result.mimeType = raw->header(QNetworkRequest::ContentTypeHeader).toString().section(u';', 0, 0).trimmed().toLower();
-    result.error = raw->error();
-    result.errorText = raw->errorString();
-    result.timedOut = guard->timedOut;
     co_return result;
 }
 
@@ -210,10 +167,11 @@ QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QStrin
     using namespace ResultDownload;
     // A session of its own: nothing persists, and no sign-in token is ever attached to a download.
     // Released after its replies, which are themselves released later.
-    auto *session = new QNetworkAccessManager;
+    QNetworkAccessManager *session = http::makeManager().release();
     const auto releaseSession = qScopeGuard([session] { session->deleteLater(); });
-    QNetworkRequest request(source);
-    request.setRawHeader("User-Agent", userAgent);
+    http::Request request;
+    request.request.setUrl(source);
+    request.setHeader("User-Agent", userAgent);
 
     const qint64 deadline = clock().monotonicMs() + deadlineSeconds * 1000;
     QString lastError;
@@ -237,14 +195,14 @@ QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QStrin
                 throw PelloAppError(QStringLiteral("音频文件超过 200MB，已停止下载"));
             if (!got.writeError.isEmpty())
                 throw PelloAppError(QStringLiteral("无法写入下载文件：") + got.writeError);
-            if (got.timedOut)
+            if (got.answer.timedOut)
                 throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("音频下载超时"));
-            if (got.error != QNetworkReply::NoError && got.status == 0)
-                throw TransportError(got.error, got.errorText);
+            if (got.answer.transportFailed())
+                throw TransportError(got.answer.error, got.answer.errorText);
 
             QString ext = extensionFromAddress(source.path(QUrl::FullyEncoded));
             if (ext.isEmpty())
-                ext = got.mimeType == u"audio/wav" ? QStringLiteral("wav") : QStringLiteral("mp3");
+                ext = got.answer.mediaType() == u"audio/wav" ? QStringLiteral("wav") : QStringLiteral("mp3");
             const QString destination =
                 QDir(folder).filePath(safeFilename(title) + u'_' + QString::number(variant) + u'.' + ext);
             QFile::remove(destination);
@@ -283,18 +241,18 @@ QCoro::Task<> AppModel::downloadGeneratedCover(std::optional<QString> source, QS
     QTemporaryFile file;
     if (!file.open())
         throw PelloAppError(QStringLiteral("无法创建临时文件：") + file.errorString());
-    QNetworkRequest request(url);
+    http::Request request;
+    request.request.setUrl(url);
     // The shared session carries no sign-in token by itself; only service requests add one.
     // Named, not temporaries: g++ 12 mishandles temporaries with destructors inside co_await.
     const std::chrono::milliseconds limit = std::chrono::seconds(coverTimeoutSeconds);
     const CancelToken noCancel;
     const Transfer got = co_await fetchInto(*m_network, request, file, limit, largestCoverBytes, noCancel);
-    if (got.timedOut)
+    if (got.answer.timedOut)
         throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("封面下载超时"));
-    if (!got.tooLarge && got.status == 0 && got.error != QNetworkReply::NoError)
-        throw TransportError(got.error, got.errorText);
-    if (got.tooLarge || !got.writeError.isEmpty() || got.status < 200 || got.status > 299
-        || file.size() > largestCoverBytes)
+    if (!got.tooLarge && got.answer.transportFailed())
+        throw TransportError(got.answer.error, got.answer.errorText);
+    if (got.tooLarge || !got.writeError.isEmpty() || !got.answer.isSuccess() || file.size() > largestCoverBytes)
         throw PelloAppError(QStringLiteral("原始封面下载失败或超过 10MB，请重试"));
     file.seek(0);
     const QByteArray bytes = file.readAll();

@@ -1,16 +1,12 @@
 #include "kugou/KugouClient.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
+#include "base/Http.h"
 #include "base/Json.h"
 #include "kugou/KugouSessionStore.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace hv {
 
@@ -84,14 +80,6 @@ QByteArray KugouClient::encodeQuery(const KugouParams &params)
     return out;
 }
 
-QNetworkAccessManager &KugouClient::network()
-{
-    static QPointer<QNetworkAccessManager> shared;
-    if (!shared)
-        shared = new QNetworkAccessManager(QCoreApplication::instance());
-    return *shared;
-}
-
 QCoro::Task<QJsonObject> KugouClient::get(QUrl base, QString path, KugouParams params, QByteArray userAgent,
                                           CancelToken token)
 {
@@ -99,38 +87,21 @@ QCoro::Task<QJsonObject> KugouClient::get(QUrl base, QString path, KugouParams p
     const QUrl url = QUrl::fromEncoded(base.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                                            + QUrl::toPercentEncoding(path, "/") + '?' + encodeQuery(params),
                                        QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(requestTimeoutMs);
+    http::Request request(url, std::chrono::milliseconds(requestTimeoutMs));
     if (!userAgent.isEmpty())
-        request.setRawHeader("User-Agent", userAgent);
+        request.setHeader("User-Agent", userAgent);
 
-    QNetworkReply *raw = network().get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
-    QMetaObject::Connection abortOnCancel;
-    if (token.state())
-        abortOnCancel = QObject::connect(token.state(), &CancelState::cancelledNow, raw, &QNetworkReply::abort);
-    {
-        const Clock::RealWork awaited;
-        co_await raw;
-    }
-    QObject::disconnect(abortOnCancel);
-
-    if (token.isCancelled())
-        throw CancelledError();
-    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() && raw->error() != QNetworkReply::NoError) {
+    const http::Answer answer = co_await http::send(std::move(request), token);
+    if (answer.transportFailed()) {
         // Qt's own error text may quote the address, and the address carries the Kugou token.
-        const bool timedOut =
-            raw->error() == QNetworkReply::TimeoutError || raw->error() == QNetworkReply::OperationCanceledError;
-        throw TransportError(raw->error(), timedOut ? QStringLiteral("连接酷狗服务超时")
-                                                    : QStringLiteral("无法连接酷狗服务，请检查网络"));
+        throw TransportError(answer.error, answer.timedOut ? QStringLiteral("连接酷狗服务超时")
+                                                           : QStringLiteral("无法连接酷狗服务，请检查网络"));
     }
-    const int status = statusAttribute.toInt();
-    if (!statusAttribute.isValid() || status < 200 || status > 299)
+    if (!answer.isSuccess())
         throw PelloAppError(QStringLiteral("酷狗服务暂时不可用"));
 
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(raw->readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw json::DecodeError(parseError.errorString());
     if (!doc.isObject())

@@ -11,8 +11,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
-
 namespace hv {
 
 using KugouParams = StringMap;
@@ -72,9 +70,6 @@ public:
     static std::optional<QByteArray> strictBase64(const QString &text);
     // Timed LRC text to plain lines; throws when fewer than two lines are left.
     static QString cleanLyrics(const QString &text, const QString &title, const QString &artist);
-
-private:
-    static QNetworkAccessManager &network();
 };
 
 } // namespace hv

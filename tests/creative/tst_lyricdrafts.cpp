@@ -88,7 +88,7 @@ private slots:
         // the answer's balance and charge reach the display; the finished draft leaves the pending map
         QCOMPARE(fx->model->balanceText(), QStringLiteral("可用积分：%1").arg(fx->maker.balance));
         QCOMPARE(fx->model->lyricPrice(), fx->maker.pricePerLyric);
-        QVERIFY(fx->model->pendingLyricIDs.isEmpty());
+        QVERIFY(fx->model->pendingLyricIDs().isEmpty());
         QVERIFY(storedPending().isEmpty());
     }
 
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(!outcome.error);
         QCOMPARE(fx->maker.received(lyricsKey).last().json().value(u"request_id").toString(), QStringLiteral("SONG-1-lyrics"));
         QCOMPARE(storedPending(), pending);
-        QCOMPARE(fx->model->pendingLyricIDs, pending);
+        QCOMPARE(fx->model->pendingLyricIDs(), pending);
     }
 
     void anotherAccountGetsAnotherID()

@@ -160,10 +160,10 @@ private slots:
     {
         start();
         fx->model->setIsAuthenticated(false);
-        const QDateTime checked = fx->model->lyricTemplatesCheckedAt;
+        const QDateTime checked = fx->model->lyricTemplatesCheckedAt();
         fx->model->refreshLyricTemplates(true);
         fx->model->refreshLyricTemplates(false);
-        QCOMPARE(fx->model->lyricTemplatesCheckedAt, checked);
+        QCOMPARE(fx->model->lyricTemplatesCheckedAt(), checked);
         QVERIFY(fx->maker.requests().isEmpty());
     }
 };

@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(statusQueries(), 100);
         QCOMPARE(requestsFor(records.last()), 0);
         QCOMPARE(fx->maker.maxInFlight(), 5);
-        QVERIFY(fx->model->activeRecordSyncs.isEmpty()); // the pass returns only when every sync has ended
+        QVERIFY(fx->model->activeRecordSyncs().isEmpty()); // the pass returns only when every sync has ended
 
         // Once the first hundred no longer need the service, the 101st gets its turn.
         for (int i = 0; i < 100; ++i)
@@ -135,25 +135,25 @@ private slots:
 
         fx->model->setIsAuthenticated(false);
         fx->model->startRecordPolling(); // signed out: nothing starts
-        QVERIFY(!fx->model->recordPollingStarted);
+        QVERIFY(!fx->model->recordPollingStarted());
         QVERIFY(await(hv::clock().sleep(30s)).done);
         QCOMPARE(requestsFor(r), 0);
 
         fx->model->setIsAuthenticated(true);
         fx->model->startRecordPolling();
         fx->model->startRecordPolling();
-        QVERIFY(fx->model->recordPollingStarted);
+        QVERIFY(fx->model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor(r) >= 3, 10000); // a pass every 10 seconds
 
         fx->model->setIsAuthenticated(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!fx->model->recordPollingStarted, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx->model->recordPollingStarted(), 10000);
         const int after = requestsFor(r);
         QVERIFY(await(hv::clock().sleep(40s)).done);
         QCOMPARE(requestsFor(r), after);
 
         fx->model->setIsAuthenticated(true); // a later start after sign-in works again
         fx->model->startRecordPolling();
-        QVERIFY(fx->model->recordPollingStarted);
+        QVERIFY(fx->model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor(r) > after, 10000);
     }
 
@@ -187,7 +187,7 @@ private slots:
         if (shape == u"no workflow")
             r.workflow = false;
         if (shape == u"active")
-            fx->model->activeRecordSyncs.insert(r.id);
+            fx->model->claimRecordSync(r.id);
         fx->model->setGenerationRecords({r});
 
         const QDateTime before = hv::clock().now();
@@ -211,12 +211,12 @@ private slots:
             QCOMPARE(reloaded.generationRecords().first().status, after);
         }
         if (shape != u"active") // the started sync holds the record at once
-            QCOMPARE(fx->model->activeRecordSyncs.contains(r.id), synced);
+            QCOMPARE(fx->model->activeRecordSyncs().contains(r.id), synced);
         if (synced) {
-            QTRY_VERIFY_WITH_TIMEOUT(!fx->model->activeRecordSyncs.contains(r.id), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!fx->model->activeRecordSyncs().contains(r.id), 10000);
             QCOMPARE(requestsFor(r), 1);
         }
-        QVERIFY(!fx->model->recordPollingStarted); // a retry does not start the polling
+        QVERIFY(!fx->model->recordPollingStarted()); // a retry does not start the polling
     }
 };
 

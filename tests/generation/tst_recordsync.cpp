@@ -544,9 +544,9 @@ private slots:
         fx->maker.statusDelayMs.insert(QStringLiteral("job-1"), 300);
         put(record());
         auto first = fx->model->syncRecord(QStringLiteral("r1"));
-        QVERIFY(fx->model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QVERIFY(fx->model->activeRecordSyncs().contains(QStringLiteral("r1")));
         sync();
-        QTRY_VERIFY(!fx->model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QTRY_VERIFY(!fx->model->activeRecordSyncs().contains(QStringLiteral("r1")));
         QCOMPARE(fx->maker.received(jobPath).size(), 1);
     }
 
@@ -560,7 +560,7 @@ private slots:
         QTRY_COMPARE(fx->maker.received(jobPath).size(), 1);
         fx->model->setGenerationRecords({});
         fx->clock.advance(std::chrono::seconds(1));
-        QTRY_VERIFY(!fx->model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QTRY_VERIFY(!fx->model->activeRecordSyncs().contains(QStringLiteral("r1")));
         QVERIFY(fx->model->generationRecords().isEmpty());
     }
 
@@ -686,7 +686,7 @@ private slots:
         r.workflow.reset();
         put(r);
         if (ending == u"stop")
-            connect(&fx->maker, &StandinServer::requestReceived, this, [this] { fx->model->stopRequested = true; });
+            connect(&fx->maker, &StandinServer::requestReceived, this, [this] { fx->model->setStopRequested(true); });
         if (ending == u"deleted")
             connect(&fx->maker, &StandinServer::requestReceived, this, [this] { fx->model->setGenerationRecords({}); });
         const auto outcome = await(fx->model->monitorAndDownload(0, QStringLiteral("r1"), QStringLiteral("job-1"), base));

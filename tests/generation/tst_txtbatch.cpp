@@ -53,7 +53,7 @@ class TestTxtBatch : public QObject
     QString lastLogLine() const { return fx->model->logText().trimmed().section(u'\n', -1).section(QStringLiteral("] "), 1); }
     void chooseLyrics()
     {
-        fx->model->folderChooser = [this](const FolderRequest &) { return std::optional<QString>(lyrics); };
+        fx->model->setFolderChooser([this](const FolderRequest &) { return std::optional<QString>(lyrics); });
         fx->model->chooseSource();
     }
 
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(rejected->error, QStringLiteral("内容审核未通过"));
         QCOMPARE(rejected->lyrics, QStringLiteral("第二首\n"));
         QVERIFY(rejected->processingStartedAt && !rejected->apiJobId);
-        QVERIFY(fx->model->recordPollingStarted);
+        QVERIFY(fx->model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(recordTitled(QStringLiteral("2"))->status == RecordStatus::succeeded, 30000);
         int sent = 0;
         for (const StandinRequest &r : fx->maker.received(QStringLiteral("POST /v1/generations")))
@@ -163,7 +163,7 @@ private slots:
         chooseLyrics();
         fx->model->setCountOption(QStringLiteral("2"));
         fx->model->setSubmitInterval(30);
-        fx->model->stopRequested = true; // left from an earlier stop: start clears it
+        fx->model->setStopRequested(true); // left from an earlier stop: start clears it
         if (submitMs > 0) {
             // Answer the first submission late; later ones fall through to the stand-in's own route.
             StandinReply slow = StandinReply::json(QJsonObject{{"id", "job-slow"}});

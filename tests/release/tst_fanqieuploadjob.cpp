@@ -9,6 +9,7 @@
 
 using namespace hv;
 using namespace hv::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 QByteArray job(const QString &extra = {}, const QString &drop = {})
@@ -88,6 +89,68 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QVERIFY_THROWS_EXCEPTION(json::DecodeError, decodeFanqieUploadJobs(data));
+    }
+
+    void requiredOnlyJobWritesExactlyItsEightKeys()
+    {
+        const FanqieUploadJob j = decodeFanqieUploadJobs('[' + job() + ']').first();
+        QStringList keys = j.toJson().keys();
+        keys.sort();
+        QCOMPARE(keys, QStringList({"audioPath", "detail", "id", "lyrics", "recordID", "state", "title", "version"}));
+        QVERIFY(!encodeFanqieUploadJobs({j}).contains("null"));
+    }
+
+    void fullJobRoundTripsEqual()
+    {
+        FanqieUploadJob j;
+        j.id = u"acc-rec-1"_s;
+        j.accountID = u"acc"_s;
+        j.additionalSingers = QList<FanqieMusician>{{u"1234567890"_s, u"合唱"_s, u"https://x/1"_s, std::nullopt}};
+        j.recordID = u"rec"_s;
+        j.version = 1;
+        j.title = u"晴天（DJ版）"_s;
+        j.audioPath = u"/m/晴天/a.mp3"_s;
+        j.lyrics = u"  第一行\n"_s;
+        j.musicianName = u"歌手"_s;
+        j.musicianID = u"9876543210"_s;
+        j.state = u"预检通过"_s;
+        j.detail = u"ok"_s;
+        j.releaseProfile = FanqieMusicProfile{u"词"_s, u"曲"_s, u""_s, u"/c.jpg"_s, 2000};
+        j.preparedCoverPath = u"/m/封面.jpg"_s;
+        j.automaticUploadPaused = false;
+        j.scheduledUpload = true;
+        j.automaticRetryAfter = QDateTime::fromMSecsSinceEpoch(1767225600123, Qt::UTC);
+        j.automaticRetryAttempts = 2;
+        j.materialSubmissionStarted = false;
+        j.uploadBatchID = u"batch"_s;
+        j.batchCoverPath = u"/b.jpg"_s;
+        j.originalCoverPath = u"/o.jpg"_s;
+        j.audioSHA256 = QString(64, u'a');
+        j.officialWorkID = u"7000000000001"_s;
+        j.statusSource = u"手动核对"_s;
+        j.statusCheckedAt = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
+        j.createdAt = QDateTime::fromMSecsSinceEpoch(978307200500, Qt::UTC);
+        j.submittedAt = QDateTime::fromMSecsSinceEpoch(900000000001, Qt::UTC); // before the reference date
+        j.preflightIssues = QStringList{u"缺少歌词"_s};
+        j.artistBindingIDs = QMap<QString, QStringList>{{u"singer"_s, {u"1"_s, u"2"_s}}};
+        j.useAccountSelf = true;
+        j.authorizationMode = u"nonexclusive"_s;
+        j.signingIdentity = u"company"_s;
+        j.signingCompany = u"公司"_s;
+        j.baseTitle = u"晴天"_s;
+        j.namingSuffix = u"DJ版"_s;
+        j.isAIWork = true;
+        j.releaseMark = u"发行失败"_s;
+        j.releaseMarkedAt = QDateTime::fromMSecsSinceEpoch(1767225600999, Qt::UTC);
+        j.fastReleaseMode = false;
+
+        const QByteArray data = encodeFanqieUploadJobs({j});
+        QCOMPARE(decodeFanqieUploadJobs(data).first(), j);
+        // Dates are seconds since 2001-01-01 UTC, with the fraction.
+        const QJsonObject o = j.toJson();
+        QCOMPARE(o.value(u"createdAt"_s).toDouble(), 0.5);
+        QCOMPARE(o.value(u"automaticRetryAfter"_s).toDouble(), 1767225600.123 - 978307200.0);
+        QCOMPARE(o.size(), 40);
     }
 
     void fileReaderTellsMissingFromUnreadable()

@@ -70,29 +70,32 @@ void StandinServer::onConnection()
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::disconnected, socket, [socket] { socket->deleteLater(); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            if (m_upgrade && buffer->isEmpty()) {
+                const QByteArray head = socket->peek(16384);
+                const int end = head.indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                StandinRequest request = parseHead(head.left(end));
+                if (request.header("upgrade").toLower() == "websocket") {
+                    QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+                    QObject::disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
+                    m_requests.append(request);
+                    emit requestReceived(request);
+                    m_upgrade(socket, request);
+                    return;
+                }
+            }
             buffer->append(socket->readAll());
             for (;;) {
                 const int headerEnd = buffer->indexOf("\r\n\r\n");
                 if (headerEnd < 0)
                     return;
-                const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
-                StandinRequest request;
-                const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
-                request.method = start.value(0);
-                request.rawTarget = start.value(1);
-                for (int i = 1; i < lines.size(); ++i) {
-                    const int colon = lines[i].indexOf(':');
-                    if (colon > 0)
-                        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-                }
+                StandinRequest request = parseHead(buffer->left(headerEnd));
                 const int length = request.headers.value("content-length", "0").toInt();
                 if (buffer->size() < headerEnd + 4 + length)
                     return;
                 request.body = buffer->mid(headerEnd + 4, length);
                 buffer->remove(0, headerEnd + 4 + length);
-                const QUrl target = QUrl::fromEncoded("http://standin" + request.rawTarget);
-                request.path = target.path();
-                request.query = QUrlQuery(target);
                 handle(socket, request);
                 if (socket->state() != QAbstractSocket::ConnectedState)
                     return;
@@ -116,6 +119,24 @@ QCoro::Task<> answerLater(QPointer<StandinServer> self, QPointer<QTcpSocket> soc
         send();
 }
 } // namespace
+
+StandinRequest StandinServer::parseHead(const QByteArray &head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    StandinRequest request;
+    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+    request.method = start.value(0);
+    request.rawTarget = start.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    const QUrl target = QUrl::fromEncoded("http://standin" + request.rawTarget);
+    request.path = target.path();
+    request.query = QUrlQuery(target);
+    return request;
+}
 
 StandinReply StandinServer::answerFor(const StandinRequest &request)
 {

@@ -65,6 +65,9 @@ public:
     // Queues answers for the next requests of this key; they win over the route.
     void script(const QString &key, const StandinReply &reply);
     void clearScripts();
+    // Hands a WebSocket upgrade request's connection, unread, to handler (the request is logged).
+    using UpgradeHandler = std::function<void(QTcpSocket *, const StandinRequest &)>;
+    void onUpgrade(UpgradeHandler handler) { m_upgrade = std::move(handler); }
 
     const QList<StandinRequest> &requests() const { return m_requests; }
     QList<StandinRequest> received(const QString &key) const;
@@ -79,8 +82,10 @@ private:
     void onConnection();
     void handle(QTcpSocket *socket, const StandinRequest &request);
     StandinReply answerFor(const StandinRequest &request);
+    static StandinRequest parseHead(const QByteArray &head);
 
     QTcpServer m_server;
+    UpgradeHandler m_upgrade;
     QList<QPair<QString, Handler>> m_routes;
     QHash<QString, QList<StandinReply>> m_scripts;
     QList<StandinRequest> m_requests;

@@ -167,6 +167,8 @@ void TestClock::advance(std::chrono::milliseconds d)
     m_state->schedule();
 }
 
+void TestClock::setNow(const QDateTime &now) { m_state->epoch = now.toUTC().addMSecs(-m_state->nowMs); }
+
 void TestClock::setIdleAdvance(bool on)
 {
     m_state->idleAdvance = on;

@@ -8,6 +8,7 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/LoginView.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/PageState.h"
 #include "ui/shell/WorkflowShell.h"
 
 #include <QAction>
@@ -103,7 +104,7 @@ private slots:
         connect(content(), &ContentView::sceneChanged, this, [&] { seen << content()->scene(); });
         QTRY_COMPARE(content()->scene(), Scene::Workflow);
         QCOMPARE(seen, (QList<Scene>{Scene::Spinner, Scene::Workflow}));
-        QCOMPARE(content()->workflowShell()->page(), QStringLiteral("files"));
+        QCOMPARE(content()->workflowShell()->pageState().page(), QStringLiteral("files"));
     }
 
     void signingInOpensTheWorkflowWindowOnItsDefaultPage()
@@ -112,7 +113,7 @@ private slots:
         signIn();
         WorkflowShell *shell = content()->workflowShell();
         QVERIFY(shell);
-        QCOMPARE(shell->page(), QStringLiteral("files"));
+        QCOMPARE(shell->pageState().page(), QStringLiteral("files"));
         QCOMPARE(shell->currentPageView()->objectName(), QStringLiteral("folderPage"));
         QCOMPARE(fx->maker.received(QStringLiteral("POST /v1/auth/login")).size(), 1);
         QVERIFY(app->mainWindow()->width() >= 1080 && app->mainWindow()->height() >= 680);
@@ -248,9 +249,9 @@ private slots:
         startSignedOut();
         signIn();
         QPointer<WorkflowShell> shell = content()->workflowShell();
-        shell->setPage(QStringLiteral("fanqie"));
+        shell->pageState().setPage(QStringLiteral("fanqie"));
         QPointer<FanqieUploadManager> manager = shell->fanqie();
-        shell->setTaskSearch(QStringLiteral("旧搜索"));
+        shell->pageState().setTaskSearch(QStringLiteral("旧搜索"));
 
         QTest::mouseClick(shell->findChild<QPushButton *>(QStringLiteral("signOut")), Qt::LeftButton);
         QCOMPARE(content()->scene(), Scene::SignIn);
@@ -260,8 +261,8 @@ private slots:
 
         signIn();
         WorkflowShell *fresh = content()->workflowShell();
-        QCOMPARE(fresh->page(), QStringLiteral("files"));
-        QVERIFY(fresh->taskSearch().isEmpty());
+        QCOMPARE(fresh->pageState().page(), QStringLiteral("files"));
+        QVERIFY(fresh->pageState().taskSearch().isEmpty());
         // A manager of its own (the old one is gone): its records observer hands it the records on screen.
         QVERIFY(fresh->hasReleaseManager());
     }

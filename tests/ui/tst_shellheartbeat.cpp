@@ -5,6 +5,7 @@
 #include "app/SessionStore.h"
 #include "app/WorkflowHeartbeat.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/shell/PageState.h"
 #include "ui/shell/WorkflowShell.h"
 
 #include <QSignalSpy>
@@ -83,10 +84,10 @@ private slots:
         signIn();
         shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->show();
-        shell->setPage(QStringLiteral("tasks"));
+        shell->pageState().setPage(QStringLiteral("tasks"));
         shell->fanqie()->setIsCollectingMusicians(collecting);
         shell->fanqie()->setIsWorking(true);
-        QCOMPARE(shell->page(), page);
+        QCOMPARE(shell->pageState().page(), page);
     }
 
     void newOutputFolderAsksForALibraryScan()

@@ -1,7 +1,8 @@
+#include "base/Property.h"
+#include "ui/shell/PageRegistry.h"
 #include "ui/shell/SymbolIcon.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
-#include "ui/shell/WorkflowShell.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -112,9 +113,10 @@ private slots:
     void everyNamedSymbolIsDrawn()
     {
         QStringList names{QStringLiteral("gearshape"), QStringLiteral("music.note")};
-        for (const QString id : {"files", "tasks", "library", "fanqie", "artists", "kugou", "original", "copywrite",
-                                 "parody", "pipeline", "daily"})
-            names << WorkflowShell::pageSymbol(id);
+        for (const PageEntry &page : PageRegistry::pages()) {
+            if (page.sidebarGroup != 0)
+                names << page.symbol;
+        }
         for (const QString &name : names) {
             QVERIFY2(hasSymbol(name), qPrintable(name));
             QVERIFY(!symbolPixmap(name, Theme::mint(), 16).toImage().allGray());

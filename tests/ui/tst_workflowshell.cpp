@@ -3,6 +3,9 @@
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/shell/HiddenRecords.h"
+#include "ui/shell/PageRegistry.h"
+#include "ui/shell/PageState.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/WorkflowShell.h"
 
@@ -84,9 +87,9 @@ private slots:
     void newFrameStartsOnTheFolderPage()
     {
         open();
-        QCOMPARE(shell->page(), QStringLiteral("files"));
-        QCOMPARE(shell->taskFilter(), QStringLiteral("全部"));
-        QCOMPARE(shell->pendingFilter(), QStringLiteral("全部"));
+        QCOMPARE(shell->pageState().page(), QStringLiteral("files"));
+        QCOMPARE(shell->pageState().taskFilter(), QStringLiteral("全部"));
+        QCOMPARE(shell->pageState().pendingFilter(), QStringLiteral("全部"));
         QCOMPARE(shell->currentPageView()->objectName(), QStringLiteral("folderPage"));
         QCOMPARE(label("heroEyebrow")->text(), QStringLiteral("HALVORA · GENERATE"));
         QCOMPARE(label("heroTitle")->text(), QStringLiteral("歌词批量生成"));
@@ -127,7 +130,7 @@ private slots:
         fx->model->setCreativeMode(QStringLiteral("pipeline")); // only the three creative entries change it
         open();
         QTest::mouseClick(entry(id), Qt::LeftButton);
-        QCOMPARE(shell->page(), id);
+        QCOMPARE(shell->pageState().page(), id);
         QCOMPARE(shell->currentPageView()->objectName(), view);
         QCOMPARE(label("heroTitle")->text(), title);
         QCOMPARE(label("heroEyebrow")->text(), eyebrow);
@@ -156,21 +159,36 @@ private slots:
     void unknownPageIdFallsBack()
     {
         open();
-        shell->setPage(QStringLiteral("Files")); // ids compare exactly
+        shell->pageState().setPage(QStringLiteral("Files")); // ids compare exactly
         QCOMPARE(shell->currentPageView()->objectName(), QStringLiteral("folderPage"));
         QCOMPARE(label("heroEyebrow")->text(), QStringLiteral("HALVORA · CREATIVE"));
         QCOMPARE(label("heroTitle")->text(), QStringLiteral("批量流水线"));
-        QCOMPARE(label("heroSubtitle")->text(), WorkflowShell::heroSubtitle(QStringLiteral("original")));
+        QCOMPARE(label("heroSubtitle")->text(), PageRegistry::hero(QStringLiteral("original")).subtitle);
         QVERIFY(!entry(QStringLiteral("files"))->property("selected").toBool());
+    }
+
+    void pendingIdShowsTheReleasePageUnderItsOwnTitle()
+    {
+        open();
+        shell->pageState().setPage(QStringLiteral("pending"));
+        QCOMPARE(shell->currentPageView()->objectName(), QStringLiteral("pendingPage"));
+        QCOMPARE(label("heroTitle")->text(), QStringLiteral("待发行"));
+        QCOMPARE(label("heroEyebrow")->text(), QStringLiteral("HALVORA · DISTRIBUTE"));
+        QVERIFY(!shell->findChild<QPushButton *>(QStringLiteral("sidebar:pending")));
+        // one view for both ids: switching keeps the page on screen
+        QPointer<QWidget> view = shell->currentPageView();
+        shell->pageState().setPage(QStringLiteral("fanqie"));
+        QCOMPARE(shell->currentPageView(), view.data());
+        QCOMPARE(label("heroTitle")->text(), QStringLiteral("发行记录"));
     }
 
     void creativePagesShareASubtitleButNotATitle()
     {
-        const QString subtitle = WorkflowShell::heroSubtitle(QStringLiteral("original"));
-        QCOMPARE(WorkflowShell::heroSubtitle(QStringLiteral("copywrite")), subtitle);
-        QCOMPARE(WorkflowShell::heroSubtitle(QStringLiteral("parody")), subtitle);
-        QCOMPARE(WorkflowShell::heroTitle(QStringLiteral("copywrite")), QStringLiteral("参考仿写"));
-        QCOMPARE(WorkflowShell::heroTitle(QStringLiteral("parody")), QStringLiteral("超级仿写"));
+        const QString subtitle = PageRegistry::hero(QStringLiteral("original")).subtitle;
+        QCOMPARE(PageRegistry::hero(QStringLiteral("copywrite")).subtitle, subtitle);
+        QCOMPARE(PageRegistry::hero(QStringLiteral("parody")).subtitle, subtitle);
+        QCOMPARE(PageRegistry::hero(QStringLiteral("copywrite")).title, QStringLiteral("参考仿写"));
+        QCOMPARE(PageRegistry::hero(QStringLiteral("parody")).title, QStringLiteral("超级仿写"));
     }
 
     void pageAreaSizeRules_data()
@@ -181,6 +199,9 @@ private slots:
         QTest::newRow("files") << "files" << true << 1500;
         QTest::newRow("daily") << "daily" << true << QWIDGETSIZE_MAX;
         QTest::newRow("artists") << "artists" << false << QWIDGETSIZE_MAX;
+        // list pages scroll their own view
+        QTest::newRow("tasks") << "tasks" << false << 1500;
+        QTest::newRow("fanqie") << "fanqie" << false << 1500;
     }
     void pageAreaSizeRules()
     {
@@ -189,7 +210,7 @@ private slots:
         QFETCH(int, maxWidth);
         open();
         shell->resize(1900, 900);
-        shell->setPage(id);
+        shell->pageState().setPage(id);
         QWidget *view = shell->currentPageView();
         bool inScroll = false;
         int limit = QWIDGETSIZE_MAX;
@@ -216,14 +237,14 @@ private slots:
         QVERIFY(note()->isVisible());
         QCOMPARE(note()->text(), QStringLiteral("2需处理"));
 
-        shell->setDeletedTaskIDs(ids({"e1", "a1", "s1"}));
+        shell->hiddenRecords().setDeletedTaskIDs(ids({"e1", "a1", "s1"}));
         QCOMPARE(badge()->text(), QStringLiteral("2"));
         QCOMPARE(note()->text(), QStringLiteral("1需处理"));
-        shell->setDeletedTaskIDs(ids({"e1", "e2", "e3", "a1", "a2"}));
+        shell->hiddenRecords().setDeletedTaskIDs(ids({"e1", "e2", "e3", "a1", "a2"}));
         QVERIFY(!badge()->isVisible());
         QVERIFY(!note()->isVisible());
 
-        shell->setDeletedTaskIDs({});
+        shell->hiddenRecords().setDeletedTaskIDs({});
         fx->model->setGenerationRecords({record("s1", "生成成功")});
         QVERIFY(!badge()->isVisible() && !note()->isVisible());
         // the badges belong to the task entry alone
@@ -239,22 +260,22 @@ private slots:
     void hidingAsksThenStoresTheUnion()
     {
         QFETCH(bool, release);
-        const QString key = release ? WorkflowShell::hiddenReleasesKey : WorkflowShell::hiddenTasksKey;
+        const QString key = release ? HiddenRecords::hiddenReleasesKey : HiddenRecords::hiddenTasksKey;
         Settings().setStringList(key, {QStringLiteral("old"), QStringLiteral("r1")});
         fx->model->setGenerationRecords({record("r1", "生成中"), record("r2", "生成中"), record("r3", "需处理"),
                                      record("r4", "生成中")});
         open();
         const auto setSelected = [&](const StringSet &s) {
-            release ? shell->setSelectedReleaseIDs(s) : shell->setSelectedTaskIDs(s);
+            release ? shell->pageState().setSelectedReleaseIDs(s) : shell->pageState().setSelectedTaskIDs(s);
         };
-        const auto selected = [&] { return release ? shell->selectedReleaseIDs() : shell->selectedTaskIDs(); };
-        const auto hidden = [&] { return release ? shell->deletedReleaseIDs() : shell->deletedTaskIDs(); };
+        const auto selected = [&] { return release ? shell->pageState().selectedReleaseIDs() : shell->pageState().selectedTaskIDs(); };
+        const auto hidden = [&] { return release ? shell->hiddenRecords().deletedReleaseIDs() : shell->hiddenRecords().deletedTaskIDs(); };
         QCOMPARE(hidden(), ids({"old", "r1"}));
         setSelected(ids({"r1", "r2", "r3", "r4"}));
 
-        shell->setRecordDeleteIDs(ids({"r1", "r2", "r3"}));
-        shell->setDeletingReleaseHistory(release);
-        shell->setShowRecordDeleteConfirmation(true);
+        shell->pageState().setRecordDeleteIDs(ids({"r1", "r2", "r3"}));
+        shell->pageState().setDeletingReleaseHistory(release);
+        shell->pageState().setShowRecordDeleteConfirmation(true);
         QMessageBox *box = shell->hideConfirmation();
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("删除记录？"));
@@ -266,76 +287,76 @@ private slots:
         QTest::mouseClick(confirm, Qt::LeftButton);
 
         QTRY_VERIFY(!shell->hideConfirmation());
-        QVERIFY(!shell->showRecordDeleteConfirmation());
+        QVERIFY(!shell->pageState().showRecordDeleteConfirmation());
         QCOMPARE(hidden(), ids({"old", "r1", "r2", "r3"}));
         QCOMPARE(storedSet(key), ids({"old", "r1", "r2", "r3"}));
         QCOMPARE(selected(), ids({"r4"}));
         QCOMPARE(fx->model->generationRecords().size(), 4); // hiding deletes nothing
         if (release) {
-            QVERIFY(shell->deletedTaskIDs().isEmpty());
+            QVERIFY(shell->hiddenRecords().deletedTaskIDs().isEmpty());
             QCOMPARE(badge()->text(), QStringLiteral("3"));
         } else {
-            QVERIFY(shell->deletedReleaseIDs().isEmpty());
+            QVERIFY(shell->hiddenRecords().deletedReleaseIDs().isEmpty());
             QCOMPARE(badge()->text(), QStringLiteral("1"));
             QVERIFY(!note()->isVisible());
         }
 
         // The lists outlive the frame; its other state does not.
-        shell->setPage(QStringLiteral("tasks"));
+        shell->pageState().setPage(QStringLiteral("tasks"));
         shell.reset();
         open();
         QCOMPARE(hidden(), ids({"old", "r1", "r2", "r3"}));
-        QCOMPARE(shell->page(), QStringLiteral("files"));
+        QCOMPARE(shell->pageState().page(), QStringLiteral("files"));
         QVERIFY(selected().isEmpty());
     }
 
     void cancellingChangesNothing()
     {
         open();
-        shell->setSelectedTaskIDs(ids({"r1"}));
-        shell->setRecordDeleteIDs(ids({"r1"}));
-        shell->setDeletingReleaseHistory(false);
-        shell->setShowRecordDeleteConfirmation(true);
+        shell->pageState().setSelectedTaskIDs(ids({"r1"}));
+        shell->pageState().setRecordDeleteIDs(ids({"r1"}));
+        shell->pageState().setDeletingReleaseHistory(false);
+        shell->pageState().setShowRecordDeleteConfirmation(true);
         QMessageBox *box = shell->hideConfirmation();
         QVERIFY(box);
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
         QTRY_VERIFY(!shell->hideConfirmation());
-        QVERIFY(!shell->showRecordDeleteConfirmation());
-        QVERIFY(shell->deletedTaskIDs().isEmpty());
-        QVERIFY(!Settings().contains(WorkflowShell::hiddenTasksKey));
-        QCOMPARE(shell->selectedTaskIDs(), ids({"r1"}));
-        QCOMPARE(shell->recordDeleteIDs(), ids({"r1"})); // kept until the next request
+        QVERIFY(!shell->pageState().showRecordDeleteConfirmation());
+        QVERIFY(shell->hiddenRecords().deletedTaskIDs().isEmpty());
+        QVERIFY(!Settings().contains(HiddenRecords::hiddenTasksKey));
+        QCOMPARE(shell->pageState().selectedTaskIDs(), ids({"r1"}));
+        QCOMPARE(shell->pageState().recordDeleteIDs(), ids({"r1"})); // kept until the next request
     }
 
     void unreadableHideListsReadAsEmpty()
     {
         Settings settings;
-        settings.raw().setValue(WorkflowShell::hiddenTasksKey, QVariantMap{{QStringLiteral("a"), 1}});
-        settings.raw().setValue(WorkflowShell::hiddenReleasesKey, QVariantList{1, 2});
+        settings.raw().setValue(HiddenRecords::hiddenTasksKey, QVariantMap{{QStringLiteral("a"), 1}});
+        settings.raw().setValue(HiddenRecords::hiddenReleasesKey, QVariantList{1, 2});
         settings.sync();
         open();
-        QVERIFY(shell->deletedTaskIDs().isEmpty());
-        QVERIFY(shell->deletedReleaseIDs().isEmpty());
+        QVERIFY(shell->hiddenRecords().deletedTaskIDs().isEmpty());
+        QVERIFY(shell->hiddenRecords().deletedReleaseIDs().isEmpty());
     }
 
     void restoringBringsHiddenRecordsBack()
     {
-        Settings().setStringList(WorkflowShell::hiddenTasksKey, {QStringLiteral("r1")});
-        Settings().setStringList(WorkflowShell::hiddenReleasesKey, {QStringLiteral("j1")});
+        Settings().setStringList(HiddenRecords::hiddenTasksKey, {QStringLiteral("r1")});
+        Settings().setStringList(HiddenRecords::hiddenReleasesKey, {QStringLiteral("j1"), QStringLiteral("j2")});
         open();
-        shell->restoreHiddenRecords(false);
-        QVERIFY(shell->deletedTaskIDs().isEmpty());
-        QVERIFY(!Settings().contains(WorkflowShell::hiddenTasksKey));
-        // only the jobs the release pages list come back; there are none yet
-        shell->restoreHiddenRecords(true);
-        QCOMPARE(shell->deletedReleaseIDs(), ids({"j1"}));
-        QCOMPARE(storedSet(WorkflowShell::hiddenReleasesKey), ids({"j1"}));
+        shell->hiddenRecords().restoreTasks();
+        QVERIFY(shell->hiddenRecords().deletedTaskIDs().isEmpty());
+        QVERIFY(!Settings().contains(HiddenRecords::hiddenTasksKey));
+        // only the jobs the release pages list come back
+        shell->hiddenRecords().restoreReleases(ids({"j1", "j3"}));
+        QCOMPARE(shell->hiddenRecords().deletedReleaseIDs(), ids({"j2"}));
+        QCOMPARE(storedSet(HiddenRecords::hiddenReleasesKey), ids({"j2"}));
     }
 
     void releaseSettingsSheet()
     {
         open();
-        shell->setShowReleaseSettings(true);
+        shell->pageState().setShowReleaseSettings(true);
         QDialog *sheet = shell->releaseSheet();
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(sheet->size(), QSize(1140, 740));
@@ -344,7 +365,7 @@ private slots:
         QPointer<FanqieUploadManager> manager = shell->fanqie();
         sheet->reject();
         QTRY_VERIFY(!shell->releaseSheet());
-        QVERIFY(!shell->showReleaseSettings());
+        QVERIFY(!shell->pageState().showReleaseSettings());
         QCOMPARE(shell->fanqie(), manager.data()); // one manager per frame
     }
 

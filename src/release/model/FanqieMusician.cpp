@@ -17,4 +17,17 @@ QJsonObject FanqieMusician::toJson() const
     return o;
 }
 
+size_t qHash(const FanqieMusician &m, size_t seed) noexcept
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, m.id);
+    seed = combine(seed, m.name);
+    for (const std::optional<QString> *link : {&m.profileURL, &m.avatarURL}) {
+        seed = combine(seed, link->has_value() ? 1 : 0);
+        if (*link)
+            seed = combine(seed, **link);
+    }
+    return seed;
+}
+
 } // namespace hv

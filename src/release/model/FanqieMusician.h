@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -20,5 +21,8 @@ struct FanqieMusician
 
     bool operator==(const FanqieMusician &) const = default;
 };
+
+// Feeds id, name, then for each link a presence marker and the link when present.
+size_t qHash(const FanqieMusician &m, size_t seed = 0) noexcept;
 
 } // namespace hv

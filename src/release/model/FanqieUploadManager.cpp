@@ -1,14 +1,144 @@
 #include "release/model/FanqieUploadManager.h"
+#include "base/AppIdentity.h"
+#include "base/Json.h"
+#include "daily/DailyTaskPolicy.h"
+#include "generation/RecordStatus.h"
+#include "release/model/ReleaseReceiptStore.h"
+
+#include <QFileInfo>
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace hv {
 
-FanqieUploadManager::FanqieUploadManager(QObject *parent) : QObject(parent) {}
+FanqieUploadManager::FanqieUploadManager(QObject *parent) : FanqieUploadManager(Factories{}, parent) {}
+
+FanqieUploadManager::FanqieUploadManager(Factories factories, QObject *parent)
+    : QObject(parent), m_factories(std::move(factories))
+{
+    if (!m_factories.webView)
+        m_factories.webView = makeDetachedWebView;
+    m_stores.jobs.setPath(jobsURL());
+    connect(&m_stores.jobs, &FanqieJobStore::changed, this, &FanqieUploadManager::jobsChanged);
+    connect(&m_stores.jobs, &FanqieJobStore::saveFailed, this, [this](const QString &reason) {
+        const QString text = QStringLiteral("发行记录保存失败：") + reason;
+        setMessage(text);
+        log(text);
+    });
+    startUp();
+}
 
 FanqieUploadManager::~FanqieUploadManager() = default;
 
+QString FanqieUploadManager::jobsURL()
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(support).filePath(identity::productFolder + QStringLiteral("/fanqie-upload-jobs.json"));
+}
+
+QString FanqieUploadManager::receiptsURL()
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(support).filePath(identity::productFolder + QStringLiteral("/release-receipts.json"));
+}
+
+void FanqieUploadManager::log(const QString &text)
+{
+    qWarning("%s", qUtf8Printable(text));
+    Q_EMIT logLine(text);
+}
+
+void FanqieUploadManager::keepDamagedJobsFileAside()
+{
+    if (!m_jobsFileDamaged)
+        return;
+    m_jobsFileDamaged = false;
+    const QString aside = json::keepUnreadableAside(jobsURL());
+    const QString text = QStringLiteral("发行任务文件无法读取，原文件已另存为 ") + aside;
+    setMessage(text);
+    log(text);
+}
+
+bool FanqieUploadManager::persist()
+{
+    keepDamagedJobsFileAside();
+    if (const QString error = m_stores.jobs.flush(); !error.isEmpty()) {
+        const QString text = QStringLiteral("发行记录保存失败：") + error;
+        setMessage(text);
+        log(text);
+        return false;
+    }
+    return true;
+}
+
+void FanqieUploadManager::persistOrThrow()
+{
+    keepDamagedJobsFileAside();
+    if (const QString error = m_stores.jobs.flush(); !error.isEmpty())
+        throw UploadError(QStringLiteral("发行记录保存失败：") + error);
+}
+
+void FanqieUploadManager::persistSoon()
+{
+    if (m_jobsFileDamaged)
+        persist();
+    else
+        m_stores.jobs.saveSoon();
+}
+
+void FanqieUploadManager::keepDamagedReceiptsAside()
+{
+    if (m_receiptsFileDamaged) {
+        m_receiptsFileDamaged = false;
+        log(QStringLiteral("发行凭据文件无法读取，原文件已另存为 ") + json::keepUnreadableAside(receiptsURL()));
+    }
+}
+
+void FanqieUploadManager::saveReceipts(const QMap<QString, QString> &receipts)
+{
+    keepDamagedReceiptsAside();
+    ReleaseReceiptStore::save(receipts, receiptsURL());
+    m_stores.receipts = receipts;
+}
+
+void FanqieUploadManager::confirmReceipts(const QStringList &jobIDs)
+{
+    keepDamagedJobsFileAside();
+    keepDamagedReceiptsAside();
+    QDir().mkpath(QFileInfo(jobsURL()).absolutePath());
+    ReleaseReceiptStore::confirm(jobIDs, jobs(), m_stores.receipts, receiptsURL(), jobsURL());
+}
+
 FanqieUploadJobList FanqieUploadManager::visibleJobs() const
 {
-    return {};
+    FanqieUploadJobList out;
+    for (const FanqieUploadJob &job : jobs())
+        if (job.accountID && *job.accountID == selectedAccountID())
+            out.append(job);
+    return out;
+}
+
+bool FanqieUploadManager::artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records,
+                                            bool autoUpload) const
+{
+    const QSet<QString> ids(run.requestIDs.cbegin(), run.requestIDs.cend());
+    if (!DailyTaskPolicy::readyToUpload(ids, records))
+        return false;
+    if (!autoUpload)
+        return true;
+    for (const GenerationRecord &record : records) {
+        if (!ids.contains(record.id) || record.status != RecordStatus::succeeded)
+            continue;
+        for (qint64 version = 0; version < record.audioFiles.size(); ++version) {
+            const bool released = std::any_of(jobs().cbegin(), jobs().cend(), [&](const FanqieUploadJob &job) {
+                return job.recordID == record.id && job.version == version && job.isReleased();
+            });
+            if (!released)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace hv

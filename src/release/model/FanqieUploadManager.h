@@ -1,32 +1,173 @@
 #pragma once
 
+#include "base/Errors.h"
 #include "base/Property.h"
 #include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
+#include "release/model/FanqieAccount.h"
+#include "release/model/FanqieJobStore.h"
 #include "release/model/FanqieUploadJob.h"
+#include "release/model/ReleaseNaming.h"
+#include "release/model/ReleaseWebView.h"
+#include "release/model/UploadBatch.h"
 
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace hv {
 
+// The connection to one release account's dedicated Chromium (the browser layer defines it).
+class ChromeUploadSession;
+using ChromeSessionFactory = std::function<std::shared_ptr<ChromeUploadSession>(const QString &accountID)>;
+
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
-// workflow frame makes one per sign-in and hands it to the release pages.
+// workflow frame makes one per sign-in and hands it to the release pages. Its construction runs the
+// start-up (accounts, receipts, profile, jobs and their repairs) and starts no task, timer, network
+// or browser activity.
 class FanqieUploadManager : public QObject
 {
     Q_OBJECT
 
+    Q_PROPERTY(FanqieUploadJobList jobs READ jobs NOTIFY jobsChanged)
+    HV_PROPERTY(std::optional<QString>, focusedJobID, setFocusedJobID);
+    HV_PROPERTY(FanqieAccountList, accounts, setAccounts);
+    HV_PROPERTY(QString, selectedAccountID, setSelectedAccountID);
+    // Published settings of the current account; each assignment saves the profile.
+    HV_PROPERTY(QString, accountLabel, setAccountLabel);
+    HV_PROPERTY(QString, artist, setArtist);
+    HV_PROPERTY(QString, selectedMusicianID, setSelectedMusicianID);
+    HV_PROPERTY(QString, lyricist, setLyricist);
+    HV_PROPERTY(QString, composer, setComposer);
+    HV_PROPERTY(QString, producer, setProducer);
+    HV_PROPERTY(QString, coverPath, setCoverPath);
+    HV_PROPERTY(qint64, releaseCoverSize, setReleaseCoverSize) = 1440;
+    HV_PROPERTY(bool, automaticQueue, setAutomaticQueue) = false;
+    HV_PROPERTY(bool, randomNaming, setRandomNaming) = true;
+    HV_PROPERTY(QString, suffixPoolText, setSuffixPoolText) = ReleaseNaming::scriptSuffixes().join(u'\n');
+    HV_PROPERTY(QString, firstVersionSuffix, setFirstVersionSuffix);
+    HV_PROPERTY(QString, secondVersionSuffix, setSecondVersionSuffix) = QStringLiteral("回响版");
+    HV_PROPERTY(qint64, albumSongLimit, setAlbumSongLimit) = 10;
+    HV_PROPERTY(bool, isAIWork, setIsAIWork) = false;
+    HV_PROPERTY(bool, fastReleaseMode, setFastReleaseMode) = true;
+    HV_PROPERTY(bool, keepElectronicSignPage, setKeepElectronicSignPage) = true;
+    HV_PROPERTY(bool, automaticSubmit, setAutomaticSubmit) = false;
+    HV_PROPERTY(bool, useAccountSelf, setUseAccountSelf) = false;
+    // Read from the creator site, not saved with the profile.
+    HV_PROPERTY(QString, portalAccountName, setPortalAccountName);
+    HV_PROPERTY(QList<FanqieMusician>, musicianCandidates, setMusicianCandidates);
+    HV_PROPERTY(QString, message, setMessage) = QStringLiteral("登录番茄音乐后，在上传页面选择待上传歌曲。");
     HV_PROPERTY(bool, isWorking, setIsWorking) = false;
     HV_PROPERTY(bool, isCollectingMusicians, setIsCollectingMusicians) = false;
+    HV_PROPERTY(bool, batchRunning, setBatchRunning) = false;
+    HV_PROPERTY(QString, batchProgress, setBatchProgress);
+    HV_PROPERTY(bool, portalLoaded, setPortalLoaded) = false;
+    HV_PROPERTY(QString, preflightSummary, setPreflightSummary);
+    HV_PROPERTY(QString, dailyUploadStatus, setDailyUploadStatus);
+    HV_PROPERTY(bool, checkingOfficialStatus, setCheckingOfficialStatus) = false;
+    HV_PROPERTY(bool, contractReady, setContractReady) = false;
+    HV_PROPERTY(QString, authorizationMode, setAuthorizationMode) = QStringLiteral("exclusive");
+    HV_PROPERTY(QString, signingIdentity, setSigningIdentity) = QStringLiteral("personal");
+    // Has an observer of its own (see the settings).
+    HV_PROPERTY(QString, signingCompany, setSigningCompany);
+    HV_PROPERTY(std::optional<QString>, contractAuthorizationMode, setContractAuthorizationMode);
+    HV_PROPERTY(QString, resumeWorkID, setResumeWorkID);
+    HV_PROPERTY(bool, chromeConnected, setChromeConnected) = false;
+    HV_PROPERTY(QString, chromeLoginStatus, setChromeLoginStatus) = QStringLiteral("尚未检查登录状态");
 
 public:
+    // The failure of an upload or contract step; its text is shown unchanged.
+    class UploadError : public HvError
+    {
+    public:
+        explicit UploadError(QString message) : HvError(std::move(message)) {}
+    };
+
+    // What the manager needs from the layers around it; empty factories give detached views and
+    // no Chrome sessions (a manager without windows).
+    struct Factories
+    {
+        ReleaseWebViewFactory webView;
+        ChromeSessionFactory chromeSession;
+    };
+
     explicit FanqieUploadManager(QObject *parent = nullptr);
+    explicit FanqieUploadManager(Factories factories, QObject *parent = nullptr);
     ~FanqieUploadManager() override;
+
+    // ---- jobs and their file --------------------------------------------------------------
+    const FanqieUploadJobList &jobs() const { return m_stores.jobs.jobs(); }
+    // The store behind `jobs`: row signals for the views, lookups by id.
+    const FanqieJobStore &jobStore() const { return m_stores.jobs; }
+    Q_SIGNAL void jobsChanged();
+
+    // "fanqie-upload-jobs.json" in the program's data folder. Creates nothing.
+    static QString jobsURL();
+    // "release-receipts.json" beside the jobs file.
+    static QString receiptsURL();
+    // Writes the jobs now. Never throws: a failure shows "发行记录保存失败：" + the reason in
+    // `message` and the log (false), and the next call writes again.
+    bool persist();
+    // The writer of the steps that must not go on unrecorded: throws UploadError on failure.
+    void persistOrThrow();
+    // A write after the current burst of changes, for bookkeeping passes.
+    void persistSoon();
+
+    // Job id to "pending" or "confirmed".
+    const QMap<QString, QString> &submissionReceipts() const { return m_stores.receipts; }
+    // Writes receipts (proving the write) and only then takes them over; throws PelloAppError. A
+    // damaged receipts file is kept aside before the first save.
+    void saveReceipts(const QMap<QString, QString> &receipts);
+    // Marks the jobs' receipts "confirmed" and writes receipts and jobs, proving both; throws.
+    void confirmReceipts(const QStringList &jobIDs);
+
+    // ---- settings of the current account ----------------------------------------------------
+    // The cleaned suffix pool parsed from suffixPoolText.
+    QStringList suffixPool() const;
+    // Writes the settings into the selected account and its musician profile, then the accounts.
+    void saveCurrentProfile();
+    // Copies the selected account's stored values into the settings; writes nothing.
+    void loadProfile();
+    // Stores the accounts under "fanqieAccounts".
+    void persistAccounts();
+    static QString signingIdentityLabel(const std::optional<QString> &identity);
+    QString contractAuthorizationLabel() const;
+    // Set while a profile is loaded in bulk: the settings' observers then save nothing.
+    bool switchingAccount() const { return m_switchingAccount; }
+
+    // ---- naming -----------------------------------------------------------------------------
+    // The suffix of a new version of a song in an account, from the stored account settings; none
+    // when no name is free.
+    std::optional<QString> suffixForNewVersion(const QString &recordID, const QString &accountID, qint64 version) const;
+    void restoreFirstVersionNames();
+    void applyPendingNaming();
+
+    // ---- lyrics -----------------------------------------------------------------------------
+    // The first non-blank UTF-8 lyrics file for a song, or none. Reads the file system only.
+    static std::optional<QString> findLyrics(const QString &title, const QString &audioPath,
+                                             const QString &sourceFolder);
+    // Fills the empty lyrics of every job from files beside the songs; returns how many.
+    int refreshMissingLyrics();
 
     // The jobs the release pages list for the selected account.
     FanqieUploadJobList visibleJobs() const;
+    // Ids of the selected account's jobs waiting for authorization, in job order.
+    const QStringList &authorizationJobIDs() const { return m_authorizationJobIDs; }
+
+    // The in-app web view of the current account.
+    ReleaseWebView *webView() const { return m_webView.get(); }
+    Q_SIGNAL void webViewChanged();
+
+    // Whether a daily batch is finished: every song given up or saved in all its versions and, with
+    // automatic release, every saved version released under some job. No side effects.
+    bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
 
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
@@ -40,6 +181,79 @@ public:
                              const QList<DailyMusicRun> &runs, const GenerationRecordList &records);
     // Starts the upload of the first waiting job whose record is not excluded.
     void processAutomaticQueue(const QSet<QString> &excludingRecordIDs);
+
+Q_SIGNALS:
+    // One line for the application log (the frame forwards it to the model's log).
+    void logLine(const QString &text);
+
+private:
+    void log(const QString &text);
+    // The start-up steps, in order; run once by the constructor.
+    void startUp();
+    FanqieAccountList readAccounts();
+    std::optional<FanqieUploadJobList> readStoredJobs();
+    FanqieUploadJobList repairedJobs(const FanqieUploadJobList &stored, const QString &selected);
+    void observeSettings();
+    // authorizationJobIDs and contractAuthorizationMode from the selected account's jobs.
+    void refreshAuthorizationState();
+    // Keeps a damaged jobs file aside before the first write replaces it.
+    void keepDamagedJobsFileAside();
+    void keepDamagedReceiptsAside();
+
+    // Long-lived data: the jobs of every account and the release receipts.
+    struct Stores
+    {
+        FanqieJobStore jobs;
+        QMap<QString, QString> receipts;
+    };
+
+    // The contract state parked for an account that is not current.
+    struct ContractState
+    {
+        QStringList authorizationJobIDs;
+        bool ready = false;
+        std::optional<QString> mode;
+    };
+
+    // Per account: its Chrome session, the web views of accounts that are not current, their
+    // parked contracts, and the accounts whose Chrome must be signed in again.
+    struct AccountSessions
+    {
+        QHash<QString, std::shared_ptr<ChromeUploadSession>> chrome;
+        QHash<QString, std::shared_ptr<ReleaseWebView>> webViews;
+        QHash<QString, ContractState> contracts;
+        QSet<QString> loginRequired;
+    };
+
+    // The release queue's own bookkeeping between heartbeats.
+    struct QueueState
+    {
+        bool autoProbeInFlight = false;
+        QSet<QString> resumeRequestedRunIDs;
+    };
+
+    // The web view's file chooser, answered by the automation.
+    struct FileChooserState
+    {
+        std::optional<QString> automatedFilePath;
+        bool automatedPanelHandled = false;
+    };
+
+    Factories m_factories;
+    Stores m_stores;
+    AccountSessions m_sessions;
+    QueueState m_queue;
+    FileChooserState m_fileChooser;
+    QStringList m_authorizationJobIDs;
+    std::shared_ptr<ReleaseWebView> m_webView;
+    bool m_switchingAccount = false;
+    // The contract settings as last assigned, to tell a changed value from a repeated one.
+    std::pair<QString, QString> m_contractSettings;
+    // The stored files exist but could not be read: they are kept aside before being replaced.
+    bool m_jobsFileDamaged = false;
+    bool m_receiptsFileDamaged = false;
+    // The batch upload in progress, if any.
+    std::unique_ptr<UploadBatch> m_batch;
 };
 
 } // namespace hv

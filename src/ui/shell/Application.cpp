@@ -1,5 +1,6 @@
 #include "ui/shell/Application.h"
 #include "app/AppModel.h"
+#include "ui/creation/RecordsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/SettingsView.h"
 #include "ui/shell/SystemPrompts.h"
@@ -70,7 +71,7 @@ void HalvoraPelloApp::showSettings()
 void HalvoraPelloApp::showTaskCenter()
 {
     if (!m_taskCenter)
-        m_taskCenter = sceneWindow(makeRecordsView(*m_model), QStringLiteral("任务中心"),
+        m_taskCenter = sceneWindow(new RecordsView(*m_model), QStringLiteral("任务中心"),
                                    QStringLiteral("generation-records"), {1100, 680});
     raise(m_taskCenter);
 }

@@ -42,8 +42,7 @@ private:
     QPointer<QWidget> m_settings;
 };
 
-// The content of the task-centre window and of the settings window.
-QWidget *makeRecordsView(AppModel &app, QWidget *parent = nullptr);
+// The content of the settings window.
 QWidget *makeSettingsView(AppModel &app, QWidget *parent = nullptr);
 
 // Themes the application, builds the application object and runs the event loop.

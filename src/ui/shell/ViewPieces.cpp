@@ -3,6 +3,7 @@
 #include "ui/shell/SymbolIcon.h"
 #include "ui/shell/Theme.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace hv {
@@ -18,6 +19,49 @@ Surface::Surface(QWidget *parent) : QFrame(parent), m_content(new QVBoxLayout(th
 void applyDarkInput(QWidget *input)
 {
     setRole(input, "darkInput");
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const char *role)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setRole(label, role);
+    return label;
+}
+
+QFont eyebrowFont()
+{
+    QFont f(Theme::fontFamily());
+    f.setPixelSize(11);
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    return f;
+}
+
+QWidget *emptyState(const QString &message)
+{
+    auto *box = new QLabel(message);
+    box->setTextFormat(Qt::PlainText);
+    box->setWordWrap(true);
+    box->setAlignment(Qt::AlignCenter);
+    box->setMinimumHeight(90);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    box->setContentsMargins(16, 12, 16, 12);
+    box->setFont(textFont(TextStyle::Subheadline));
+    setRole(box, "emptyState");
+    return box;
+}
+
+QWidget *sectionTitle(const QString &eyebrow, const QString &title)
+{
+    auto *block = new QWidget;
+    auto *l = new QVBoxLayout(block);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(5);
+    l->addWidget(plainLabel(eyebrow, eyebrowFont(), "mint"));
+    l->addWidget(plainLabel(title, textFont(TextStyle::Title2, QFont::DemiBold), "ink"));
+    return block;
 }
 
 HalvoraSettingsLink::HalvoraSettingsLink(const QString &text, QWidget *parent) : QPushButton(text, parent)

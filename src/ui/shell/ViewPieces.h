@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace hv {
@@ -34,6 +35,16 @@ W *darkInput(W *input)
     applyDarkInput(input);
     return input;
 }
+
+// A label that shows its text as plain text (never as markup), in a font and a theme role.
+QLabel *plainLabel(const QString &text, const QFont &font, const char *role);
+// The small bold, widely spaced accent line above titles.
+QFont eyebrowFont();
+
+// A placeholder box with one message, as wide as it is offered and at least 90 px tall.
+QWidget *emptyState(const QString &message);
+// A section heading: the eyebrow above a title.
+QWidget *sectionTitle(const QString &eyebrow, const QString &title);
 
 // A button that opens the one settings window, the same one the menu's settings entry opens.
 class HalvoraSettingsLink : public QPushButton

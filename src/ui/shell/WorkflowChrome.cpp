@@ -1,5 +1,8 @@
 // The fixed parts of the workflow frame around the pages: header, sidebar with the task badges,
-// and the title block, plus the two small pieces the pages share.
+// and the title block. Their texts come from the page registry.
+#include "app/AppModel.h"
+#include "ui/shell/PageRegistry.h"
+#include "ui/shell/PageState.h"
 #include "ui/shell/SymbolIcon.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
@@ -12,60 +15,6 @@
 #include <QVBoxLayout>
 
 namespace hv {
-
-namespace {
-
-struct PageEntry
-{
-    const char16_t *id;
-    int group;
-    const char16_t *label;
-    const char *symbol;
-};
-
-// Sidebar order within each group is the table order.
-constexpr PageEntry pageEntries[] = {
-    {u"files", 1, u"歌词批量生成", "square.stack.3d.up.fill"},
-    {u"tasks", 1, u"生成任务", "clock.arrow.circlepath"},
-    {u"library", 1, u"成品库", "music.note.list"},
-    {u"fanqie", 1, u"发行记录", "arrow.up.doc"},
-    {u"artists", 1, u"音乐人资料采集", "person.crop.rectangle.stack"},
-    {u"kugou", 1, u"酷狗榜单选歌", "list.number"},
-    {u"original", 2, u"原创写歌", "sparkles"},
-    {u"copywrite", 2, u"参考仿写", "music.note"},
-    {u"parody", 2, u"超级仿写", "waveform"},
-    {u"pipeline", 2, u"批量流水线", "rectangle.stack"},
-    {u"daily", 2, u"音乐人任务", "calendar"},
-};
-
-const PageEntry *entryFor(const QString &id)
-{
-    for (const PageEntry &e : pageEntries) {
-        if (id == QStringView(e.id))
-            return &e;
-    }
-    return nullptr;
-}
-
-QLabel *plainLabel(const QString &text, const QFont &font, const char *role)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setRole(label, role);
-    return label;
-}
-
-QFont eyebrowFont()
-{
-    QFont f(Theme::fontFamily());
-    f.setPixelSize(11);
-    f.setBold(true);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    return f;
-}
-
-} // namespace
 
 // One sidebar entry: symbol and label, and for the task page the two badges.
 class SidebarButton : public QPushButton
@@ -139,56 +88,6 @@ private:
     QLabel *m_badge;
     QLabel *m_attention;
 };
-
-QString WorkflowShell::pageLabel(const QString &id)
-{
-    const PageEntry *e = entryFor(id);
-    return e ? QString::fromUtf16(e->label) : QString();
-}
-
-QString WorkflowShell::pageSymbol(const QString &id)
-{
-    const PageEntry *e = entryFor(id);
-    return e ? QString::fromLatin1(e->symbol) : QString();
-}
-
-QString WorkflowShell::heroEyebrow(const QString &id)
-{
-    if (id == u"files")
-        return QStringLiteral("HALVORA · GENERATE");
-    if (id == u"tasks")
-        return QStringLiteral("HALVORA · RECORDS");
-    if (id == u"library" || id == u"fanqie" || id == u"artists")
-        return QStringLiteral("HALVORA · DISTRIBUTE");
-    return QStringLiteral("HALVORA · CREATIVE");
-}
-
-QString WorkflowShell::heroTitle(const QString &id)
-{
-    const PageEntry *e = entryFor(id);
-    return e ? QString::fromUtf16(e->label) : QStringLiteral("批量流水线");
-}
-
-QString WorkflowShell::heroSubtitle(const QString &id)
-{
-    if (id == u"files")
-        return QStringLiteral("选择 TXT 歌词目录，设置生成参数，批量提交并保存成品。");
-    if (id == u"tasks")
-        return QStringLiteral("查看每首歌曲的生成状态、音频链接与本地文件。");
-    if (id == u"library")
-        return QStringLiteral("选择歌曲和发行账号，直接启动发行；成功后自动标记已发行。");
-    if (id == u"fanqie")
-        return QStringLiteral("查看每个版本的发行进度、成功记录及失败原因，支持手动标记。");
-    if (id == u"artists")
-        return QStringLiteral("按番茄账号采集音乐人身份，明确选择同名艺人的完整 ID。");
-    if (id == u"kugou")
-        return QStringLiteral("在酷狗榜单中选择参考歌曲，再交给仿写或超级仿写流水线。");
-    if (id == u"pipeline")
-        return QStringLiteral("用题材或参考歌曲安排多首作品自动创作。");
-    if (id == u"daily")
-        return QStringLiteral("给音乐人安排任务，立即执行；需要每天重复时再开启定时。");
-    return QStringLiteral("创建歌词和编曲提示词，再通过澜禾 API 生成音乐。");
-}
 
 QPixmap WorkflowShell::brandImage(const QString &resource)
 {
@@ -267,9 +166,10 @@ SidebarButton *WorkflowShell::sidebarButton(const QString &label, const QString 
 
 void WorkflowShell::chooseSidebarEntry(const QString &id)
 {
-    setPage(id);
+    m_state->setPage(id);
+    // Each visit to the library shows a fresh scan, also when it is already on screen.
     if (id == u"library")
-        refreshLibrary();
+        m_state->refreshLibrary();
     if (id == u"original" || id == u"copywrite" || id == u"parody")
         m_app.setCreativeMode(id);
 }
@@ -291,10 +191,9 @@ QWidget *WorkflowShell::sidebar()
         return label;
     };
     const auto group = [&](int n) {
-        for (const PageEntry &e : pageEntries) {
-            if (e.group == n)
-                l->addWidget(sidebarButton(QString::fromUtf16(e.label), QString::fromLatin1(e.symbol),
-                                           QString::fromUtf16(e.id)));
+        for (const PageEntry &e : PageRegistry::pages()) {
+            if (e.sidebarGroup == n)
+                l->addWidget(sidebarButton(e.label, e.symbol, e.id));
         }
     };
 
@@ -341,11 +240,13 @@ QWidget *WorkflowShell::hero()
 
 void WorkflowShell::updateChrome()
 {
-    m_eyebrow->setText(heroEyebrow(m_page));
-    m_title->setText(heroTitle(m_page));
-    m_subtitle->setText(heroSubtitle(m_page));
+    const QString &page = m_state->page();
+    const PageRegistry::Hero hero = PageRegistry::hero(page);
+    m_eyebrow->setText(hero.eyebrow);
+    m_title->setText(hero.title);
+    m_subtitle->setText(hero.subtitle);
     for (SidebarButton *b : std::as_const(m_entries))
-        b->setSelected(b->objectName() == QStringLiteral("sidebar:") + m_page);
+        b->setSelected(b->objectName() == QStringLiteral("sidebar:") + page);
 }
 
 void WorkflowShell::updateBadges()
@@ -356,31 +257,6 @@ void WorkflowShell::updateBadges()
         if (b->objectName() == u"sidebar:tasks")
             b->setCounts(executing, attention);
     }
-}
-
-QWidget *WorkflowShell::emptyState(const QString &message)
-{
-    auto *box = new QLabel(message);
-    box->setTextFormat(Qt::PlainText);
-    box->setWordWrap(true);
-    box->setAlignment(Qt::AlignCenter);
-    box->setMinimumHeight(90);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    box->setContentsMargins(16, 12, 16, 12);
-    box->setFont(textFont(TextStyle::Subheadline));
-    setRole(box, "emptyState");
-    return box;
-}
-
-QWidget *WorkflowShell::sectionTitle(const QString &eyebrow, const QString &title)
-{
-    auto *block = new QWidget;
-    auto *l = new QVBoxLayout(block);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(5);
-    l->addWidget(plainLabel(eyebrow, eyebrowFont(), "mint"));
-    l->addWidget(plainLabel(title, textFont(TextStyle::Title2, QFont::DemiBold), "ink"));
-    return block;
 }
 
 } // namespace hv

@@ -1,7 +1,13 @@
 #include "ui/shell/WorkflowShell.h"
+#include "app/AppModel.h"
 #include "app/WorkflowHeartbeat.h"
 #include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/release/ReleaseWebEngineView.h"
+#include "ui/release/FanqieUploadPage.h"
+#include "ui/shell/HiddenRecords.h"
+#include "ui/shell/PageRegistry.h"
+#include "ui/shell/PageState.h"
 #include "ui/shell/Theme.h"
 
 #include <QDialog>
@@ -25,27 +31,23 @@ QFrame *divider()
     return line;
 }
 
-QStringList sorted(const StringSet &ids)
+qint64 countVisible(const HiddenRecords &hidden, const GenerationRecordList &records, const QStringList &statuses)
 {
-    QStringList list(ids.begin(), ids.end());
-    std::sort(list.begin(), list.end());
-    return list;
-}
-
-StringSet readHidden(Settings &settings, const QString &key)
-{
-    const QStringList ids = settings.stringList(key).value_or(QStringList{});
-    return StringSet(ids.begin(), ids.end());
+    const GenerationRecordList visible = hidden.visibleTaskRecords(records);
+    return std::count_if(visible.begin(), visible.end(),
+                         [&](const GenerationRecord &r) { return statuses.contains(r.status); });
 }
 
 } // namespace
 
-WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent) : QWidget(parent), m_app(app)
+WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent)
+    : QWidget(parent),
+      m_app(app),
+      m_state(new PageState(app, this)),
+      m_hidden(new HiddenRecords(app.settings(), this)),
+      m_context{app, [this]() -> FanqieUploadManager & { return *fanqie(); }, *m_hidden, *m_state}
 {
     setObjectName(QStringLiteral("hvWorkflowShell"));
-    m_deletedTaskIDs = readHidden(m_app.settings(), hiddenTasksKey);
-    m_deletedReleaseIDs = readHidden(m_app.settings(), hiddenReleasesKey);
-
     setMinimumSize(1080, 680);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -73,36 +75,36 @@ WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent) : QWidget(parent), 
     mainLayout->setSpacing(0);
     mainLayout->addWidget(hero());
     mainLayout->addWidget(divider());
-    m_pageHost = new QWidget;
-    m_pageHostLayout = new QVBoxLayout(m_pageHost);
+    auto *pageHost = new QWidget;
+    m_pageHostLayout = new QVBoxLayout(pageHost);
     m_pageHostLayout->setContentsMargins(0, 0, 0, 0);
     m_pageHostLayout->setSpacing(0);
-    mainLayout->addWidget(m_pageHost, 1);
+    mainLayout->addWidget(pageHost, 1);
     working->addWidget(main, 1);
 
-    connect(this, &WorkflowShell::pageChanged, this, [this] {
+    connect(m_state, &PageState::pageChanged, this, [this] {
         updateChrome();
         routePage();
     });
-    connect(this, &WorkflowShell::deletedTaskIDsChanged, this, &WorkflowShell::updateBadges);
+    connect(m_hidden, &HiddenRecords::deletedTaskIDsChanged, this, &WorkflowShell::updateBadges);
     connect(&m_app, &AppModel::generationRecordsChanged, this, &WorkflowShell::updateBadges);
-    connect(this, &WorkflowShell::showRecordDeleteConfirmationChanged, this, [this] {
-        if (m_showRecordDeleteConfirmation)
+    connect(m_state, &PageState::showRecordDeleteConfirmationChanged, this, [this] {
+        if (m_state->showRecordDeleteConfirmation())
             presentHideConfirmation();
         else if (m_confirmation)
             m_confirmation->done(QMessageBox::Cancel);
     });
-    connect(this, &WorkflowShell::showReleaseSettingsChanged, this, [this] {
-        if (m_showReleaseSettings)
+    connect(m_state, &PageState::showReleaseSettingsChanged, this, [this] {
+        if (m_state->showReleaseSettings())
             presentReleaseSettings();
         else if (m_releaseSheet)
             m_releaseSheet->done(QDialog::Accepted);
     });
 
     m_heartbeat = new WorkflowHeartbeat(m_app, [this] { return fanqie(); }, this);
-    connect(m_heartbeat, &WorkflowHeartbeat::libraryRescanRequested, this, &WorkflowShell::refreshLibrary);
+    connect(m_heartbeat, &WorkflowHeartbeat::libraryRescanRequested, m_state, &PageState::refreshLibrary);
     connect(m_heartbeat, &WorkflowHeartbeat::releasePageRequested, this,
-            [this] { setPage(QStringLiteral("fanqie")); });
+            [this] { m_state->setPage(QStringLiteral("fanqie")); });
 
     updateChrome();
     updateBadges();
@@ -113,122 +115,53 @@ WorkflowShell::~WorkflowShell() = default;
 
 FanqieUploadManager *WorkflowShell::fanqie()
 {
-    if (!m_fanqie)
-        m_fanqie = new FanqieUploadManager(this);
-    return m_fanqie;
-}
-
-GenerationRecordList WorkflowShell::visibleTaskRecords() const
-{
-    GenerationRecordList out;
-    for (const GenerationRecord &r : m_app.generationRecords()) {
-        if (!m_deletedTaskIDs.contains(r.id))
-            out.append(r);
+    if (!m_fanqie) {
+        m_fanqie = new FanqieUploadManager({makeReleaseWebEngineView, {}}, this);
+        connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }
-    return out;
+    return m_fanqie;
 }
 
 qint64 WorkflowShell::visibleExecutingTaskCount() const
 {
-    const GenerationRecordList visible = visibleTaskRecords();
-    return std::count_if(visible.begin(), visible.end(),
-                         [](const GenerationRecord &r) { return RecordStatus::executing().contains(r.status); });
+    return countVisible(*m_hidden, m_app.generationRecords(), RecordStatus::executing());
 }
 
 qint64 WorkflowShell::visibleAttentionTaskCount() const
 {
-    const GenerationRecordList visible = visibleTaskRecords();
-    return std::count_if(visible.begin(), visible.end(),
-                         [](const GenerationRecord &r) { return RecordStatus::attention().contains(r.status); });
-}
-
-void WorkflowShell::restoreHiddenRecords(bool release)
-{
-    if (!release) {
-        setDeletedTaskIDs({});
-        m_app.settings().remove(hiddenTasksKey);
-        return;
-    }
-    StringSet remaining = m_deletedReleaseIDs;
-    for (const auto &job : fanqie()->visibleJobs())
-        remaining.remove(job.id);
-    setDeletedReleaseIDs(remaining);
-    storeHidden(true);
-}
-
-void WorkflowShell::storeHidden(bool release)
-{
-    if (release)
-        m_app.settings().setStringList(hiddenReleasesKey, sorted(m_deletedReleaseIDs));
-    else
-        m_app.settings().setStringList(hiddenTasksKey, sorted(m_deletedTaskIDs));
-}
-
-QString WorkflowShell::routeFor(const QString &id)
-{
-    if (id == u"artists")
-        return QStringLiteral("artistCapturePage");
-    if (id == u"original")
-        return QStringLiteral("originalPage");
-    if (id == u"copywrite" || id == u"parody")
-        return QStringLiteral("referencePage");
-    if (id == u"kugou")
-        return QStringLiteral("kugouPage");
-    if (id == u"pipeline")
-        return QStringLiteral("pipelinePage");
-    if (id == u"daily")
-        return QStringLiteral("dailyPage");
-    if (id == u"tasks")
-        return QStringLiteral("taskPage");
-    if (id == u"library")
-        return QStringLiteral("libraryPage");
-    if (id == u"fanqie")
-        return QStringLiteral("pendingPage");
-    return QStringLiteral("folderPage");
+    return countVisible(*m_hidden, m_app.generationRecords(), RecordStatus::attention());
 }
 
 void WorkflowShell::routePage()
 {
-    const QString route = routeFor(m_page);
-    // "copywrite" and "parody" share one view: switching between them keeps it.
-    if (route == m_route && m_pageView)
+    const PageEntry &entry = PageRegistry::route(m_state->page());
+    // Ids that share a view ("copywrite" and "parody") keep the page on screen.
+    if (entry.view == m_view && m_pageView)
         return;
-    m_route = route;
+    m_view = entry.view;
     while (QLayoutItem *item = m_pageHostLayout->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();
         delete item;
     }
+    m_pageView = entry.make(m_context);
+    m_pageView->setObjectName(entry.view);
+    QWidget *placed = placePage(m_pageView, entry);
+    m_pageHostLayout->addWidget(placed);
+    placed->show();
+}
 
-    QWidget *view = nullptr;
-    if (route == u"artistCapturePage") view = artistCapturePage();
-    else if (route == u"originalPage") view = originalPage();
-    else if (route == u"referencePage") view = referencePage();
-    else if (route == u"kugouPage") view = kugouPage();
-    else if (route == u"pipelinePage") view = pipelinePage();
-    else if (route == u"dailyPage") view = dailyPage();
-    else if (route == u"taskPage") view = taskPage();
-    else if (route == u"libraryPage") view = libraryPage();
-    else if (route == u"pendingPage") view = pendingPage();
-    else view = folderPage();
-    m_pageView = view;
-
-    if (route == u"artistCapturePage") {
-        // The capture page lays out its own tables; it fills the area without scrolling.
+QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
+{
+    if (entry.area == PageArea::Fill) {
         auto *frame = new QWidget;
         auto *l = new QVBoxLayout(frame);
         l->setContentsMargins(20, 20, 20, 20);
         l->addWidget(view);
-        m_pageHostLayout->addWidget(frame);
-        frame->show();
-        return;
+        return frame;
     }
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("hvPageScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFrameShape(QFrame::NoFrame);
+    // Centred in the available width, inset 24, at most 1500 wide unless the page is wide.
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -238,22 +171,30 @@ void WorkflowShell::routePage()
     auto *insetLayout = new QVBoxLayout(inset);
     insetLayout->setContentsMargins(24, 24, 24, 24);
     insetLayout->addWidget(view);
-    insetLayout->addStretch(1);
-    if (route != u"dailyPage")
+    if (entry.area != PageArea::WideScroll)
         inset->setMaximumWidth(1500);
     row->addStretch(1);
     row->addWidget(inset, 1000);
     row->addStretch(1);
+    // A page with a list of its own gets the full height and scrolls the list itself.
+    if (entry.area == PageArea::OwnView)
+        return content;
+
+    insetLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("hvPageScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
-    m_pageHostLayout->addWidget(scroll);
-    scroll->show();
+    return scroll;
 }
 
 void WorkflowShell::presentHideConfirmation()
 {
     if (m_confirmation)
         return;
-    const qint64 n = m_recordDeleteIDs.size();
+    const qint64 n = m_state->recordDeleteIDs().size();
     auto *box = new QMessageBox(this);
     m_confirmation = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -276,23 +217,21 @@ void WorkflowShell::presentHideConfirmation()
             confirmHide();
     });
     connect(box, &QMessageBox::finished, this, [this] {
-        if (m_showRecordDeleteConfirmation)
-            setShowRecordDeleteConfirmation(false);
+        if (m_state->showRecordDeleteConfirmation())
+            m_state->setShowRecordDeleteConfirmation(false);
     });
     box->open();
 }
 
 void WorkflowShell::confirmHide()
 {
-    if (m_deletingReleaseHistory) {
-        setDeletedReleaseIDs(m_deletedReleaseIDs + m_recordDeleteIDs);
-        storeHidden(true);
-        setSelectedReleaseIDs(m_selectedReleaseIDs - m_recordDeleteIDs);
-    } else {
-        setDeletedTaskIDs(m_deletedTaskIDs + m_recordDeleteIDs);
-        storeHidden(false);
-        setSelectedTaskIDs(m_selectedTaskIDs - m_recordDeleteIDs);
-    }
+    const StringSet ids = m_state->recordDeleteIDs();
+    const bool release = m_state->deletingReleaseHistory();
+    m_hidden->hide(ids, release);
+    if (release)
+        m_state->setSelectedReleaseIDs(m_state->selectedReleaseIDs() - ids);
+    else
+        m_state->setSelectedTaskIDs(m_state->selectedTaskIDs() - ids);
 }
 
 void WorkflowShell::presentReleaseSettings()
@@ -307,10 +246,10 @@ void WorkflowShell::presentReleaseSettings()
     sheet->setFixedSize(1100 + 40, 700 + 40);
     auto *l = new QVBoxLayout(sheet);
     l->setContentsMargins(20, 20, 20, 20);
-    l->addWidget(releaseSettingsPage());
+    l->addWidget(new FanqieUploadPage(*fanqie()));
     connect(sheet, &QDialog::finished, this, [this] {
-        if (m_showReleaseSettings)
-            setShowReleaseSettings(false);
+        if (m_state->showReleaseSettings())
+            m_state->setShowReleaseSettings(false);
     });
     sheet->open();
 }

@@ -1,57 +1,35 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "base/Property.h"
-#include "daily/DailyTypes.h"
-#include "generation/GenerationRecord.h"
+#include "ui/shell/PageContext.h"
 
+#include <QDialog>
+#include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 
 class QLabel;
-#include <QMessageBox>
-#include <QDialog>
-class QScrollArea;
 class QVBoxLayout;
 
 namespace hv {
 
+class AppModel;
 class FanqieUploadManager;
+class HiddenRecords;
+class PageState;
 class SidebarButton;
 class WorkflowHeartbeat;
+struct PageEntry;
 
-using OptionalDailyPlan = std::optional<DailyMusicPlan>;
-
-// The frame of the signed-in main window: header, sidebar, title block and the routed page.
-// It owns the release manager and the view state the pages share; only the two hide lists
-// outlive it (they are kept in the settings).
+// The frame of the signed-in main window: header, sidebar, title block and the page on screen.
+// It owns the release manager, the page state and the hide lists, and hands them to the pages
+// (made by the page registry) in one page context; only the hide lists outlive it (they are kept
+// in the settings).
 class WorkflowShell : public QWidget
 {
     Q_OBJECT
 
-    HV_PROPERTY(QString, page, setPage) = QStringLiteral("files");
-    HV_PROPERTY(GenerationRecordList, discoveredRecords, setDiscoveredRecords);
-    HV_PROPERTY(QString, taskSearch, setTaskSearch);
-    HV_PROPERTY(QString, taskFilter, setTaskFilter) = QStringLiteral("全部");
-    HV_PROPERTY(QString, pendingFilter, setPendingFilter) = QStringLiteral("全部");
-    HV_PROPERTY(StringSet, selectedTaskIDs, setSelectedTaskIDs);
-    HV_PROPERTY(StringSet, selectedReleaseIDs, setSelectedReleaseIDs);
-    HV_PROPERTY(StringSet, deletedTaskIDs, setDeletedTaskIDs);
-    HV_PROPERTY(StringSet, deletedReleaseIDs, setDeletedReleaseIDs);
-    HV_PROPERTY(StringSet, recordDeleteIDs, setRecordDeleteIDs);
-    HV_PROPERTY(bool, deletingReleaseHistory, setDeletingReleaseHistory) = false;
-    HV_PROPERTY(bool, showRecordDeleteConfirmation, setShowRecordDeleteConfirmation) = false;
-    HV_PROPERTY(QString, librarySearch, setLibrarySearch);
-    HV_PROPERTY(StringSet, selectedLibraryIDs, setSelectedLibraryIDs);
-    HV_PROPERTY(QString, libraryMessage, setLibraryMessage);
-    HV_PROPERTY(bool, showReleaseSettings, setShowReleaseSettings) = false;
-    HV_PROPERTY(OptionalDailyPlan, editingDailyPlan, setEditingDailyPlan);
-
 public:
-    static inline const QString hiddenTasksKey = QStringLiteral("deletedGenerationHistoryIDs");
-    static inline const QString hiddenReleasesKey = QStringLiteral("deletedReleaseHistoryIDs");
-
     explicit WorkflowShell(AppModel &app, QWidget *parent = nullptr);
     ~WorkflowShell() override;
 
@@ -61,45 +39,19 @@ public:
     bool hasReleaseManager() const { return m_fanqie != nullptr; }
     // The 4-second heartbeat and the observers; they run while the frame is on screen.
     WorkflowHeartbeat *heartbeat() const { return m_heartbeat; }
+    // The page on screen (its page) and the view state the pages share.
+    PageState &pageState() const { return *m_state; }
+    HiddenRecords &hiddenRecords() const { return *m_hidden; }
+    // What the frame hands to every page it makes.
+    const PageContext &pageContext() const { return m_context; }
 
-    // ---- what the pages use of the frame --------------------------------------------------
-    // The model's records in order, without those hidden from the task page.
-    GenerationRecordList visibleTaskRecords() const;
+    // The sidebar badges: the visible records (without those hidden from the task page) in an
+    // executing or an attention status.
     qint64 visibleExecutingTaskCount() const;
     qint64 visibleAttentionTaskCount() const;
-    // Brings hidden records back: all hidden generation records, or the hidden release jobs
-    // that the release pages list for the selected account.
-    void restoreHiddenRecords(bool release);
-
-    static QWidget *emptyState(const QString &message);
-    static QWidget *sectionTitle(const QString &eyebrow, const QString &title);
-
-    // Texts of the sidebar and title block for a page id.
-    static QString pageLabel(const QString &id);
-    static QString pageSymbol(const QString &id);
-    static QString heroEyebrow(const QString &id);
-    static QString heroTitle(const QString &id);
-    static QString heroSubtitle(const QString &id);
-    // Which page view the router shows for an id (ids compare as exact strings).
-    static QString routeFor(const QString &id);
 
     // The header's brand image: the "brand-logo" resource, else the music note symbol.
     static QPixmap brandImage(const QString &resource = QStringLiteral(":/brand-logo.png"));
-
-    // ---- page views (each made anew when its page is routed to) ---------------------------
-    QWidget *originalPage();
-    QWidget *referencePage();
-    QWidget *kugouPage();
-    QWidget *pipelinePage();
-    QWidget *taskPage();
-    QWidget *folderPage();
-    QWidget *dailyPage();
-    QWidget *libraryPage();
-    QWidget *pendingPage();
-    QWidget *artistCapturePage();
-    QWidget *releaseSettingsPage();
-    // Rescans the output folder for local songs that no record covers.
-    void refreshLibrary();
 
     // The page view on screen, and the open hide confirmation or release sheet (tests look at them).
     QWidget *currentPageView() const { return m_pageView; }
@@ -115,13 +67,16 @@ private:
     void updateChrome();
     void updateBadges();
     void routePage();
+    QWidget *placePage(QWidget *view, const PageEntry &entry);
     void presentHideConfirmation();
     void confirmHide();
     void presentReleaseSettings();
-    void storeHidden(bool release);
 
     AppModel &m_app;
+    PageState *m_state;
+    HiddenRecords *m_hidden;
     FanqieUploadManager *m_fanqie = nullptr;
+    PageContext m_context;
     WorkflowHeartbeat *m_heartbeat = nullptr;
 
     QList<SidebarButton *> m_entries;
@@ -129,10 +84,9 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QLabel *m_balance = nullptr;
-    QWidget *m_pageHost = nullptr;
     QVBoxLayout *m_pageHostLayout = nullptr;
     QWidget *m_pageView = nullptr;
-    QString m_route;
+    QString m_view;
     QPointer<QMessageBox> m_confirmation;
     QPointer<QDialog> m_releaseSheet;
 };

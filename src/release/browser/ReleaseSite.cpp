@@ -1,0 +1,88 @@
+#include "release/browser/ReleaseSite.h"
+#include "base/Settings.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace hv {
+
+const QString ReleaseSite::uploadPath = QStringLiteral("/creator/music/finished/ugc/uploadProduct");
+
+namespace {
+QString cleanHost(QString host)
+{
+    host = host.trimmed().toLower();
+    if (host.startsWith(u"www."))
+        host = host.mid(4);
+    return host;
+}
+
+bool hostMatches(const QString &configured, const QString &urlHost)
+{
+    if (configured.isEmpty())
+        return false;
+    const QString h = urlHost.toLower();
+    return h == configured || h == QStringLiteral("www.") + configured;
+}
+} // namespace
+
+ReleaseSite ReleaseSite::fromSettings()
+{
+    Settings settings;
+    ReleaseSite site;
+    site.host = cleanHost(settings.string(QStringLiteral("fanqieSiteHost")).value_or(QString()));
+    const QString scheme = settings.string(QStringLiteral("fanqieSiteScheme")).value_or(QString()).trimmed().toLower();
+    if (scheme == u"http" || scheme == u"https")
+        site.scheme = scheme;
+    if (const auto port = settings.integer(QStringLiteral("fanqieSitePort")); port && *port > 0 && *port < 65536)
+        site.port = int(*port);
+    site.esignHost = cleanHost(settings.string(QStringLiteral("esignHost")).value_or(QString()));
+    return site;
+}
+
+QString ReleaseSite::notConfiguredMessage()
+{
+    return QStringLiteral("尚未设置番茄音乐官网地址（fanqieSiteHost），请先在设置中填写");
+}
+
+QUrl ReleaseSite::pageUrl(const QString &path) const
+{
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(QStringLiteral("www.") + host);
+    if (port)
+        url.setPort(*port);
+    url.setPath(path);
+    return url;
+}
+
+QUrl ReleaseSite::uploadPageUrl() const { return pageUrl(uploadPath); }
+
+bool ReleaseSite::isSiteHost(const QString &urlHost) const { return hostMatches(host, urlHost); }
+
+bool ReleaseSite::isSitePage(const QUrl &url) const
+{
+    if (!url.isValid() || url.scheme().toLower() != scheme || !isSiteHost(url.host()))
+        return false;
+    const int defaultPort = scheme == u"https" ? 443 : 80;
+    return url.port(defaultPort) == port.value_or(defaultPort);
+}
+
+bool ReleaseSite::isUploadPage(const QUrl &url) const { return isSitePage(url) && url.path() == uploadPath; }
+
+bool ReleaseSite::isSignPage(const QUrl &url) const
+{
+    return url.isValid() && hostMatches(esignHost, url.host()) && url.path().startsWith(u"/v2/open/sign");
+}
+
+QString chromiumExecutable()
+{
+    const QString configured = Settings().string(QStringLiteral("chromiumPath")).value_or(QString()).trimmed();
+    const QString path = configured.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("chromium")) : configured;
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+}
+
+} // namespace hv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace hv {
+
+// Where the creator site and the e-signature provider live. The hosts have no built-in value: a
+// stand-in on a local port is reached by the same code as the real site.
+struct ReleaseSite
+{
+    QString scheme = QStringLiteral("https");
+    QString host;                 // "fanqieSiteHost"; empty while not configured
+    std::optional<int> port;      // "fanqieSitePort"
+    QString esignHost;            // "esignHost"
+
+    static ReleaseSite fromSettings();
+
+    bool isConfigured() const { return !host.isEmpty(); }
+    // The text every release-site action shows while "fanqieSiteHost" is empty.
+    static QString notConfiguredMessage();
+
+    // scheme://www.<host>[:port]<path>
+    QUrl pageUrl(const QString &path) const;
+    QUrl uploadPageUrl() const;
+
+    // The host with or without "www.", exactly.
+    bool isSiteHost(const QString &urlHost) const;
+    // A page on the configured site: scheme, host with or without "www.", and port.
+    bool isSitePage(const QUrl &url) const;
+    // The upload page: a site page whose path is exactly the upload path.
+    bool isUploadPage(const QUrl &url) const;
+    // An e-signature page: the provider's host with or without "www.", path under "/v2/open/sign".
+    bool isSignPage(const QUrl &url) const;
+
+    static const QString uploadPath;
+};
+
+// The Chromium to start for release accounts: "chromiumPath", else "chromium" on PATH. Empty when
+// there is none that can be run.
+QString chromiumExecutable();
+
+} // namespace hv

@@ -1,0 +1,1 @@
+(()=>{const a=[...document.querySelectorAll('.auth-right-item .song-name')].map(e=>e.textContent.trim());return a.length?a:[...document.querySelectorAll('input[placeholder*="作品名称"]')].map(e=>e.value).filter(Boolean)})()

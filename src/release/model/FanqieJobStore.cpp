@@ -1,0 +1,105 @@
+#include "release/model/FanqieJobStore.h"
+#include "base/Json.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace hv {
+
+FanqieJobStore::FanqieJobStore(QObject *parent) : QObject(parent)
+{
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(0);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] {
+        if (const QString error = flush(); !error.isEmpty())
+            Q_EMIT saveFailed(error);
+    });
+}
+
+qsizetype FanqieJobStore::indexOf(const QString &id) const
+{
+    return m_index.value(id, -1);
+}
+
+const FanqieUploadJob *FanqieJobStore::find(const QString &id) const
+{
+    const qsizetype row = indexOf(id);
+    return row < 0 ? nullptr : &m_jobs.at(row);
+}
+
+bool FanqieJobStore::update(const QString &id, const std::function<void(FanqieUploadJob &)> &change)
+{
+    const qsizetype row = indexOf(id);
+    if (row < 0)
+        return false;
+    updateAt(row, change);
+    return true;
+}
+
+void FanqieJobStore::updateAt(qsizetype row, const std::function<void(FanqieUploadJob &)> &change)
+{
+    FanqieUploadJob &job = m_jobs[row];
+    const QString id = job.id;
+    change(job);
+    job.id = id;
+    Q_EMIT rowChanged(row);
+    Q_EMIT changed();
+}
+
+void FanqieJobStore::append(const FanqieUploadJob &job)
+{
+    m_jobs.append(job);
+    // A repeated id keeps pointing at its first job, as a lookup in list order would.
+    if (!m_index.contains(job.id))
+        m_index.insert(job.id, m_jobs.size() - 1);
+    Q_EMIT rowInserted(m_jobs.size() - 1);
+    Q_EMIT changed();
+}
+
+bool FanqieJobStore::remove(const QString &id)
+{
+    const qsizetype row = indexOf(id);
+    if (row < 0)
+        return false;
+    m_jobs.removeAt(row);
+    reindex();
+    Q_EMIT rowRemoved(row);
+    Q_EMIT changed();
+    return true;
+}
+
+void FanqieJobStore::reset(const FanqieUploadJobList &jobs)
+{
+    m_jobs = jobs;
+    reindex();
+    Q_EMIT reloaded();
+    Q_EMIT changed();
+}
+
+void FanqieJobStore::reindex()
+{
+    m_index.clear();
+    m_index.reserve(m_jobs.size());
+    for (qsizetype i = 0; i < m_jobs.size(); ++i)
+        if (!m_index.contains(m_jobs.at(i).id))
+            m_index.insert(m_jobs.at(i).id, i);
+}
+
+QString FanqieJobStore::flush()
+{
+    m_saveTimer.stop();
+    if (m_path.isEmpty())
+        return {};
+    const QByteArray data = encodeFanqieUploadJobs(m_jobs);
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return QStringLiteral("无法创建文件夹 ") + QFileInfo(m_path).absolutePath();
+    return json::writeAtomically(m_path, data);
+}
+
+void FanqieJobStore::saveSoon()
+{
+    if (!m_path.isEmpty())
+        m_saveTimer.start();
+}
+
+} // namespace hv

@@ -1,0 +1,155 @@
+#include "StandinServer.h"
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "base/Http.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace hv;
+using namespace hv::test;
+
+namespace {
+
+http::Answer fetch(QNetworkAccessManager &manager, const QUrl &url, const QList<QPair<QByteArray, QByteArray>> &headers = {})
+{
+    http::Request request(url, std::chrono::seconds(10));
+    for (const auto &[name, value] : headers)
+        request.setHeader(name, value);
+    const auto outcome = await(http::send(manager, std::move(request)));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    return outcome.value.value_or(http::Answer{});
+}
+
+StandinReply redirectTo(const QUrl &target)
+{
+    StandinReply reply = StandinReply::raw("", 302, "text/plain");
+    reply.headers.append(qMakePair(QByteArray("Location"), target.toEncoded()));
+    return reply;
+}
+
+} // namespace
+
+class TestHttp : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QNetworkAccessManager> manager;
+
+private slots:
+    void init() { manager = http::makeManager(); }
+    void cleanup() { manager.reset(); }
+
+    // A cookie one answer sets is offered to no one, not even the host that set it.
+    void cookiesAreNeverReplayed()
+    {
+        StandinServer kugou;
+        StandinReply setsCookie = StandinReply::json(QJsonObject{});
+        setsCookie.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("kg_mid=secret; Path=/")));
+        kugou.script(QStringLiteral("GET /login"), setsCookie);
+        kugou.route(QStringLiteral("GET /search"), [](const StandinRequest &) { return StandinReply::json(QJsonObject{}); });
+
+        QCOMPARE(fetch(*manager, kugou.baseUrl().resolved(QUrl(QStringLiteral("/login")))).status, 200);
+        QCOMPARE(fetch(*manager, kugou.baseUrl().resolved(QUrl(QStringLiteral("/search")))).status, 200);
+        QUrl otherHost = kugou.baseUrl().resolved(QUrl(QStringLiteral("/search")));
+        otherHost.setHost(QStringLiteral("localhost"));
+        QCOMPARE(fetch(http::shared(), otherHost).status, 200);
+
+        const auto searches = kugou.received(QStringLiteral("GET /search"));
+        QCOMPARE(searches.size(), 2);
+        for (const StandinRequest &r : searches)
+            QVERIFY(r.header("Cookie").isEmpty());
+    }
+
+    void redirectsKeepCredentialsAtHome_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("otherPort");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("bearer, other server") << QByteArray("Authorization") << true << false;
+        QTest::newRow("cookie, other server") << QByteArray("Cookie") << true << false;
+        QTest::newRow("bearer, same server") << QByteArray("Authorization") << false << true;
+        QTest::newRow("no credentials, other server") << QByteArray() << true << true;
+    }
+    void redirectsKeepCredentialsAtHome()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, otherPort);
+        QFETCH(bool, followed);
+        StandinServer maker;
+        StandinServer elsewhere;
+        const auto ok = [](const StandinRequest &) { return StandinReply::json(QJsonObject{{QStringLiteral("ok"), true}}); };
+        maker.route(QStringLiteral("GET /target"), ok);
+        elsewhere.route(QStringLiteral("GET /target"), ok);
+        const QUrl target = (otherPort ? elsewhere : maker).baseUrl().resolved(QUrl(QStringLiteral("/target")));
+        maker.script(QStringLiteral("GET /v1/balance"), redirectTo(target));
+
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!header.isEmpty())
+            headers.append({header, "Bearer sk-token"});
+        const http::Answer answer = fetch(*manager, maker.baseUrl().resolved(QUrl(QStringLiteral("/v1/balance"))), headers);
+
+        QVERIFY(!answer.transportFailed());
+        const StandinServer &server = otherPort ? elsewhere : maker;
+        if (followed) {
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(server.received(QStringLiteral("GET /target")).size(), 1);
+            QVERIFY(answer.refusedRedirect.isEmpty());
+        } else {
+            QCOMPARE(answer.status, 302);
+            QCOMPARE(answer.refusedRedirect, target);
+            QVERIFY(answer.body.isEmpty());
+            QVERIFY(server.requests().isEmpty());
+        }
+        if (!header.isEmpty() && followed && !otherPort)
+            QCOMPARE(maker.received(QStringLiteral("GET /target")).first().header(header), QByteArray("Bearer sk-token"));
+    }
+
+    // A proxy configured for the world never sees requests to this machine.
+    void loopbackBypassesTheProxy()
+    {
+        StandinServer local;
+        local.route(QStringLiteral("GET /ping"), [](const StandinRequest &) { return StandinReply::json(QJsonObject{}); });
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("192.0.2.1"), 9));
+        const auto restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
+        QCOMPARE(fetch(*manager, local.baseUrl().resolved(QUrl(QStringLiteral("/ping")))).status, 200);
+    }
+
+    // Cancelling aborts the reply at once: the slow answer is never waited for.
+    void cancelAbortsTheReply()
+    {
+        StandinServer slowPeer;
+        StandinReply slow = StandinReply::json(QJsonObject{});
+        slow.delayMs = 60000;
+        slowPeer.script(QStringLiteral("GET /slow"), slow);
+        const CancelToken token = CancelToken::create();
+        QTimer::singleShot(50, [token] { token.cancel(); });
+        const auto outcome =
+            await(http::send(*manager, http::Request(slowPeer.baseUrl().resolved(QUrl(QStringLiteral("/slow"))), std::chrono::seconds(120)), token), 30000);
+        QVERIFY(outcome.done);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(outcome.error));
+    }
+
+    // A sink that refuses more ends the transfer without calling it a transport failure.
+    void sinkCanStopTheTransfer()
+    {
+        StandinServer peer;
+        peer.script(QStringLiteral("GET /big"), StandinReply::raw(QByteArray(4 << 20, 'a'), 200, "audio/mpeg"));
+        http::Request request(peer.baseUrl().resolved(QUrl(QStringLiteral("/big"))), std::chrono::seconds(10));
+        qint64 seen = 0;
+        request.sink = [&seen](const QByteArray &chunk) {
+            seen += chunk.size();
+            return seen < 1000;
+        };
+        const auto outcome = await(http::send(*manager, std::move(request)));
+        QVERIFY(outcome.value);
+        QVERIFY(outcome.value->stopped);
+        QVERIFY(!outcome.value->transportFailed());
+        QCOMPARE(outcome.value->mediaType(), QStringLiteral("audio/mpeg"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttp)
+#include "tst_http.moc"

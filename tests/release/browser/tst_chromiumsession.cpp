@@ -1,0 +1,146 @@
+// The session against a real headless Chromium: launch, reuse and relaunch per account, page
+// evaluation, interruptions, the batch window, the scans and the e-signature pages.
+#include "ChromiumFixture.h"
+
+#include <QJsonArray>
+
+using namespace hv;
+using namespace hv::test;
+using namespace std::chrono_literals;
+
+namespace {
+const QString accountA = QStringLiteral("6a1f0c2e-8b3d-4e5f-a617-28394a5b6c7d");
+const QString accountB = QStringLiteral("9e8d7c6b-5a49-4382-9170-6f5e4d3c2b1a");
+
+bool isInterrupted(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ChromeSessionFailure &f) {
+        return f.isInterrupted();
+    } catch (...) {
+    }
+    return false;
+}
+
+QStringList cmdline(qint64 pid)
+{
+    QStringList out;
+    for (const QByteArray &part : readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0'))
+        if (!part.isEmpty())
+            out << QString::fromUtf8(part);
+    return out;
+}
+} // namespace
+
+class TestChromiumSession : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<IsolatedHome> home;
+    std::unique_ptr<ChromiumFixture> chromium;
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<IsolatedHome>();
+        chromium = std::make_unique<ChromiumFixture>();
+    }
+    void cleanup()
+    {
+        chromium.reset();
+        home.reset();
+    }
+
+    void oneBrowserPerAccountLaunchedReusedAndRelaunched()
+    {
+        ChromeUploadSession *a = chromium->session(accountA);
+        const auto two = await(a->evaluate(QStringLiteral("1+1")), 60000);
+        chromium->track(a);
+        QVERIFY2(!two.error, qPrintable(errorOf(two.error)));
+        QCOMPARE(**two.value, QJsonValue(2));
+
+        const QString profile = ChromeUploadSession::profileDirectory(accountA);
+        QCOMPARE(profile, home->dataHome() + QStringLiteral("/澜禾音乐/Chrome发行账号/") + accountA);
+        QCOMPARE(int(QFile::permissions(profile)), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser));
+        QVERIFY(a->processID());
+        QStringList expected{QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--remote-debugging-port=0"),
+                             QStringLiteral("--remote-debugging-address=127.0.0.1"), QStringLiteral("--no-first-run"),
+                             QStringLiteral("--no-default-browser-check"), QStringLiteral("--window-size=1440,1000")};
+        if (::geteuid() == 0)
+            expected << QStringLiteral("--no-sandbox");
+        // Chromium may rewrite its argv into one space-joined string: compare the text
+        const QString args = cmdline(*a->processID()).join(u' ');
+        QVERIFY2(args.contains(expected.join(u' ')), qPrintable(args));
+        QVERIFY(args.contains(chromium->site.uploadPageUrl().toString())); // Chromium lists it among its own
+        QVERIFY(!args.contains(u"--remote-allow-origins"));
+        QTRY_VERIFY_WITH_TIMEOUT(!chromium->pages.received(QStringLiteral("GET /creator/music/finished/ugc/uploadProduct")).isEmpty(), 20000);
+        QCOMPARE(chromium->pages.received(QStringLiteral("GET /creator/music/finished/ugc/uploadProduct")).first().header("host"),
+                 QStringLiteral("www.fanqie.test:%1").arg(chromium->pages.port()).toUtf8());
+        QCOMPARE(a->startupTargetID(), a->targetID());
+
+        // a second session of A finds the running browser; B gets its own
+        ChromeUploadSession *again = chromium->session(accountA);
+        QVERIFY(!await(again->evaluate(QStringLiteral("1")), 60000).error);
+        QVERIFY(!again->processID());
+        ChromeUploadSession *b = chromium->session(accountB);
+        QVERIFY(!await(b->evaluate(QStringLiteral("1")), 60000).error);
+        chromium->track(b);
+        QVERIFY(b->processID() && *b->processID() != *a->processID());
+
+        // after Browser.close the port file is stale: the next connect launches afresh
+        const qint64 first = *a->processID();
+        QVERIFY(!await(again->closeBrowser(), 20000).error);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(first)), 20000);
+        QVERIFY(QFile::exists(profile + QStringLiteral("/DevToolsActivePort")));
+        ChromeUploadSession *fresh = chromium->session(accountA);
+        QVERIFY(!await(fresh->evaluate(QStringLiteral("1")), 60000).error);
+        chromium->track(fresh);
+        QVERIFY(fresh->processID() && *fresh->processID() != first);
+    }
+
+    void evaluationAndInterruptions()
+    {
+        ChromeUploadSession *s = chromium->session(accountA);
+        const auto undefinedValue = await(s->evaluate(QStringLiteral("undefined")), 60000);
+        chromium->track(s);
+        QVERIFY(!undefinedValue.error);
+        // the start-up page may still be committing: a promise begun before that would be cut off
+        QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete' && location.pathname")))
+                                         .value.value_or(std::nullopt)
+                                     == std::optional(QJsonValue(ReleaseSite::uploadPath)), 20000);
+        QVERIFY(!undefinedValue.value->has_value());
+        const auto nullValue = await(s->evaluate(QStringLiteral("null")));
+        QCOMPARE(**nullValue.value, QJsonValue(QJsonValue::Null));
+        const auto promised = await(s->evaluate(QStringLiteral("new Promise(r => setTimeout(() => r({a: [1, '二']}), 50))")));
+        QVERIFY2(!promised.error, qPrintable(errorOf(promised.error)));
+        QCOMPARE(**promised.value, QJsonValue(QJsonObject{{QStringLiteral("a"), QJsonArray{1, QStringLiteral("二")}}}));
+        const auto thrown = await(s->evaluate(QStringLiteral("throw new Error('表单未就绪')")));
+        QVERIFY(errorOf(thrown.error).startsWith(QStringLiteral("Error: 表单未就绪")));
+        QVERIFY(!isInterrupted(thrown.error));
+
+        QVERIFY(isInterrupted(await(s->evaluate(QStringLiteral("window.hvUploader.version"))).error));
+        QVERIFY(!await(s->evaluate(QStringLiteral("window.hvUploader = {version: 46}; 1"))).error);
+        QCOMPARE(**await(s->evaluate(QStringLiteral("window.hvUploader.version"))).value, QJsonValue(46));
+        QVERIFY(!await(s->reload()).error);
+        QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete'"))).value.value_or(std::nullopt)
+                                     == std::optional(QJsonValue(true)), 20000);
+        QVERIFY(isInterrupted(await(s->evaluate(QStringLiteral("window.hvUploader.version"))).error));
+
+        // closing the tab fails the waiting command; the next call opens no other page
+        auto waiting = std::make_shared<Outcome<std::optional<QJsonValue>>>();
+        detail::capture(s->evaluate(QStringLiteral("new Promise(() => {})")), waiting);
+        const QString tab = *s->targetID();
+        QVERIFY(!await(s->endpointText(QStringLiteral("/json/close/") + tab)).error);
+        QTRY_VERIFY_WITH_TIMEOUT(waiting->done, 20000);
+        QVERIFY(isInterrupted(waiting->error));
+        const int listed = chromium->pages.requests().size();
+        QVERIFY(isInterrupted(await(s->evaluate(QStringLiteral("1"))).error));
+        QCOMPARE(s->targetID(), std::optional(tab));
+        QCOMPARE(chromium->pages.requests().size(), listed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChromiumSession)
+#include "tst_chromiumsession.moc"
