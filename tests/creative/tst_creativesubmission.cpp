@@ -56,13 +56,18 @@ private slots:
         QCOMPARE(model.draftTitle(), QStringLiteral("新·晚风"));
         QCOMPARE(model.draftStyle(), QStringLiteral("伤感情歌, piano"));
 
+        // The record as the submission left it: the polling it starts may move it on at once.
+        GenerationRecord record;
+        connect(&model, &AppModel::creativeMessageChanged, this, [&] {
+            if (model.creativeMessage().contains(QStringLiteral("已提交")) && model.generationRecords().size() == 1)
+                record = model.generationRecords().first();
+        });
         model.submitCreativeSong();
         QVERIFY(model.creativeBusy());
         QTRY_VERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), QStringLiteral("《新·晚风》已提交，任务号：job-1"));
 
         QCOMPARE(model.generationRecords().size(), 1);
-        const GenerationRecord record = model.generationRecords().first();
         QVERIFY2(QRegularExpression(idPattern).match(record.id).hasMatch(), qPrintable(record.id));
         QCOMPARE(record.title, QStringLiteral("新·晚风"));
         QCOMPARE(record.status, QStringLiteral("生成中"));
