@@ -16,6 +16,19 @@ class TestCreativeSubmission : public QObject
 {
     Q_OBJECT
     std::unique_ptr<CreativeFixture> f;
+    GenerationRecord submitted;
+
+    // The record as the submission left it, when it says so: the polling it starts may move it on
+    // at once.
+    const GenerationRecord &recordAsSubmitted(AppModel &model)
+    {
+        submitted = {};
+        connect(&model, &AppModel::creativeMessageChanged, this, [this, &model] {
+            if (model.creativeMessage().contains(QStringLiteral("已提交")) && model.generationRecords().size() == 1)
+                submitted = model.generationRecords().first();
+        });
+        return submitted;
+    }
 
     void fillDraft(const QString &title, const QString &lyrics, const QString &style = QString())
     {
@@ -56,12 +69,7 @@ private slots:
         QCOMPARE(model.draftTitle(), QStringLiteral("新·晚风"));
         QCOMPARE(model.draftStyle(), QStringLiteral("伤感情歌, piano"));
 
-        // The record as the submission left it: the polling it starts may move it on at once.
-        GenerationRecord record;
-        connect(&model, &AppModel::creativeMessageChanged, this, [&] {
-            if (model.creativeMessage().contains(QStringLiteral("已提交")) && model.generationRecords().size() == 1)
-                record = model.generationRecords().first();
-        });
+        const GenerationRecord &record = recordAsSubmitted(model);
         model.submitCreativeSong();
         QVERIFY(model.creativeBusy());
         QTRY_VERIFY(!model.creativeBusy());
@@ -299,10 +307,10 @@ private slots:
         AppModel &model = f->makeModel(false);
         f->maker.script(generationsKey, StandinReply::json(QJsonObject{{"detail", "服务暂时不可用"}}, 503));
         fillDraft(QStringLiteral("夜色"), QStringLiteral("词"));
+        const GenerationRecord &record = recordAsSubmitted(model);
         model.submitCreativeSong();
         QTRY_VERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), QStringLiteral("《夜色》已提交，任务号：等待自动重试"));
-        const GenerationRecord record = model.generationRecords().value(0);
         QVERIFY(!record.apiJobId);
         QVERIFY(!record.error);
         QVERIFY(record.status != QStringLiteral("生成中")); // the pass's waiting status stays
