@@ -83,8 +83,10 @@ QCoro::Task<std::optional<ItemPresence>> findItem(QString service, QString accou
                                                        QStringLiteral("SearchItems"));
     const Attributes attributes{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}};
     call << QVariant::fromValue(attributes);
+    // Always awaited: a watcher of a call that has already finished signals on the next pass of
+    // the loop, so the answer never arrives inside the caller's own call.
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
-    if (!watcher.isFinished()) {
+    {
         const Clock::RealWork awaited; // the Secret Service is a real peer
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     }

@@ -26,9 +26,11 @@ AppModel &ModelFixture::makeModel(SignIn signIn)
 {
     model = std::make_unique<AppModel>();
     QSignalSpy kugouRead(model.get(), &AppModel::kugouLoggedInChanged);
+    // With idle advance, the start-up's own waits (the spinner's) are over too.
     const auto settled = [&] {
         return !kugouRead.isEmpty() && !model->checkingSession() && !model->rankLoading()
-               && (!model->kugouLoggedIn() || !model->rankLoadMessage().isEmpty());
+               && (!model->kugouLoggedIn() || !model->rankLoadMessage().isEmpty())
+               && (!clock.idleAdvance() || clock.pendingSleeps() == 0);
     };
     QDeadlineTimer deadline(20000);
     while (!settled() && !deadline.hasExpired())

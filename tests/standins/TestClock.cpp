@@ -175,6 +175,8 @@ void TestClock::setIdleAdvance(bool on)
     m_state->schedule();
 }
 
+bool TestClock::idleAdvance() const { return m_state->idleAdvance; }
+
 int TestClock::pendingSleeps() const { return int(m_state->sleepers.size()); }
 
 std::optional<qint64> TestClock::nextDeadlineMs() const

@@ -30,6 +30,7 @@ public:
     // monotonic time are not moved.
     void setNow(const QDateTime &now);
     void setIdleAdvance(bool on);
+    bool idleAdvance() const;
     int pendingSleeps() const;
     std::optional<qint64> nextDeadlineMs() const;
 
