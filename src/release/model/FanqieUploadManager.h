@@ -10,6 +10,7 @@
 #include "release/model/ReleaseNaming.h"
 #include "release/model/ReleaseWebView.h"
 #include "release/model/UploadBatch.h"
+#include "release/upload/PageBridge.h"
 
 #include <QHash>
 #include <QList>
@@ -25,8 +26,8 @@
 namespace hv {
 
 // The connection to one release account's dedicated Chromium (the browser layer defines it).
-class ChromeUploadSession;
-using ChromeSessionFactory = std::function<std::shared_ptr<ChromeUploadSession>(const QString &accountID)>;
+class ChromeSession;
+using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
 
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
 // workflow frame makes one per sign-in and hands it to the release pages. Its construction runs the
@@ -96,6 +97,8 @@ public:
     {
         ReleaseWebViewFactory webView;
         ChromeSessionFactory chromeSession;
+        // One song's materials upload; empty: the manager's own through its Chrome.
+        std::function<QCoro::Task<>(FanqieUploadJob job, bool fast)> songMaterials;
     };
 
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -182,6 +185,47 @@ public:
     // Starts the upload of the first waiting job whose record is not excluded.
     void processAutomaticQueue(const QSet<QString> &excludingRecordIDs);
 
+    // ---- upload page: page-script bridge, readiness, artist check (release/upload) --------
+    // The form data of prepare() for a job, with the current settings where the job has no value.
+    UploadFormData uploadFormData(const FanqieUploadJob &job, bool filesOnly) const;
+    // Installs the page script and has it prepare the job's song row; answers the row. With
+    // filesOnly false, stores the ids the credit fields hold on the job (artistBindingIDs).
+    QCoro::Task<int> prepareForm(FanqieUploadJob job, bool filesOnly);
+    // Opens this upload's own window on the upload page and waits until the form shows.
+    QCoro::Task<> ensureUploadPage(CancelToken token = {});
+    // Writes a snapshot of the page's credit bindings beside the jobs file; reports in `message`.
+    void inspectArtistBindings();
+    // The page-script bridge over the selected account's Chrome.
+    PageBridge &pageBridge() { return m_pageBridge; }
+    // Accounts whose Chrome must sign in to the site again.
+    const QSet<QString> &chromeLoginRequiredAccounts() const { return m_sessions.loginRequired; }
+
+    // ---- batch upload: start, song loop, authorization (release/upload) ------------------
+    using IDSet = std::optional<QSet<QString>>;
+    // Picks, checks and stamps the preflighted jobs of the selected account and starts the batch
+    // task. Refusals show in `message`; while another release operation runs, nothing happens.
+    void startBatchUpload(IDSet recordIDs, IDSet jobIDs);
+    // The batch stops before its next song.
+    void pauseBatchUpload();
+    bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
+    const UploadBatch *batch() const { return m_batch.get(); }
+    static QString batchKey(QStringList ids);
+    // Marks the jobs as possibly submitted and proves it on disk before the page is pressed.
+    void recordMaterialSubmission(const QStringList &ids);
+    // Presses the form's Next through the page script and moves the jobs to "等待授权".
+    QCoro::Task<> advanceBatchToAuthorization(QStringList ids);
+    void releaseAuthorizationSlot(const QSet<QString> &ids);
+    // Checks the authorization page, prepares the contract and signs it.
+    QCoro::Task<> prepareContractPreview();
+
+    // ---- queue services the upload uses (release/queue) ---------------------------------
+    FanqieUploadJobList stagedJobs() const;
+    bool hasUnresolvedDraft() const;
+    // Sets a job's state and detail with that state's side fields, and saves.
+    void update(const QString &id, const QString &state, const QString &detail);
+    std::optional<FanqieUploadJob> preflight(const FanqieUploadJob &job);
+    void runPreflight(const IDSet &recordIDs, const IDSet &jobIDs);
+
 Q_SIGNALS:
     // One line for the application log (the frame forwards it to the model's log).
     void logLine(const QString &text);
@@ -219,7 +263,7 @@ private:
     // parked contracts, and the accounts whose Chrome must be signed in again.
     struct AccountSessions
     {
-        QHash<QString, std::shared_ptr<ChromeUploadSession>> chrome;
+        QHash<QString, std::shared_ptr<ChromeSession>> chrome;
         QHash<QString, std::shared_ptr<ReleaseWebView>> webViews;
         QHash<QString, ContractState> contracts;
         QSet<QString> loginRequired;
@@ -252,8 +296,21 @@ private:
     // The stored files exist but could not be read: they are kept aside before being replaced.
     bool m_jobsFileDamaged = false;
     bool m_receiptsFileDamaged = false;
-    // The batch upload in progress, if any.
-    std::unique_ptr<UploadBatch> m_batch;
+    // The batch upload in progress, if any; its task holds it too while it runs.
+    std::shared_ptr<UploadBatch> m_batch;
+    QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    // One song's materials into the next row of the form (fast: only handed to the page).
+    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
+
+    // The selected account's Chrome session, made on first use and kept for the manager's life.
+    std::shared_ptr<ChromeSession> chrome();
+    // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
+    QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
+    PageBridge m_pageBridge{[this](QString script, std::chrono::milliseconds timeout) {
+        return evaluateInChrome(std::move(script), timeout);
+    }};
 };
 
 } // namespace hv
