@@ -255,10 +255,12 @@ private slots:
         MakerStandin &maker = fx->maker;
         fx->model->setApiKey(maker.issueToken());
         fx->model->setIsAuthenticated(true);
+        fx->clock.setIdleAdvance(false); // one tick, not a minute's worth
         WorkflowHeartbeat real(*fx->model, [this] { return manager.get(); });
         real.start();
         // The appearance checks the session; the first tick refreshes the templates, once a minute at most.
         QTRY_COMPARE_WITH_TIMEOUT(maker.received(QStringLiteral("GET /v1/balance")).size(), 1, 5000);
+        fx->clock.advance(WorkflowHeartbeat::period);
         QTRY_COMPARE_WITH_TIMEOUT(maker.received(QStringLiteral("GET /v1/workflow/lyric-templates")).size(), 1, 5000);
         QTRY_COMPARE(fx->model->lyricTemplateMessage(), QStringLiteral("已同步后台最新模板。"));
         real.stop();
