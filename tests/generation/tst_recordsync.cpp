@@ -545,8 +545,8 @@ private slots:
         r.apiJobId = QString();
         put(r);
         sync();
-        QVERIFY(maker->requests().isEmpty());
-        QCOMPARE(model->generationRecords().first().error.value_or(QString()).contains(QStringLiteral("未返回任务号")), true);
+        QVERIFY(fx->maker.requests().isEmpty());
+        QCOMPARE(fx->model->generationRecords().first().error.value_or(QString()).contains(QStringLiteral("未返回任务号")), true);
     }
 
     void oneSyncPerRecordAtATime()
