@@ -88,6 +88,7 @@ public:
     }
 
     IsolatedHome home;
+    TestClock clock;
     std::shared_ptr<PageHandlerSession> session;
     std::unique_ptr<FanqieUploadManager> manager;
     QString songFolder;
@@ -105,7 +106,6 @@ private:
         return QJsonValue(QJsonValue::Null);
     }
 
-    TestClock m_clock;
 };
 
 } // namespace hv::test
