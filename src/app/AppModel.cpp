@@ -70,12 +70,12 @@ void AppModel::readSettings()
     m_submitInterval = std::max<qint64>(0, s.integer(QStringLiteral("submitInterval")).value_or(0));
     m_outputFolder = s.string(QStringLiteral("outputFolder"), defaultOutputFolder());
     const auto report = [this](const QString &message) { appendLog(message); };
-    pendingLyricIDs = loadStringMap(s, QStringLiteral("pendingLyricDraftRequests"), report);
+    m_pendingLyricIDs = loadStringMap(s, QStringLiteral("pendingLyricDraftRequests"), report);
     m_lyricTemplateID = s.string(QStringLiteral("lyricTemplateID"), QStringLiteral("system"));
     m_lyricTemplates = decodeTemplateCatalogue(s.data(QStringLiteral("lyricTemplateCatalog")));
-    usedTopicRequests = loadStringMap(s, QStringLiteral("usedTopicRequests"), report);
+    m_usedTopicRequests = loadStringMap(s, QStringLiteral("usedTopicRequests"), report);
     m_queuedDailyPlanIDs = s.stringList(QStringLiteral("queuedDailyPlanIDs")).value_or(QStringList{});
-    rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     // Older versions stored retired model names; only a missing key or those names map to the default.
     const auto storedMv = s.string(QStringLiteral("mv"));
@@ -98,8 +98,8 @@ QCoro::Task<> AppModel::restoreSessionAtStart()
     const QString token = co_await SessionStore::load(false);
     if (!self)
         co_return;
-    // A sign-in that finished first turned shouldRestoreSession off: the late read must not override it.
-    if (shouldRestoreSession && !m_isAuthenticated && !token.isEmpty()) {
+    // A sign-in that finished first turned m_shouldRestoreSession off: the late read must not override it.
+    if (m_shouldRestoreSession && !m_isAuthenticated && !token.isEmpty()) {
         setApiKey(token);
         setIsAuthenticated(true);
     }

@@ -4,10 +4,8 @@
 #include "base/Property.h"
 #include "app/ServiceRequest.h"
 #include "base/Settings.h"
-#include "creative/CreativeBatch.h"
 #include "creative/CreativeTypes.h"
 #include "daily/DailyTypes.h"
-#include "generation/CacheCleanup.h"
 #include "generation/FolderChooser.h"
 #include "generation/GenerationRecord.h"
 #include "generation/SongItem.h"
@@ -29,6 +27,9 @@ class QNetworkAccessManager;
 class QMediaPlayer;
 
 namespace hv {
+
+struct CacheCleanupPlan;
+struct CreativeBatchSnapshot;
 
 using StringSet = QSet<QString>;
 using CountMap = QMap<QString, qint64>;
@@ -134,23 +135,25 @@ public:
     ~AppModel() override;
 
     // ---- plain (not published) state ------------------------------------------------------
-    bool shouldRestoreSession = true;
-    bool stopRequested = false;
-    QMediaPlayer *audioPlayer = nullptr; // the one preview player, made at the first preview
-    FolderChooser folderChooser;          // the open panel for folders; without one, choosing does nothing
-    bool recordPollingStarted = false;
-    StringSet activeRecordSyncs;
-    StringMap pendingLyricIDs;
-    QDateTime lyricTemplatesCheckedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    StringMap usedTopicRequests;
-    RankCache rankCache;
-    CancelToken rankLoadTask;
-    QString rankLoadEpoch;
-    qint64 referenceRequestSerial = 0;
-    CancelToken kugouPollTask;
-    qint64 kugouLoginSerial = 0; // counts login starts and logouts; a superseded QR creation is dropped
-    CancelToken dailyExecutionTask;
-    OptionalString activeDailyPlanID;
+    bool shouldRestoreSession() const { return m_shouldRestoreSession; }
+    void setShouldRestoreSession(bool restore) { m_shouldRestoreSession = restore; }
+    bool stopRequested() const { return m_stopRequested; }
+    void setStopRequested(bool requested) { m_stopRequested = requested; }
+    QMediaPlayer *audioPlayer() const { return m_audioPlayer; }
+    const FolderChooser &folderChooser() const { return m_folderChooser; }
+    void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    bool recordPollingStarted() const { return m_recordPollingStarted; }
+    // The records whose sync step runs now; claiming one keeps every other step off it.
+    const StringSet &activeRecordSyncs() const { return m_activeRecordSyncs; }
+    bool claimRecordSync(const QString &id);
+    void releaseRecordSync(const QString &id) { m_activeRecordSyncs.remove(id); }
+    const StringMap &pendingLyricIDs() const { return m_pendingLyricIDs; }
+    QDateTime lyricTemplatesCheckedAt() const { return m_lyricTemplatesCheckedAt; }
+    const StringMap &usedTopicRequests() const { return m_usedTopicRequests; }
+    void setUsedTopicRequests(StringMap requests) { m_usedTopicRequests = std::move(requests); }
+    const RankCache &rankCache() const { return m_rankCache; }
+    const QString &rankLoadEpoch() const { return m_rankLoadEpoch; }
+    qint64 referenceRequestSerial() const { return m_referenceRequestSerial; }
 
     Settings &settings() { return m_settings; }
     QNetworkAccessManager &network() { return *m_network; }
@@ -364,6 +367,24 @@ private:
     Settings m_settings;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QString m_lyricTemplateID;
+
+    bool m_shouldRestoreSession = true;
+    bool m_stopRequested = false;
+    QMediaPlayer *m_audioPlayer = nullptr; // the one preview player, made at the first preview
+    FolderChooser m_folderChooser;          // the open panel for folders; without one, choosing does nothing
+    bool m_recordPollingStarted = false;
+    StringSet m_activeRecordSyncs;
+    StringMap m_pendingLyricIDs;
+    QDateTime m_lyricTemplatesCheckedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    StringMap m_usedTopicRequests;
+    RankCache m_rankCache;
+    CancelToken m_rankLoadTask;
+    QString m_rankLoadEpoch;
+    qint64 m_referenceRequestSerial = 0;
+    CancelToken m_kugouPollTask;
+    qint64 m_kugouLoginSerial = 0; // counts login starts and logouts; a superseded QR creation is dropped
+    CancelToken m_dailyExecutionTask;
+    OptionalString m_activeDailyPlanID;
 };
 
 } // namespace hv

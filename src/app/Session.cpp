@@ -67,7 +67,7 @@ QCoro::Task<> AppModel::login()
 
     setApiKey(token);
     setIsAuthenticated(true);
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     setLoginEmail(email);
     setLoginPassword(QString());
     m_settings.setString(QStringLiteral("loginEmail"), email);
@@ -93,7 +93,7 @@ QCoro::Task<> AppModel::restoreSavedLogin()
     }
     setApiKey(token);
     setIsAuthenticated(true);
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     co_await verifyLogin();
 }
 
@@ -161,7 +161,7 @@ QCoro::Task<> AppModel::refreshCreativePricing()
 
 void AppModel::logout()
 {
-    shouldRestoreSession = false;
+    m_shouldRestoreSession = false;
     const QString oldToken = m_apiKey;
     setApiKey(QString());
     setInspirations({});

@@ -1,4 +1,5 @@
 #include "app/WorkflowHeartbeat.h"
+#include "app/AppModel.h"
 #include "base/Clock.h"
 #include "daily/DailyTaskPolicy.h"
 #include "release/model/FanqieUploadManager.h"

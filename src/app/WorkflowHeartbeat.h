@@ -1,18 +1,24 @@
 #pragma once
 
-#include "app/AppModel.h"
 #include "base/CancelToken.h"
+#include "daily/DailyTypes.h"
+#include "generation/GenerationRecord.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace hv {
 
+class AppModel;
 class FanqieUploadManager;
+using StringSet = QSet<QString>;
+using OptionalString = std::optional<QString>;
 
 // The unattended work of the signed-in window: a tick every four seconds and the observers of the
 // records, the output folder and the release manager's working flag. It runs only while its frame is

@@ -280,11 +280,16 @@ QJsonArray toArray(const QStringList &list)
     return a;
 }
 
-QString writeAtomically(const QString &path, const QByteArray &data)
+QString writeAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
+    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString err = file.errorString();
+        file.cancelWriting();
+        return err;
+    }
     if (file.write(data) != data.size()) {
         const QString err = file.errorString();
         file.cancelWriting();

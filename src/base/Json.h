@@ -60,7 +60,8 @@ void put(QJsonObject &o, const QString &key, const std::optional<QMap<QString, Q
 QJsonArray toArray(const QStringList &list);
 
 // Writes data through QSaveFile so a reader never sees half a file. Returns an error text or empty.
-QString writeAtomically(const QString &path, const QByteArray &data);
+// ownerOnly: the file is mode 0600 whatever the umask or an older file's mode.
+QString writeAtomically(const QString &path, const QByteArray &data, bool ownerOnly = false);
 
 // Keeps a file that exists but cannot be read or decoded aside before it would be overwritten;
 // returns the backup's path, or empty when nothing was copied.

@@ -46,6 +46,8 @@ QByteArray compactText(const QJsonValue &value)
     return text.mid(1, text.size() - 2);
 }
 
+QString jsString(const QString &text) { return QString::fromUtf8(compactText(QJsonValue(text))); }
+
 void ObjectWriter::begin(QLatin1StringView key) { m_entries.append({key, m_values.size(), 0}); }
 
 void ObjectWriter::string(QLatin1StringView key, const QString &value)

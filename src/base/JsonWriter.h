@@ -84,5 +84,7 @@ private:
 void appendQuoted(QByteArray &out, const QString &text);
 // Qt's own compact text of one value (numbers in the shortest form that reads back exactly).
 QByteArray compactText(const QJsonValue &value);
+// A text as a double-quoted script string literal with JSON escaping, for page calls built as text.
+QString jsString(const QString &text);
 
 } // namespace hv::json

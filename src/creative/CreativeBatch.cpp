@@ -24,7 +24,7 @@ bool isOriginal(const CreativeBatchSnapshot &batch) { return batch.mode == u"ori
 StringSet AppModel::usedTopicKeys() const
 {
     StringSet keys;
-    for (const QString &key : usedTopicRequests)
+    for (const QString &key : m_usedTopicRequests)
         keys.insert(key);
     return keys;
 }
@@ -165,7 +165,7 @@ QCoro::Task<> AppModel::writeBatchSong(CreativeBatchSnapshot batch, ReferenceSon
     // Checked and reserved with no wait in between, so no other writer can take the topic meanwhile.
     if (usedTopicKeys().contains(key))
         throw PelloAppError(QStringLiteral("题材已使用，已跳过"));
-    usedTopicRequests.insert(requestID, key);
+    m_usedTopicRequests.insert(requestID, key);
     saveUsedTopicRequests();
 
     // Every argument named: g++ 12 destroys some temporaries of a co_await expression twice.

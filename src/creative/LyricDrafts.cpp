@@ -17,7 +17,7 @@ const QString pendingKey = QStringLiteral("pendingLyricDraftRequests");
 constexpr qint64 rateLimitBudgetMs = 600 * 1000;
 } // namespace
 
-void AppModel::savePendingLyricIDs() { m_settings.setStringMap(pendingKey, pendingLyricIDs); }
+void AppModel::savePendingLyricIDs() { m_settings.setStringMap(pendingKey, m_pendingLyricIDs); }
 
 QString AppModel::lyricDraftKey(const QJsonObject &keyBody) const
 {
@@ -52,11 +52,11 @@ QCoro::Task<QJsonObject> AppModel::requestCreativeDraft(QString topic, OptionalR
         id = *requestID;
     } else {
         draftKey = lyricDraftKey(body);
-        id = pendingLyricIDs.value(draftKey);
+        id = m_pendingLyricIDs.value(draftKey);
         if (id.isEmpty())
             id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         // Saved before the first send, so a quit or a failure keeps the id for the next attempt.
-        pendingLyricIDs.insert(draftKey, id);
+        m_pendingLyricIDs.insert(draftKey, id);
         savePendingLyricIDs();
     }
     body.insert(QStringLiteral("request_id"), id);
@@ -83,8 +83,8 @@ QCoro::Task<QJsonObject> AppModel::requestCreativeDraft(QString topic, OptionalR
     if (!self)
         throw CancelledError();
 
-    if (!requestID && self->pendingLyricIDs.value(draftKey) == id) {
-        self->pendingLyricIDs.remove(draftKey);
+    if (!requestID && self->m_pendingLyricIDs.value(draftKey) == id) {
+        self->m_pendingLyricIDs.remove(draftKey);
         self->savePendingLyricIDs();
     }
     if (const auto balance = json::integerOf(answer.value(u"balance")))

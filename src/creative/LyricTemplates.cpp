@@ -74,10 +74,10 @@ void AppModel::refreshLyricTemplates(bool force)
     if (!m_isAuthenticated)
         return;
     const QDateTime now = clock().now();
-    if (!force && lyricTemplatesCheckedAt.msecsTo(now) <= 60 * 1000)
+    if (!force && m_lyricTemplatesCheckedAt.msecsTo(now) <= 60 * 1000)
         return;
     // Stamped before sending, so a failed request also holds back the next unforced refresh.
-    lyricTemplatesCheckedAt = now;
+    m_lyricTemplatesCheckedAt = now;
     fetchTemplates(QPointer<AppModel>(this));
 }
 

@@ -3,7 +3,7 @@
 
 namespace hv {
 
-void AppModel::saveUsedTopicRequests() { m_settings.setStringMap(QStringLiteral("usedTopicRequests"), usedTopicRequests); }
+void AppModel::saveUsedTopicRequests() { m_settings.setStringMap(QStringLiteral("usedTopicRequests"), m_usedTopicRequests); }
 
 // Fills the used-topic history in from what was really written or submitted, so the history stays
 // complete across restarts and before a cleanup removes records.
@@ -11,9 +11,9 @@ void AppModel::migrateUsedTopics()
 {
     for (const GenerationRecord &record : std::as_const(m_generationRecords)) {
         const bool written = record.apiJobId.has_value() || !record.lyrics.value_or(QString()).isEmpty();
-        if (!written || usedTopicRequests.contains(record.id))
+        if (!written || m_usedTopicRequests.contains(record.id))
             continue;
-        usedTopicRequests.insert(record.id, TopicDedupPolicy::key(record.title));
+        m_usedTopicRequests.insert(record.id, TopicDedupPolicy::key(record.title));
     }
 
     for (const DailyMusicRun &run : std::as_const(m_dailyRuns)) {
@@ -38,7 +38,7 @@ void AppModel::migrateUsedTopics()
             const ReferenceSong &topic = run.selectedTopics && run.selectedTopics->size() > v
                                              ? run.selectedTopics->at(v)
                                              : references.at((v + offset) % references.size());
-            usedTopicRequests.insert(requestID, TopicDedupPolicy::key(topic.title));
+            m_usedTopicRequests.insert(requestID, TopicDedupPolicy::key(topic.title));
         }
     }
     saveUsedTopicRequests();

@@ -21,7 +21,7 @@ QCoro::Task<bool> AppModel::monitorAndDownload(qint64 index, QString recordID, Q
         saveGenerationRecords();
 
     for (;;) {
-        if (stopRequested) {
+        if (m_stopRequested) {
             if (updateRecord(recordID, [](GenerationRecord &r) {
                     r.status = RecordStatus::stopped;
                     r.error.reset();

@@ -17,7 +17,7 @@ CacheCleanupPlan AppModel::previewCacheCleanup(int days)
 {
     if (m_cleanupBusy)
         throw PelloAppError(QStringLiteral("正在清理，请等待完成"));
-    QSet<QString> protectedIDs = activeRecordSyncs;
+    QSet<QString> protectedIDs = m_activeRecordSyncs;
     // A jobs file that cannot be read throws: without it no song can be known to be safe to remove.
     if (const auto jobs = readFanqieUploadJobsFile(releaseJobsFileURL())) {
         for (const FanqieUploadJob &job : *jobs)

@@ -48,7 +48,7 @@ StringSet AppModel::deleteLibraryVersions(const StringSet &chosenPaths)
     for (const GenerationRecord &record : std::as_const(m_generationRecords)) {
         const bool affected = std::any_of(record.audioFiles.begin(), record.audioFiles.end(),
                                           [&](const QString &path) { return paths.contains(path); });
-        if (affected && activeRecordSyncs.contains(record.id))
+        if (affected && m_activeRecordSyncs.contains(record.id))
             throw PelloAppError(QStringLiteral("所选歌曲正在同步保存，请等待完成后删除"));
     }
 

@@ -52,9 +52,9 @@ void AppModel::chooseSource()
         presentAlert(QStringLiteral("批量任务进行中，请先停止并等待结束后再选择歌词文件夹"));
         return;
     }
-    if (!folderChooser)
+    if (!m_folderChooser)
         return;
-    const std::optional<QString> chosen = folderChooser({QStringLiteral("选择歌词文件夹"), false});
+    const std::optional<QString> chosen = m_folderChooser({QStringLiteral("选择歌词文件夹"), false});
     if (!chosen || chosen->isEmpty())
         return;
     const QString folder = QDir::cleanPath(*chosen);
@@ -81,9 +81,9 @@ void AppModel::chooseSource()
 
 void AppModel::chooseOutput()
 {
-    if (!folderChooser)
+    if (!m_folderChooser)
         return;
-    const std::optional<QString> chosen = folderChooser({QStringLiteral("选择成品文件夹"), true});
+    const std::optional<QString> chosen = m_folderChooser({QStringLiteral("选择成品文件夹"), true});
     if (chosen && !chosen->isEmpty())
         setOutputFolder(QDir::cleanPath(*chosen));
 }
@@ -114,14 +114,14 @@ void AppModel::start()
     }
     saveSettings();
     m_settings.setString(QStringLiteral("outputFolder"), m_outputFolder);
-    stopRequested = false;
+    m_stopRequested = false;
     setIsRunning(true);
-    runBatch(); // runs on by itself; it only watches stopRequested
+    runBatch(); // runs on by itself; it only watches m_stopRequested
 }
 
 void AppModel::stop()
 {
-    stopRequested = true;
+    m_stopRequested = true;
     setSummary(QStringLiteral("正在停止；当前请求结束后停止…"));
 }
 

@@ -10,10 +10,10 @@ namespace hv {
 
 bool AppModel::isPreviewPlaying() const
 {
-    if (!audioPlayer || audioPlayer->playbackState() != QMediaPlayer::PlayingState)
+    if (!m_audioPlayer || m_audioPlayer->playbackState() != QMediaPlayer::PlayingState)
         return false;
     // A player still waiting for its data does not count as playing.
-    const auto status = audioPlayer->mediaStatus();
+    const auto status = m_audioPlayer->mediaStatus();
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
 }
 
@@ -36,19 +36,19 @@ void AppModel::togglePlayback(const QString &location)
     }
 
     if (m_playingPath == location && isPreviewPlaying()) {
-        audioPlayer->pause();
+        m_audioPlayer->pause();
         setPlayingPath(std::nullopt);
         return;
     }
-    if (audioPlayer) {
-        audioPlayer->pause();
-        audioPlayer->deleteLater();
+    if (m_audioPlayer) {
+        m_audioPlayer->pause();
+        m_audioPlayer->deleteLater();
     }
-    audioPlayer = new QMediaPlayer(this);
+    m_audioPlayer = new QMediaPlayer(this);
     // Without an audio output the GStreamer backend reports no duration and refuses WAV.
-    audioPlayer->setAudioOutput(new QAudioOutput(audioPlayer));
-    audioPlayer->setSource(source);
-    audioPlayer->play();
+    m_audioPlayer->setAudioOutput(new QAudioOutput(m_audioPlayer));
+    m_audioPlayer->setSource(source);
+    m_audioPlayer->play();
     setPlayingPath(location);
 }
 

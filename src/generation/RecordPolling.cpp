@@ -4,9 +4,9 @@ namespace hv {
 
 void AppModel::startRecordPolling()
 {
-    if (recordPollingStarted || !m_isAuthenticated)
+    if (m_recordPollingStarted || !m_isAuthenticated)
         return;
-    recordPollingStarted = true;
+    m_recordPollingStarted = true;
     runRecordPolling(); // runs on by itself and ends after a sign-out
 }
 

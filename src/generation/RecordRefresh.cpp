@@ -44,7 +44,7 @@ QCoro::Task<> AppModel::refreshRecords()
 
 void AppModel::retryRecord(const GenerationRecord &record)
 {
-    if (!record.isWorkflow() || activeRecordSyncs.contains(record.id))
+    if (!record.isWorkflow() || m_activeRecordSyncs.contains(record.id))
         return;
     // The status tests use the value the caller saw, not the stored one.
     if (recordByID(record.id) && record.status != RecordStatus::succeeded) {
@@ -79,7 +79,7 @@ QCoro::Task<> AppModel::runRecordPolling()
         co_await clock().sleep(10s);
     }
     if (self)
-        self->recordPollingStarted = false;
+        self->m_recordPollingStarted = false;
 }
 
 } // namespace hv

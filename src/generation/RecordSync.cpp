@@ -79,9 +79,17 @@ bool versionPresent(const GenerationRecord &record, qsizetype i, const QString &
 
 } // namespace ResultChecks
 
+bool AppModel::claimRecordSync(const QString &id)
+{
+    if (m_activeRecordSyncs.contains(id))
+        return false;
+    m_activeRecordSyncs.insert(id);
+    return true;
+}
+
 QCoro::Task<> AppModel::syncRecord(QString id)
 {
-    if (m_cleanupBusy || activeRecordSyncs.contains(id))
+    if (m_cleanupBusy || m_activeRecordSyncs.contains(id))
         co_return;
     const GenerationRecord *stored = recordByID(id);
     if (!stored)
@@ -105,7 +113,7 @@ QCoro::Task<> AppModel::syncRecord(QString id)
         saveGenerationRecords();
     }
 
-    activeRecordSyncs.insert(id);
+    claimRecordSync(id);
     QPointer self(this);
     try {
         co_await syncRecordContents(id, copy);
@@ -113,7 +121,7 @@ QCoro::Task<> AppModel::syncRecord(QString id)
         // The step handles its own failures; this only keeps the id from staying blocked.
     }
     if (self)
-        self->activeRecordSyncs.remove(id);
+        self->releaseRecordSync(id);
 }
 
 QCoro::Task<> AppModel::syncRecordContents(QString id, GenerationRecord r)

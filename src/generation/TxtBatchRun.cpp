@@ -77,7 +77,7 @@ QCoro::Task<> AppModel::runBatch()
     const auto collect = [&](bool saved) { ++(saved ? succeeded : failedMonitors); };
 
     for (qsizetype i = 0; i < limit; ++i) {
-        if (stopRequested)
+        if (m_stopRequested)
             break;
         if (i >= m_songs.size()) // the list cannot shrink during a run; stop rather than read past it
             break;
@@ -149,7 +149,7 @@ QCoro::Task<> AppModel::runBatch()
             appendLog(QStringLiteral("❌ 《") + title + QStringLiteral("》：") + *failure);
         }
 
-        if (i + 1 < limit && !stopRequested) {
+        if (i + 1 < limit && !m_stopRequested) {
             const qint64 interval = std::max<qint64>(0, m_submitInterval);
             const qint64 waitMs = std::max<qint64>(0, interval * 1000 - (clock().monotonicMs() - startedMs));
             setSummary(QStringLiteral("已提交 ") + QString::number(submitted) + u'/' + limitText
@@ -176,7 +176,7 @@ QCoro::Task<> AppModel::runBatch()
     }
 
     setIsRunning(false);
-    const QString result = (stopRequested ? QStringLiteral("已停止") : QStringLiteral("批量完成"))
+    const QString result = (m_stopRequested ? QStringLiteral("已停止") : QStringLiteral("批量完成"))
                            + QStringLiteral("：成功 ") + QString::number(succeeded) + QStringLiteral("，失败 ")
                            + QString::number(failedSubmissions + failedMonitors);
     setSummary(result);

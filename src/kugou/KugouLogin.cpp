@@ -18,9 +18,9 @@ const QString qrExpiredText = QStringLiteral("二维码已过期，请刷新");
 
 void AppModel::startKugouLogin()
 {
-    kugouPollTask.cancel();
+    m_kugouPollTask.cancel();
     setKugouLoginStatus(QStringLiteral("正在生成酷狗登录二维码…"));
-    createKugouQR(++kugouLoginSerial);
+    createKugouQR(++m_kugouLoginSerial);
 }
 
 QCoro::Task<> AppModel::createKugouQR(qint64 serial)
@@ -29,14 +29,14 @@ QCoro::Task<> AppModel::createKugouQR(qint64 serial)
     try {
         const KugouClient::QRCode qr = co_await KugouClient::createQR();
         // A newer start or a logout came first: its state wins, and only one poll may run.
-        if (!self || kugouLoginSerial != serial)
+        if (!self || m_kugouLoginSerial != serial)
             co_return;
         setKugouQRCode(qr.image);
         setKugouLoginStatus(QStringLiteral("请用酷狗音乐 App 扫码"));
-        kugouPollTask = CancelToken::create();
-        pollKugouQR(qr.key, kugouPollTask);
+        m_kugouPollTask = CancelToken::create();
+        pollKugouQR(qr.key, m_kugouPollTask);
     } catch (...) {
-        if (self && kugouLoginSerial == serial)
+        if (self && m_kugouLoginSerial == serial)
             setKugouLoginStatus(publicText(errorText(std::current_exception())));
     }
 }
@@ -95,8 +95,8 @@ QCoro::Task<> AppModel::confirmKugouLogin(CancelToken token)
 QCoro::Task<> AppModel::logoutKugou()
 {
     QPointer self(this);
-    kugouPollTask.cancel();
-    ++kugouLoginSerial; // a QR code still being made must not start a poll after this
+    m_kugouPollTask.cancel();
+    ++m_kugouLoginSerial; // a QR code still being made must not start a poll after this
 
     const KugouSessionStore::ReadResult stored = co_await KugouSessionStore::read();
     if (!self)
@@ -118,9 +118,9 @@ QCoro::Task<> AppModel::logoutKugou()
     if (!self)
         co_return;
 
-    rankLoadTask.cancel();
-    rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    rankCache.clear();
+    m_rankLoadTask.cancel();
+    m_rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_rankCache.clear();
     setRankLoading(false);
     setKugouLoggedIn(false);
     setKugouNickname(QString());

@@ -117,15 +117,15 @@ QString AppModel::rankProgressText(qint64 loaded, qint64 total, qint64 failed)
 void AppModel::beginRankLoading()
 {
     setRankLoading(true);
-    rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    rankLoadTask = CancelToken::create();
-    runRankLoading(rankLoadEpoch, rankLoadTask);
+    m_rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_rankLoadTask = CancelToken::create();
+    runRankLoading(m_rankLoadEpoch, m_rankLoadTask);
 }
 
 QCoro::Task<> AppModel::runRankLoading(QString epoch, CancelToken token)
 {
     QPointer self(this);
-    const auto current = [self, epoch] { return self && self->rankLoadEpoch == epoch; };
+    const auto current = [self, epoch] { return self && self->m_rankLoadEpoch == epoch; };
     setRankLoadMessage(QStringLiteral("正在自动读取全部榜单…"));
     try {
         const QList<QJsonObject> tree = co_await KugouClient::ranks(token);
@@ -161,7 +161,7 @@ QCoro::Task<> AppModel::runRankLoading(QString epoch, CancelToken token)
                     if (!current() || !m_kugouLoggedIn || token.isCancelled())
                         continue; // dropped, counted nowhere
                     if (answer.songs) {
-                        rankCache.insert(answer.rankID, *answer.songs);
+                        m_rankCache.insert(answer.rankID, *answer.songs);
                         ++loaded;
                     } else {
                         ++failed;

@@ -23,13 +23,13 @@ void AppModel::loadRankSongs()
 {
     if (m_selectedRank < 1 || !m_kugouLoggedIn)
         return;
-    const qint64 serial = ++referenceRequestSerial;
-    if (rankCache.contains(m_selectedRank)) {
+    const qint64 serial = ++m_referenceRequestSerial;
+    if (m_rankCache.contains(m_selectedRank)) {
         showCachedRank(m_selectedRank);
         return;
     }
     setReferenceSource(rankName(m_selectedRank));
-    fetchRankPage(m_selectedRank, m_rankPage, rankLoadEpoch, serial);
+    fetchRankPage(m_selectedRank, m_rankPage, m_rankLoadEpoch, serial);
 }
 
 QCoro::Task<> AppModel::fetchRankPage(qint64 rankID, qint64 page, QString epoch, qint64 serial)
@@ -38,8 +38,8 @@ QCoro::Task<> AppModel::fetchRankPage(qint64 rankID, qint64 page, QString epoch,
     try {
         const KugouClient::RankPage answer = co_await KugouClient::rankSongs(rankID, page);
         // Only the latest request for the rank and page still on show may change it.
-        if (!self || m_selectedRank != rankID || m_rankPage != page || rankLoadEpoch != epoch
-            || referenceRequestSerial != serial || !m_kugouLoggedIn)
+        if (!self || m_selectedRank != rankID || m_rankPage != page || m_rankLoadEpoch != epoch
+            || m_referenceRequestSerial != serial || !m_kugouLoggedIn)
             co_return;
         QList<ReferenceSong> songs;
         for (const QJsonObject &item : answer.songs)
@@ -49,15 +49,15 @@ QCoro::Task<> AppModel::fetchRankPage(qint64 rankID, qint64 page, QString epoch,
         setRankTotal(answer.total);
         setReferenceSource(rankName(rankID));
     } catch (...) {
-        if (self && rankLoadEpoch == epoch)
+        if (self && m_rankLoadEpoch == epoch)
             setCreativeMessage(publicText(errorText(std::current_exception())));
     }
 }
 
 void AppModel::showCachedRank(qint64 rankID)
 {
-    const auto cached = rankCache.constFind(rankID);
-    if (cached == rankCache.constEnd())
+    const auto cached = m_rankCache.constFind(rankID);
+    if (cached == m_rankCache.constEnd())
         return;
     const qint64 count = cached->size();
     const qint64 lastPage = std::max<qint64>(1, (count + rankPageSize - 1) / rankPageSize);
@@ -74,7 +74,7 @@ void AppModel::searchReferences()
     if (text.trimmed().isEmpty())
         return;
     setCreativeBusy(true);
-    const qint64 serial = ++referenceRequestSerial;
+    const qint64 serial = ++m_referenceRequestSerial;
     setReferenceSource(searchLabel + text);
     runSearch(text, serial);
 }
@@ -91,7 +91,7 @@ QCoro::Task<> AppModel::runSearch(QString text, qint64 serial)
             if (auto song = referenceSong(item, false))
                 songs.append(*song);
         // A newer search or rank page, or a logout, makes this answer stale.
-        if (referenceRequestSerial == serial && m_kugouLoggedIn) {
+        if (m_referenceRequestSerial == serial && m_kugouLoggedIn) {
             setReferences(songs);
             setReferenceSource(searchLabel + text);
             setCreativeMessage(QStringLiteral("找到 %1 首参考歌曲").arg(songs.size()));

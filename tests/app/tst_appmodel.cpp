@@ -43,7 +43,7 @@ private slots:
         QVERIFY(!model.isAuthenticated());
         QCOMPARE(model.lyricTemplateID(), QStringLiteral("system"));
         QCOMPARE(model.lyricTemplates(), LyricStyleTemplate::builtInCatalogue());
-        QVERIFY(!model.rankLoadEpoch.isEmpty());
+        QVERIFY(!model.rankLoadEpoch().isEmpty());
     }
 
     void storedModelNamesMap_data()
@@ -110,7 +110,7 @@ private slots:
         AppModel model;
         QCOMPARE(model.style(), QStringLiteral("伤感情歌"));
         QCOMPARE(model.submitInterval(), 0);
-        QVERIFY(model.pendingLyricIDs.isEmpty());
+        QVERIFY(model.pendingLyricIDs().isEmpty());
         QCOMPARE(model.lyricTemplates(), LyricStyleTemplate::builtInCatalogue());
         QCOMPARE(Settings().data(QStringLiteral("lyricTemplateCatalog")), QByteArray(R"([{"id":1}])"));
     }
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(await(SessionStore::save(QStringLiteral("hvs_saved"))).value.value_or(false));
         AppModel model;
         // the user signed in before the read came back
-        model.shouldRestoreSession = false;
+        model.setShouldRestoreSession(false);
         model.setApiKey(QStringLiteral("hvs_fresh"));
         model.setIsAuthenticated(true);
         QTRY_VERIFY(!model.checkingSession());

@@ -81,13 +81,13 @@ private slots:
         QCOMPARE(storedToken(), model->apiKey());
         QCOMPARE(model->loginEmail(), demoEmail);
         QVERIFY(model->loginPassword().isEmpty());
-        QVERIFY(!model->shouldRestoreSession);
+        QVERIFY(!model->shouldRestoreSession());
         QCOMPARE(Settings().string(QStringLiteral("loginEmail"), {}), demoEmail);
         QVERIFY(!settingsFileText().contains(QStringLiteral("pass word")));
         QCOMPARE(model->lyricPrice(), 2);
         QCOMPARE(model->musicPrice(), 10);
         QVERIFY(model->creativePricingLoaded());
-        QVERIFY(model->recordPollingStarted);
+        QVERIFY(model->recordPollingStarted());
 
         const auto sent = maker->received(QStringLiteral("POST /v1/auth/login"));
         QCOMPARE(sent.size(), 1);
@@ -102,7 +102,7 @@ private slots:
         auto again = startedModel();
         QVERIFY(again->isAuthenticated());
         QCOMPARE(again->apiKey(), token);
-        QVERIFY(!again->recordPollingStarted); // the start-up restore neither verifies nor polls
+        QVERIFY(!again->recordPollingStarted()); // the start-up restore neither verifies nor polls
         QCOMPARE(again->balanceText(), QStringLiteral("尚未验证"));
     }
 
@@ -150,8 +150,8 @@ private slots:
         QVERIFY(model->apiKey().isEmpty());
         QVERIFY(storedToken().isEmpty());
         QCOMPARE(model->loginPassword(), password); // the form keeps what was typed
-        QVERIFY(model->shouldRestoreSession);
-        QVERIFY(!model->recordPollingStarted);
+        QVERIFY(model->shouldRestoreSession());
+        QVERIFY(!model->recordPollingStarted());
         QVERIFY(!Settings().contains(QStringLiteral("loginEmail")));
         if (!password.isEmpty())
             QVERIFY(!model->balanceText().contains(password));
@@ -195,7 +195,7 @@ private slots:
         maker->balance = -7;
         await(model->verifyLogin());
         QCOMPARE(model->balanceText(), QStringLiteral("可用积分：-7"));
-        QVERIFY(model->recordPollingStarted);
+        QVERIFY(model->recordPollingStarted());
         // every balance read refreshes the prices first
         QCOMPARE(maker->received(QStringLiteral("GET /v1/workflow/pricing")).size(), 1);
         QCOMPARE(maker->received(QStringLiteral("GET /v1/balance")).size(), 1);
@@ -228,7 +228,7 @@ private slots:
         maker->script(QStringLiteral("GET /v1/balance"), drop ? StandinReply::dropped() : StandinReply::raw(body, status));
         await(model->verifyLogin());
         QCOMPARE(model->balanceText(), text);
-        QVERIFY(!model->recordPollingStarted);
+        QVERIFY(!model->recordPollingStarted());
         if (status == 401) {
             QVERIFY(!model->isAuthenticated());
             QVERIFY(model->apiKey().isEmpty());
@@ -270,8 +270,8 @@ private slots:
         QCOMPARE(model->balanceText(), text);
         QCOMPARE(model->isAuthenticated(), stored);
         QCOMPARE(model->apiKey(), stored ? token : QString());
-        QCOMPARE(model->shouldRestoreSession, !stored);
-        QCOMPARE(model->recordPollingStarted, stored);
+        QCOMPARE(model->shouldRestoreSession(), !stored);
+        QCOMPARE(model->recordPollingStarted(), stored);
     }
 
     void restoreSavedLoginWhileSignedInDoesNothing()
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(!model->isAuthenticated());
         QVERIFY(model->apiKey().isEmpty());
         QCOMPARE(model->balanceText(), QStringLiteral("尚未登录"));
-        QVERIFY(!model->shouldRestoreSession);
+        QVERIFY(!model->shouldRestoreSession());
         QVERIFY(model->inspirations().isEmpty());
         QVERIFY(model->selectedInspirationIDs().isEmpty());
         QCOMPARE(model->inspirationTotal(), 0);
@@ -322,7 +322,7 @@ private slots:
     {
         QVERIFY(await(SessionStore::save(QStringLiteral("hvs_left"))).value.value_or(false));
         auto model = std::make_unique<AppModel>();
-        model->shouldRestoreSession = false; // so the start-up read leaves the model signed out
+        model->setShouldRestoreSession(false); // so the start-up read leaves the model signed out
         QTRY_VERIFY(!model->checkingSession());
         model->logout();
         QTRY_VERIFY(storedToken().isEmpty());

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(model.creativeBusy(), busy);
         QVERIFY(f.maker->requests().isEmpty());
         QVERIFY(model.generationRecords().isEmpty());
-        QVERIFY(model.usedTopicRequests.isEmpty());
+        QVERIFY(model.usedTopicRequests().isEmpty());
     }
 
     // Both ends of the count start; the single typed topic then falls short.
@@ -180,7 +180,7 @@ private slots:
             QCOMPARE(r.title, titles[i]);
             QCOMPARE(d.value(u"request_id").toString(), r.id + QStringLiteral("-lyrics"));
             QVERIFY(r.apiJobId);
-            QCOMPARE(model.usedTopicRequests.value(r.id), TopicDedupPolicy::key(titles[i]));
+            QCOMPARE(model.usedTopicRequests().value(r.id), TopicDedupPolicy::key(titles[i]));
         }
         QCOMPARE(valuesOf(Settings().stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{})),
                  (StringSet{QStringLiteral("晚风"), QStringLiteral("夜空"), QStringLiteral("海岸")}));
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), QStringLiteral("去重后只有 2 个可用题材，需要 3 个；请补充素材或调整首数"));
         QVERIFY(f.maker->received(lyricsKey).isEmpty());
-        QVERIFY(model.usedTopicRequests.isEmpty());
+        QVERIFY(model.usedTopicRequests().isEmpty());
         QVERIFY(model.logText().isEmpty());
     }
 
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(drafts[0].value(u"original_artist").toString(), QStringLiteral("歌手2"));
         QCOMPARE(drafts[0].value(u"original_lyrics").toString(), QStringLiteral("参考2第一句\n参考2第二句"));
         QCOMPARE(model.generationRecords().first().title, QStringLiteral("新·歌3"));
-        QCOMPARE(valuesOf(model.usedTopicRequests), (StringSet{QStringLiteral("歌2"), QStringLiteral("歌1"), QStringLiteral("歌3")}));
+        QCOMPARE(valuesOf(model.usedTopicRequests()), (StringSet{QStringLiteral("歌2"), QStringLiteral("歌1"), QStringLiteral("歌3")}));
     }
 
     void themeBatch()
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), message);
         QVERIFY(f.maker->received(lyricsKey).isEmpty());
-        QVERIFY(model.usedTopicRequests.isEmpty());
+        QVERIFY(model.usedTopicRequests().isEmpty());
         QVERIFY(model.logText().isEmpty());
         QVERIFY(model.generationRecords().isEmpty());
     }
@@ -344,18 +344,20 @@ private slots:
         QVERIFY2(model.logText().endsWith(QStringLiteral("] 流水线第 2 项失败：澜禾写词失败\n")), qPrintable(model.logText()));
         QVERIFY(draftsAt[2] - draftsAt[1] >= 2000);
         QCOMPARE(model.generationRecords().size(), 2);
-        QVERIFY(valuesOf(model.usedTopicRequests).contains(QStringLiteral("二"))); // the failed song's topic stays used
+        QVERIFY(valuesOf(model.usedTopicRequests()).contains(QStringLiteral("二"))); // the failed song's topic stays used
     }
 
     void topicTakenMeanwhileIsSkipped()
     {
         AppModel &model = f.makeModel(false);
         startManual(model, QStringLiteral("一\n二"), 2);
-        model.usedTopicRequests.insert(QStringLiteral("daily-song"), QStringLiteral("二")); // another writer took it
+        StringMap used = model.usedTopicRequests(); // another writer took it
+        used.insert(QStringLiteral("daily-song"), QStringLiteral("二"));
+        model.setUsedTopicRequests(used);
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 1 首，生成状态请查看任务记录"));
         QVERIFY(model.logText().endsWith(QStringLiteral("流水线第 2 项失败：题材已使用，已跳过\n")));
-        QCOMPARE(model.usedTopicRequests.size(), 2); // not reserved again
+        QCOMPARE(model.usedTopicRequests().size(), 2); // not reserved again
         QCOMPARE(f.maker->received(lyricsKey).size(), 1);
     }
 
@@ -383,7 +385,7 @@ private slots:
             QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 0 首，生成状态请查看任务记录"));
             QVERIFY(model.logText().endsWith(QStringLiteral("流水线第 1 项失败：写词结果不完整\n")));
             QVERIFY(f.maker->received(generationsKey).isEmpty());
-            QCOMPARE(model.usedTopicRequests.size(), 1); // reserved before the draft
+            QCOMPARE(model.usedTopicRequests().size(), 1); // reserved before the draft
         } else {
             QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 1 首，生成状态请查看任务记录"));
             QCOMPARE(f.bodiesOf(*f.maker, generationsKey).value(0).value(u"tags").toString(),

@@ -73,9 +73,9 @@ private slots:
         QVERIFY(record.processingStartedAt);
         QVERIFY(!record.error);
         QVERIFY(!record.dailyPlanID && !record.releaseAccountID && !record.outputFolder);
-        QCOMPARE(model.usedTopicRequests.value(record.id), TopicDedupPolicy::key(QStringLiteral("新·晚风")));
-        QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{}), model.usedTopicRequests);
-        QVERIFY(model.recordPollingStarted);
+        QCOMPARE(model.usedTopicRequests().value(record.id), TopicDedupPolicy::key(QStringLiteral("新·晚风")));
+        QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{}), model.usedTopicRequests());
+        QVERIFY(model.recordPollingStarted());
 
         const QJsonObject generation = f.bodiesOf(*f.maker, generationsKey).value(0);
         QCOMPARE(generation.value(u"request_id").toString(), record.id);
@@ -301,18 +301,20 @@ private slots:
         QVERIFY(!record.apiJobId);
         QVERIFY(!record.error);
         QVERIFY(record.status != QStringLiteral("生成中")); // the pass's waiting status stays
-        QCOMPARE(model.usedTopicRequests.value(record.id), QStringLiteral("夜色"));
+        QCOMPARE(model.usedTopicRequests().value(record.id), QStringLiteral("夜色"));
     }
 
     void existingHistoryEntryIsKept()
     {
         AppModel &model = f.makeModel(false);
-        model.usedTopicRequests.insert(QStringLiteral("REQ-1"), QStringLiteral("旧题材"));
+        StringMap used = model.usedTopicRequests();
+        used.insert(QStringLiteral("REQ-1"), QStringLiteral("旧题材"));
+        model.setUsedTopicRequests(used);
         const auto result = await(model.enqueueCreativeSong(QStringLiteral("新歌"), QStringLiteral("词"),
                                                            QStringLiteral("民谣"), QStringLiteral("REQ-1")));
         QVERIFY2(!result.error, qPrintable(errorOf(result.error)));
         QCOMPARE(*result.value, QStringLiteral("job-1"));
-        QCOMPARE(model.usedTopicRequests.value(QStringLiteral("REQ-1")), QStringLiteral("旧题材"));
+        QCOMPARE(model.usedTopicRequests().value(QStringLiteral("REQ-1")), QStringLiteral("旧题材"));
         QCOMPARE(model.recordByID(QStringLiteral("REQ-1"))->title, QStringLiteral("新歌"));
         QCOMPARE(f.bodiesOf(*f.maker, generationsKey).value(0).value(u"request_id").toString(), QStringLiteral("REQ-1"));
     }
@@ -325,7 +327,7 @@ private slots:
         QCOMPARE(result.value, OptionalString(QStringLiteral("job-1")));
         QCOMPARE(model.generationRecords().size(), 1);
         QCOMPARE(f.maker->received(generationsKey).size(), 1);
-        QVERIFY(!model.recordPollingStarted);
+        QVERIFY(!model.recordPollingStarted());
     }
 
     void folderThatCannotBeMadeStopsBeforeAnything()
@@ -340,7 +342,7 @@ private slots:
         QTRY_VERIFY(!model.creativeBusy());
         QVERIFY2(model.creativeMessage().startsWith(QStringLiteral("无法创建成品文件夹")), qPrintable(model.creativeMessage()));
         QVERIFY(model.generationRecords().isEmpty());
-        QVERIFY(model.usedTopicRequests.isEmpty());
+        QVERIFY(model.usedTopicRequests().isEmpty());
         QVERIFY(f.maker->received(generationsKey).isEmpty());
     }
 };

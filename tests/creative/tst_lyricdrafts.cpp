@@ -98,7 +98,7 @@ private slots:
         // the answer's balance and charge reach the display; the finished draft leaves the pending map
         QCOMPARE(model->balanceText(), QStringLiteral("可用积分：%1").arg(maker->balance));
         QCOMPARE(model->lyricPrice(), maker->pricePerLyric);
-        QVERIFY(model->pendingLyricIDs.isEmpty());
+        QVERIFY(model->pendingLyricIDs().isEmpty());
         QVERIFY(storedPending().isEmpty());
     }
 
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(!outcome.error);
         QCOMPARE(maker->received(lyricsKey).last().json().value(u"request_id").toString(), QStringLiteral("SONG-1-lyrics"));
         QCOMPARE(storedPending(), pending);
-        QCOMPARE(model->pendingLyricIDs, pending);
+        QCOMPARE(model->pendingLyricIDs(), pending);
     }
 
     void anotherAccountGetsAnotherID()

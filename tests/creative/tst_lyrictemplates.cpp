@@ -171,10 +171,10 @@ private slots:
     {
         start();
         model->setIsAuthenticated(false);
-        const QDateTime checked = model->lyricTemplatesCheckedAt;
+        const QDateTime checked = model->lyricTemplatesCheckedAt();
         model->refreshLyricTemplates(true);
         model->refreshLyricTemplates(false);
-        QCOMPARE(model->lyricTemplatesCheckedAt, checked);
+        QCOMPARE(model->lyricTemplatesCheckedAt(), checked);
         QVERIFY(maker->requests().isEmpty());
     }
 };

@@ -62,7 +62,7 @@ private slots:
     void recordsThatWereWrittenCount()
     {
         AppModel model;
-        model.usedTopicRequests = {{QStringLiteral("kept"), QStringLiteral("earlier")}};
+        model.setUsedTopicRequests({{QStringLiteral("kept"), QStringLiteral("earlier")}});
         model.setGenerationRecords({record("job", "Hello, World!", QStringLiteral("job-1"), std::nullopt),
                                     record("lyrics", "ＡＢＣ", std::nullopt, QStringLiteral("词")),
                                     record("empty-lyrics", "空", std::nullopt, QString()),
@@ -70,7 +70,7 @@ private slots:
                                     record("kept", "新歌名", QStringLiteral("job-2"), std::nullopt)});
         model.migrateUsedTopics();
         const StringMap expected{{"job", "helloworld"}, {"lyrics", "abc"}, {"kept", "earlier"}};
-        QCOMPARE(model.usedTopicRequests, expected);
+        QCOMPARE(model.usedTopicRequests(), expected);
         QCOMPARE(stored(), expected);
     }
 
@@ -86,12 +86,12 @@ private slots:
                             run("P", "2025-03-07-X", {"same-day"}, 1, {r1}), // same day: not earlier
                             run("gone", "2025-03-01", {"d"}, 1, {r1})});    // plan deleted
         model.migrateUsedTopics();
-        QCOMPARE(model.usedTopicRequests.value("a"), TopicDedupPolicy::key(r2.title)); // (0 + 3) mod 2
-        QCOMPARE(model.usedTopicRequests.value("b"), TopicDedupPolicy::key(r1.title)); // replaces the title's key
-        QVERIFY(!model.usedTopicRequests.contains("c"));
-        QVERIFY(!model.usedTopicRequests.contains("x"));
-        QVERIFY(!model.usedTopicRequests.contains("d"));
-        QCOMPARE(model.usedTopicRequests.value("same-day"), QStringLiteral("夜空"));
+        QCOMPARE(model.usedTopicRequests().value("a"), TopicDedupPolicy::key(r2.title)); // (0 + 3) mod 2
+        QCOMPARE(model.usedTopicRequests().value("b"), TopicDedupPolicy::key(r1.title)); // replaces the title's key
+        QVERIFY(!model.usedTopicRequests().contains("c"));
+        QVERIFY(!model.usedTopicRequests().contains("x"));
+        QVERIFY(!model.usedTopicRequests().contains("d"));
+        QCOMPARE(model.usedTopicRequests().value("same-day"), QStringLiteral("夜空"));
     }
 
     void selectedTopicsWinOverReferences()
@@ -103,7 +103,7 @@ private slots:
         DailyMusicRun noReferences = run("P", "2025-03-08", {"c"}, 1, {});
         model.setDailyRuns({r, noReferences});
         model.migrateUsedTopics();
-        QCOMPARE(model.usedTopicRequests,
+        QCOMPARE(model.usedTopicRequests(),
                  (StringMap{{"a", TopicDedupPolicy::key(r2.title)}, {"b", TopicDedupPolicy::key(r1.title)}}));
     }
 
@@ -119,7 +119,7 @@ private slots:
         const QVariantMap raw{{"good", QStringLiteral("v")}, {"bad", 5}, {"list", QStringList{"a", "b"}}};
         Settings().raw().setValue(key, raw);
         AppModel model;
-        const StringMap &loaded = key == u"usedTopicRequests" ? model.usedTopicRequests : model.pendingLyricIDs;
+        const StringMap &loaded = key == u"usedTopicRequests" ? model.usedTopicRequests() : model.pendingLyricIDs();
         QCOMPARE(loaded, (StringMap{{"good", "v"}}));
         QVERIFY(model.logText().contains(key));
         QStringList aside;
@@ -139,7 +139,7 @@ private slots:
         }
         Settings().raw().setValue(QStringLiteral("usedTopicRequests"), QVariantMap{{"bad", 1}});
         AppModel model;
-        QCOMPARE(model.usedTopicRequests, (StringMap{{"s1", "晚风"}}));
+        QCOMPARE(model.usedTopicRequests(), (StringMap{{"s1", "晚风"}}));
         QCOMPARE(stored(), (StringMap{{"s1", "晚风"}}));
     }
 };

@@ -249,7 +249,7 @@ private slots:
         AppModel model;
         model.setGenerationRecords({recordOf(QStringLiteral("rec"), now.addDays(-30), {song(QStringLiteral("晴天"))})});
         if (syncing)
-            model.activeRecordSyncs.insert(QStringLiteral("rec"));
+            model.claimRecordSync(QStringLiteral("rec"));
         const CacheCleanupPlan plan = model.previewCacheCleanup(7);
         QCOMPARE(plan.records.size(), qualifies ? 1 : 0);
         QCOMPARE(plan.files.size(), qualifies ? 3 : 0);

@@ -171,7 +171,7 @@ private slots:
         }
         model.setCleanupBusy(false);
 
-        model.activeRecordSyncs.insert(QStringLiteral("syncing"));
+        model.claimRecordSync(QStringLiteral("syncing"));
         try {
             model.deleteLibraryVersions({first, second});
             QFAIL("deleted a version being synced");

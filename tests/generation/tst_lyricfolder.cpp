@@ -64,7 +64,7 @@ private slots:
         write(lyrics + QStringLiteral("/子文件夹/3.txt"));
         AppModel model;
         Chooser chooser(lyrics);
-        model.folderChooser = chooser.function();
+        model.setFolderChooser(chooser.function());
         model.chooseSource();
 
         QCOMPARE(chooser.asked.size(), 1);
@@ -94,7 +94,7 @@ private slots:
         AppModel model;
         model.setSongs({SongItem{}});
         Chooser chooser(lyrics);
-        model.folderChooser = chooser.function();
+        model.setFolderChooser(chooser.function());
         model.chooseSource();
         QVERIFY(model.songs().isEmpty());
         QCOMPARE(model.summary(), QStringLiteral("已找到 0 个根目录 TXT 文件"));
@@ -122,7 +122,7 @@ private slots:
         AppModel model;
         model.setOutputFolder(before);
         Chooser chooser(lyrics);
-        model.folderChooser = chooser.function();
+        model.setFolderChooser(chooser.function());
         model.chooseSource();
         QCOMPARE(model.outputFolder(), QString(after).replace(QStringLiteral("<lyrics>"), lyrics));
         QVERIFY(!QFileInfo::exists(lyrics + QStringLiteral("/澜禾成品"))); // made by the run, not here
@@ -133,7 +133,7 @@ private slots:
         AppModel model;
         const QString output = model.outputFolder();
         Chooser chooser; // cancels
-        model.folderChooser = chooser.function();
+        model.setFolderChooser(chooser.function());
         model.chooseSource();
         model.chooseOutput();
         QCOMPARE(chooser.asked.size(), 2);
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(model.outputFolder(), output);
         QCOMPARE(model.summary(), QStringLiteral("请选择歌词文件夹"));
 
-        model.folderChooser = nullptr; // no window to ask: nothing happens
+        model.setFolderChooser(nullptr); // no window to ask: nothing happens
         model.chooseSource();
         QVERIFY(model.sourceFolder().isEmpty());
     }
@@ -150,7 +150,7 @@ private slots:
     {
         AppModel model;
         Chooser chooser(home->path() + QStringLiteral("/成品/"));
-        model.folderChooser = chooser.function();
+        model.setFolderChooser(chooser.function());
         model.chooseOutput();
         QCOMPARE(chooser.asked.first().title, QStringLiteral("选择成品文件夹"));
         QVERIFY(chooser.asked.first().canCreateFolders);
@@ -165,7 +165,7 @@ private slots:
         model.setSongs({kept});
         model.setSummary(QStringLiteral("旧摘要"));
         Chooser chooser(home->path() + QStringLiteral("/不存在"));
-        model.folderChooser = chooser.function();
+        model.setFolderChooser(chooser.function());
         QSignalSpy alerts(&model, &AppModel::alertRequested);
         model.chooseSource();
         QCOMPARE(alerts.size(), 1);
@@ -186,7 +186,7 @@ private slots:
         model.setSongs({running});
         model.setIsRunning(true);
         Chooser chooser(lyrics);
-        model.folderChooser = chooser.function();
+        model.setFolderChooser(chooser.function());
         QSignalSpy alerts(&model, &AppModel::alertRequested);
         model.chooseSource();
         QCOMPARE(alerts.size(), 1);
@@ -239,13 +239,13 @@ private slots:
         if (songs)
             model.setSongs({SongItem{}});
         model.setOutputFolder(output);
-        model.stopRequested = true;
+        model.setStopRequested(true);
         QSignalSpy alerts(&model, &AppModel::alertRequested);
         model.start();
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.first().first().toString(), alert);
         QVERIFY(!model.isRunning());
-        QVERIFY(model.stopRequested); // nothing changed
+        QVERIFY(model.stopRequested()); // nothing changed
         QVERIFY(!model.settings().string(QStringLiteral("outputFolder")));
     }
 
@@ -253,7 +253,7 @@ private slots:
     {
         AppModel model;
         model.stop();
-        QVERIFY(model.stopRequested);
+        QVERIFY(model.stopRequested());
         QCOMPARE(model.summary(), QStringLiteral("正在停止；当前请求结束后停止…"));
         QVERIFY(!model.isRunning());
         QVERIFY(model.logText().isEmpty());

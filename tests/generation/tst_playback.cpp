@@ -43,14 +43,14 @@ private slots:
         model.togglePlayback(mp3);
         QCOMPARE(model.playingPath(), mp3);
         QTRY_VERIFY_WITH_TIMEOUT(model.isPreviewPlaying(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(model.audioPlayer->position() > 0, 10000); // it really advances headless
+        QTRY_VERIFY_WITH_TIMEOUT(model.audioPlayer()->position() > 0, 10000); // it really advances headless
         model.togglePlayback(mp3);
         QVERIFY(!model.playingPath());
-        QCOMPARE(model.audioPlayer->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(model.audioPlayer()->playbackState(), QMediaPlayer::PausedState);
         // pressing again starts from the beginning with a new player
-        QMediaPlayer *first = model.audioPlayer;
+        QMediaPlayer *first = model.audioPlayer();
         model.togglePlayback(mp3);
-        QVERIFY(model.audioPlayer != first);
+        QVERIFY(model.audioPlayer() != first);
         QCOMPARE(model.playingPath(), mp3);
         QCOMPARE(alerts.size(), 0);
     }
@@ -60,10 +60,10 @@ private slots:
         AppModel model;
         model.togglePlayback(mp3);
         QTRY_VERIFY_WITH_TIMEOUT(model.isPreviewPlaying(), 10000);
-        QPointer<QMediaPlayer> first = model.audioPlayer;
+        QPointer<QMediaPlayer> first = model.audioPlayer();
         model.togglePlayback(mp3b);
         QCOMPARE(model.playingPath(), mp3b);
-        QVERIFY(model.audioPlayer != first);
+        QVERIFY(model.audioPlayer() != first);
         QVERIFY(!first || first->playbackState() != QMediaPlayer::PlayingState);
     }
 
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts.first().first().toString(), alert);
         QVERIFY(!model.playingPath());
-        QVERIFY(!model.audioPlayer);
+        QVERIFY(!model.audioPlayer());
     }
 
     void deletedFileThatWasPlayingIsRefused()

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(statusQueries(), 100);
         QCOMPARE(requestsFor(records.last()), 0);
         QCOMPARE(maker->maxInFlight(), 5);
-        QVERIFY(model->activeRecordSyncs.isEmpty()); // the pass returns only when every sync has ended
+        QVERIFY(model->activeRecordSyncs().isEmpty()); // the pass returns only when every sync has ended
 
         // Once the first hundred no longer need the service, the 101st gets its turn.
         for (int i = 0; i < 100; ++i)
@@ -148,25 +148,25 @@ private slots:
         maker->jobs.insert(job.id, job);
 
         model->startRecordPolling(); // signed out: nothing starts
-        QVERIFY(!model->recordPollingStarted);
+        QVERIFY(!model->recordPollingStarted());
         QVERIFY(await(hv::clock().sleep(30s)).done);
         QCOMPARE(requestsFor(r), 0);
 
         model->setIsAuthenticated(true);
         model->startRecordPolling();
         model->startRecordPolling();
-        QVERIFY(model->recordPollingStarted);
+        QVERIFY(model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor(r) >= 3, 10000); // a pass every 10 seconds
 
         model->setIsAuthenticated(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!model->recordPollingStarted, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->recordPollingStarted(), 10000);
         const int after = requestsFor(r);
         QVERIFY(await(hv::clock().sleep(40s)).done);
         QCOMPARE(requestsFor(r), after);
 
         model->setIsAuthenticated(true); // a later start after sign-in works again
         model->startRecordPolling();
-        QVERIFY(model->recordPollingStarted);
+        QVERIFY(model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor(r) > after, 10000);
     }
 
@@ -200,7 +200,7 @@ private slots:
         if (shape == u"no workflow")
             r.workflow = false;
         if (shape == u"active")
-            model->activeRecordSyncs.insert(r.id);
+            model->claimRecordSync(r.id);
         model->setGenerationRecords({r});
 
         const QDateTime before = hv::clock().now();
@@ -224,12 +224,12 @@ private slots:
             QCOMPARE(reloaded.generationRecords().first().status, after);
         }
         if (shape != u"active") // the started sync holds the record at once
-            QCOMPARE(model->activeRecordSyncs.contains(r.id), synced);
+            QCOMPARE(model->activeRecordSyncs().contains(r.id), synced);
         if (synced) {
-            QTRY_VERIFY_WITH_TIMEOUT(!model->activeRecordSyncs.contains(r.id), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!model->activeRecordSyncs().contains(r.id), 10000);
             QCOMPARE(requestsFor(r), 1);
         }
-        QVERIFY(!model->recordPollingStarted); // a retry does not start the polling
+        QVERIFY(!model->recordPollingStarted()); // a retry does not start the polling
     }
 };
 

@@ -555,9 +555,9 @@ private slots:
         maker->statusDelayMs.insert(QStringLiteral("job-1"), 300);
         put(record());
         auto first = model->syncRecord(QStringLiteral("r1"));
-        QVERIFY(model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QVERIFY(model->activeRecordSyncs().contains(QStringLiteral("r1")));
         sync();
-        QTRY_VERIFY(!model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QTRY_VERIFY(!model->activeRecordSyncs().contains(QStringLiteral("r1")));
         QCOMPARE(maker->received(jobPath).size(), 1);
     }
 
@@ -569,7 +569,7 @@ private slots:
         auto running = model->syncRecord(QStringLiteral("r1"));
         QTRY_COMPARE(maker->received(jobPath).size(), 1);
         model->setGenerationRecords({});
-        QTRY_VERIFY(!model->activeRecordSyncs.contains(QStringLiteral("r1")));
+        QTRY_VERIFY(!model->activeRecordSyncs().contains(QStringLiteral("r1")));
         QVERIFY(model->generationRecords().isEmpty());
     }
 
@@ -695,7 +695,7 @@ private slots:
         r.workflow.reset();
         put(r);
         if (ending == u"stop")
-            connect(maker.get(), &StandinServer::requestReceived, this, [this] { model->stopRequested = true; });
+            connect(maker.get(), &StandinServer::requestReceived, this, [this] { model->setStopRequested(true); });
         if (ending == u"deleted")
             connect(maker.get(), &StandinServer::requestReceived, this, [this] { model->setGenerationRecords({}); });
         const auto outcome = await(model->monitorAndDownload(0, QStringLiteral("r1"), QStringLiteral("job-1"), base));

@@ -56,7 +56,7 @@ class TestTxtBatch : public QObject
     QString lastLogLine() const { return model->logText().trimmed().section(u'\n', -1).section(QStringLiteral("] "), 1); }
     void chooseLyrics()
     {
-        model->folderChooser = [this](const FolderRequest &) { return std::optional<QString>(lyrics); };
+        model->setFolderChooser([this](const FolderRequest &) { return std::optional<QString>(lyrics); });
         model->chooseSource();
     }
 
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(rejected->error, QStringLiteral("内容审核未通过"));
         QCOMPARE(rejected->lyrics, QStringLiteral("第二首\n"));
         QVERIFY(rejected->processingStartedAt && !rejected->apiJobId);
-        QVERIFY(model->recordPollingStarted);
+        QVERIFY(model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(recordTitled(QStringLiteral("2"))->status == RecordStatus::succeeded, 30000);
         int sent = 0;
         for (const StandinRequest &r : maker->received(QStringLiteral("POST /v1/generations")))
@@ -180,7 +180,7 @@ private slots:
         chooseLyrics();
         model->setCountOption(QStringLiteral("2"));
         model->setSubmitInterval(30);
-        model->stopRequested = true; // left from an earlier stop: start clears it
+        model->setStopRequested(true); // left from an earlier stop: start clears it
         if (submitMs > 0) {
             // Answer the first submission late; later ones fall through to the stand-in's own route.
             StandinReply slow = StandinReply::json(QJsonObject{{"id", "job-slow"}});

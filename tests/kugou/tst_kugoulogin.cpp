@@ -215,7 +215,7 @@ private slots:
         model.setSelectedReferenceIDs({picked.mid});
         model.setSelectedReferences({picked});
         model.setReferenceLyrics(QStringLiteral("一句\n两句"));
-        const QString epoch = model.rankLoadEpoch;
+        const QString epoch = model.rankLoadEpoch();
         const qsizetype sent = kugou->requests().size();
 
         QVERIFY(!await(model.logoutKugou()).error);
@@ -231,8 +231,8 @@ private slots:
         QVERIFY(!model.kugouLoggedIn());
         QVERIFY(model.kugouNickname().isEmpty());
         QCOMPARE(model.kugouLoginStatus(), QStringLiteral("已退出酷狗"));
-        QVERIFY(model.rankLoadEpoch != epoch);
-        QVERIFY(model.rankCache.isEmpty());
+        QVERIFY(model.rankLoadEpoch() != epoch);
+        QVERIFY(model.rankCache().isEmpty());
         QVERIFY(model.referenceRanks().isEmpty());
         QVERIFY(model.references().isEmpty());
         QVERIFY(!model.selectedReference());

@@ -137,9 +137,9 @@ private slots:
             ids.append(r.id);
         QCOMPARE(ids, QList<qint64>({1, 2, 3, 4, 5, 6, 7}));
         QCOMPARE(model.referenceRanks()[3].name, QStringLiteral("榜4"));
-        QCOMPARE(model.rankCache.size(), oneFails ? 6 : 7);
-        QCOMPARE(model.rankCache.contains(5), !oneFails);
-        QCOMPARE(model.rankCache.value(1).size(), 250);
+        QCOMPARE(model.rankCache().size(), oneFails ? 6 : 7);
+        QCOMPARE(model.rankCache().contains(5), !oneFails);
+        QCOMPARE(model.rankCache().value(1).size(), 250);
 
         // groups of 3, 3 and 1, one after another: no request of a later group before the last of an earlier one
         const QList<StandinRequest> pages = kugou->received(rankSongKey);
@@ -209,7 +209,7 @@ private slots:
         serveSevenRanks();
         storeLogin(*kugou);
         AppModel model;
-        QTRY_VERIFY(!model.rankLoading() && model.rankCache.size() == 7);
+        QTRY_VERIFY(!model.rankLoading() && model.rankCache().size() == 7);
         const qsizetype sent = kugou->requests().size();
 
         model.setRankPage(asked);
@@ -236,8 +236,8 @@ private slots:
         serveSevenRanks();
         storeLogin(*kugou);
         AppModel model;
-        QTRY_VERIFY(!model.rankLoading() && model.rankCache.size() == 7);
-        const QList<ReferenceSong> rankTwo = model.rankCache.value(2);
+        QTRY_VERIFY(!model.rankLoading() && model.rankCache().size() == 7);
+        const QList<ReferenceSong> rankTwo = model.rankCache().value(2);
 
         // a rank that fails in a new loading keeps its earlier entry; a second refresh meanwhile does nothing
         kugou->rankSongs.remove(2);
@@ -247,7 +247,7 @@ private slots:
         QTRY_COMPARE(model.rankLoadMessage(), QStringLiteral("全部榜单 6/7 已缓存 · 1 个暂时不可用"));
         QTRY_VERIFY(!model.rankLoading());
         QCOMPARE(kugou->received(rankListKey).size(), 2);
-        QCOMPARE(model.rankCache.value(2), rankTwo);
+        QCOMPARE(model.rankCache().value(2), rankTwo);
 
         // a tree that cannot be read keeps the list and the cache
         kugou->script(rankListKey, StandinReply::json(QJsonObject{{QStringLiteral("status"), 0}}));
@@ -255,7 +255,7 @@ private slots:
         QTRY_COMPARE(model.rankLoadMessage(), QStringLiteral("酷狗榜单暂时不可用"));
         QTRY_VERIFY(!model.rankLoading());
         QCOMPARE(model.referenceRanks().size(), 7);
-        QCOMPARE(model.rankCache.size(), 7);
+        QCOMPARE(model.rankCache().size(), 7);
     }
 
     void logoutDuringLoadingDropsTheLaterResults()
@@ -276,7 +276,7 @@ private slots:
 
         QVERIFY(messages.values.isEmpty());
         QCOMPARE(model.rankLoadMessage(), shown);
-        QVERIFY(model.rankCache.isEmpty());
+        QVERIFY(model.rankCache().isEmpty());
         QVERIFY(model.referenceRanks().isEmpty());
         QVERIFY(!model.rankLoading());
         for (const StandinRequest &r : kugou->received(rankSongKey))
@@ -324,7 +324,7 @@ private slots:
             QCOMPARE(fetched.value->first().title, QStringLiteral("歌%1").arg(badHashes + 1));
             QCOMPARE(fetched.value->first().artist, QStringLiteral("歌手%1").arg(badHashes + 1));
         }
-        QVERIFY(model.rankCache.isEmpty()); // the cache is not the fetch's business
+        QVERIFY(model.rankCache().isEmpty()); // the cache is not the fetch's business
     }
 
     void shortPageFailsTheWholeRank()

@@ -105,12 +105,12 @@ private slots:
     {
         QFETCH(QString, query);
         auto model = loggedInModel();
-        const qint64 serial = model->referenceRequestSerial;
+        const qint64 serial = model->referenceRequestSerial();
         const QString source = model->referenceSource();
         model->setReferenceQuery(query);
         model->searchReferences();
         QVERIFY(!model->creativeBusy());
-        QCOMPARE(model->referenceRequestSerial, serial);
+        QCOMPARE(model->referenceRequestSerial(), serial);
         QCOMPARE(model->referenceSource(), source);
         QTest::qWait(50);
         QVERIFY(kugou->received(searchKey).isEmpty());
@@ -183,7 +183,7 @@ private slots:
         QTRY_COMPARE(kugou->inFlight(), 0);
         QTest::qWait(50);
 
-        QCOMPARE(model.rankCache.value(1).size(), 5);
+        QCOMPARE(model.rankCache().value(1).size(), 5);
         QCOMPARE(model.referenceSource(), QStringLiteral("搜索：晚风"));
         QCOMPARE(titlesOf(model.references()), QStringList({QStringLiteral("晚风"), QStringLiteral("晚风 (Live)")}));
     }
@@ -194,7 +194,7 @@ private slots:
         kugou->rankTree = QJsonArray{rankNode(1, QStringLiteral("榜1")), rankNode(2, QStringLiteral("榜2"))};
         kugou->rankSongs[1] = rankSongs(3, QStringLiteral("a"));
         auto model = loggedInModel();
-        QVERIFY(!model->rankCache.contains(2));
+        QVERIFY(!model->rankCache().contains(2));
 
         kugou->script(rankSongKey, rankPageAnswer(rankSongs(100, QStringLiteral("p1")), 250, 300));
         kugou->script(rankSongKey, rankPageAnswer(rankSongs(7, QStringLiteral("p2")), 250));
@@ -244,9 +244,9 @@ private slots:
     {
         auto model = loggedInModel(); // the stand-in serves no ranks
         QCOMPARE(model->selectedRank(), 0);
-        const qint64 serial = model->referenceRequestSerial;
+        const qint64 serial = model->referenceRequestSerial();
         model->loadRankSongs();
-        QCOMPARE(model->referenceRequestSerial, serial);
+        QCOMPARE(model->referenceRequestSerial(), serial);
         QTest::qWait(50);
         QVERIFY(kugou->received(rankSongKey).isEmpty());
     }

@@ -49,9 +49,9 @@ private slots:
     void folderChooserIsInstalled()
     {
         AppModel model;
-        QVERIFY(!model.folderChooser);
+        QVERIFY(!model.folderChooser());
         installSystemPrompts(model);
-        QVERIFY(bool(model.folderChooser));
+        QVERIFY(bool(model.folderChooser()));
     }
 };
 

@@ -32,12 +32,18 @@ bool FanqieJobStore::update(const QString &id, const std::function<void(FanqieUp
     const qsizetype row = indexOf(id);
     if (row < 0)
         return false;
+    updateAt(row, change);
+    return true;
+}
+
+void FanqieJobStore::updateAt(qsizetype row, const std::function<void(FanqieUploadJob &)> &change)
+{
     FanqieUploadJob &job = m_jobs[row];
+    const QString id = job.id;
     change(job);
     job.id = id;
     Q_EMIT rowChanged(row);
     Q_EMIT changed();
-    return true;
 }
 
 void FanqieJobStore::append(const FanqieUploadJob &job)

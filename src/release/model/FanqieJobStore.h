@@ -28,6 +28,7 @@ public:
 
     // Changes the job with this id in place; false when there is none. The id never changes.
     bool update(const QString &id, const std::function<void(FanqieUploadJob &)> &change);
+    void updateAt(qsizetype row, const std::function<void(FanqieUploadJob &)> &change);
     void append(const FanqieUploadJob &job);
     bool remove(const QString &id);
     // Replaces the whole list (a load, or a pass over every job).

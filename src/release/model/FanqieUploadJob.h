@@ -71,6 +71,12 @@ struct FanqieUploadJob
     static inline const QString releasedMark = QStringLiteral("已发行");
 
     bool isReleased() const;
+
+    // Names the job with a random suffix not among excluding (version 0: its own title), when it is
+    // in a renamable state and has no official work id.
+    void applyRandomNaming(const QSet<QString> &excluding, const QStringList &pool);
+    // Names the job with the custom suffixes (version 0: no suffix, later versions: second).
+    void applyNaming(const QString &first, const QString &second);
     bool isPaused() const { return automaticUploadPaused.value_or(false); }
 
     // Throws json::DecodeError when a required key is missing or a key holds a value of the wrong type.

@@ -1,5 +1,9 @@
 #include "release/model/FanqieUploadManager.h"
 #include "base/AppIdentity.h"
+#include "base/Json.h"
+#include "release/model/ReleaseReceiptStore.h"
+
+#include <QFileInfo>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -43,24 +47,65 @@ void FanqieUploadManager::log(const QString &text)
     Q_EMIT logLine(text);
 }
 
-void FanqieUploadManager::persist()
+void FanqieUploadManager::keepDamagedJobsFileAside()
 {
+    if (!m_jobsFileDamaged)
+        return;
+    m_jobsFileDamaged = false;
+    const QString aside = json::keepUnreadableAside(jobsURL());
+    const QString text = QStringLiteral("发行任务文件无法读取，原文件已另存为 ") + aside;
+    setMessage(text);
+    log(text);
+}
+
+bool FanqieUploadManager::persist()
+{
+    keepDamagedJobsFileAside();
     if (const QString error = m_stores.jobs.flush(); !error.isEmpty()) {
         const QString text = QStringLiteral("发行记录保存失败：") + error;
         setMessage(text);
         log(text);
+        return false;
     }
+    return true;
 }
 
 void FanqieUploadManager::persistOrThrow()
 {
+    keepDamagedJobsFileAside();
     if (const QString error = m_stores.jobs.flush(); !error.isEmpty())
         throw UploadError(QStringLiteral("发行记录保存失败：") + error);
 }
 
 void FanqieUploadManager::persistSoon()
 {
-    m_stores.jobs.saveSoon();
+    if (m_jobsFileDamaged)
+        persist();
+    else
+        m_stores.jobs.saveSoon();
+}
+
+void FanqieUploadManager::keepDamagedReceiptsAside()
+{
+    if (m_receiptsFileDamaged) {
+        m_receiptsFileDamaged = false;
+        log(QStringLiteral("发行凭据文件无法读取，原文件已另存为 ") + json::keepUnreadableAside(receiptsURL()));
+    }
+}
+
+void FanqieUploadManager::saveReceipts(const QMap<QString, QString> &receipts)
+{
+    keepDamagedReceiptsAside();
+    ReleaseReceiptStore::save(receipts, receiptsURL());
+    m_stores.receipts = receipts;
+}
+
+void FanqieUploadManager::confirmReceipts(const QStringList &jobIDs)
+{
+    keepDamagedJobsFileAside();
+    keepDamagedReceiptsAside();
+    QDir().mkpath(QFileInfo(jobsURL()).absolutePath());
+    ReleaseReceiptStore::confirm(jobIDs, jobs(), m_stores.receipts, receiptsURL(), jobsURL());
 }
 
 FanqieUploadJobList FanqieUploadManager::visibleJobs() const

@@ -7,6 +7,7 @@
 #include "release/model/FanqieAccount.h"
 #include "release/model/FanqieJobStore.h"
 #include "release/model/FanqieUploadJob.h"
+#include "release/model/ReleaseNaming.h"
 #include "release/model/ReleaseWebView.h"
 #include "release/model/UploadBatch.h"
 
@@ -50,7 +51,7 @@ class FanqieUploadManager : public QObject
     HV_PROPERTY(qint64, releaseCoverSize, setReleaseCoverSize) = 1440;
     HV_PROPERTY(bool, automaticQueue, setAutomaticQueue) = false;
     HV_PROPERTY(bool, randomNaming, setRandomNaming) = true;
-    HV_PROPERTY(QString, suffixPoolText, setSuffixPoolText);
+    HV_PROPERTY(QString, suffixPoolText, setSuffixPoolText) = ReleaseNaming::scriptSuffixes().join(u'\n');
     HV_PROPERTY(QString, firstVersionSuffix, setFirstVersionSuffix);
     HV_PROPERTY(QString, secondVersionSuffix, setSecondVersionSuffix) = QStringLiteral("回响版");
     HV_PROPERTY(qint64, albumSongLimit, setAlbumSongLimit) = 10;
@@ -112,8 +113,8 @@ public:
     // "release-receipts.json" beside the jobs file.
     static QString receiptsURL();
     // Writes the jobs now. Never throws: a failure shows "发行记录保存失败：" + the reason in
-    // `message` and the log, and the next call writes again.
-    void persist();
+    // `message` and the log (false), and the next call writes again.
+    bool persist();
     // The writer of the steps that must not go on unrecorded: throws UploadError on failure.
     void persistOrThrow();
     // A write after the current burst of changes, for bookkeeping passes.
@@ -121,6 +122,39 @@ public:
 
     // Job id to "pending" or "confirmed".
     const QMap<QString, QString> &submissionReceipts() const { return m_stores.receipts; }
+    // Writes receipts (proving the write) and only then takes them over; throws PelloAppError. A
+    // damaged receipts file is kept aside before the first save.
+    void saveReceipts(const QMap<QString, QString> &receipts);
+    // Marks the jobs' receipts "confirmed" and writes receipts and jobs, proving both; throws.
+    void confirmReceipts(const QStringList &jobIDs);
+
+    // ---- settings of the current account ----------------------------------------------------
+    // The cleaned suffix pool parsed from suffixPoolText.
+    QStringList suffixPool() const;
+    // Writes the settings into the selected account and its musician profile, then the accounts.
+    void saveCurrentProfile();
+    // Copies the selected account's stored values into the settings; writes nothing.
+    void loadProfile();
+    // Stores the accounts under "fanqieAccounts".
+    void persistAccounts();
+    static QString signingIdentityLabel(const std::optional<QString> &identity);
+    QString contractAuthorizationLabel() const;
+    // Set while a profile is loaded in bulk: the settings' observers then save nothing.
+    bool switchingAccount() const { return m_switchingAccount; }
+
+    // ---- naming -----------------------------------------------------------------------------
+    // The suffix of a new version of a song in an account, from the stored account settings; none
+    // when no name is free.
+    std::optional<QString> suffixForNewVersion(const QString &recordID, const QString &accountID, qint64 version) const;
+    void restoreFirstVersionNames();
+    void applyPendingNaming();
+
+    // ---- lyrics -----------------------------------------------------------------------------
+    // The first non-blank UTF-8 lyrics file for a song, or none. Reads the file system only.
+    static std::optional<QString> findLyrics(const QString &title, const QString &audioPath,
+                                             const QString &sourceFolder);
+    // Fills the empty lyrics of every job from files beside the songs; returns how many.
+    int refreshMissingLyrics();
 
     // The jobs the release pages list for the selected account.
     FanqieUploadJobList visibleJobs() const;
@@ -152,6 +186,15 @@ private:
     void log(const QString &text);
     // The start-up steps, in order; run once by the constructor.
     void startUp();
+    FanqieAccountList readAccounts();
+    std::optional<FanqieUploadJobList> readStoredJobs();
+    FanqieUploadJobList repairedJobs(const FanqieUploadJobList &stored, const QString &selected);
+    void observeSettings();
+    // authorizationJobIDs and contractAuthorizationMode from the selected account's jobs.
+    void refreshAuthorizationState();
+    // Keeps a damaged jobs file aside before the first write replaces it.
+    void keepDamagedJobsFileAside();
+    void keepDamagedReceiptsAside();
 
     // Long-lived data: the jobs of every account and the release receipts.
     struct Stores
@@ -199,8 +242,12 @@ private:
     FileChooserState m_fileChooser;
     QStringList m_authorizationJobIDs;
     std::shared_ptr<ReleaseWebView> m_webView;
-    // Set while a profile is loaded in bulk: the settings' observers then save nothing.
     bool m_switchingAccount = false;
+    // The contract settings as last assigned, to tell a changed value from a repeated one.
+    std::pair<QString, QString> m_contractSettings;
+    // The stored files exist but could not be read: they are kept aside before being replaced.
+    bool m_jobsFileDamaged = false;
+    bool m_receiptsFileDamaged = false;
     // The batch upload in progress, if any.
     std::unique_ptr<UploadBatch> m_batch;
 };

@@ -1,9 +1,296 @@
+// The release manager's start-up: accounts, receipts, profile and the repair of the stored jobs.
+#include "base/AppIdentity.h"
+#include "base/Clock.h"
+#include "base/Json.h"
+#include "base/Settings.h"
 #include "release/model/FanqieUploadManager.h"
+#include "release/model/ReleaseNaming.h"
+#include "release/model/ReleaseReceiptStore.h"
+#include "release/model/SongArtifactStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace hv {
 
+namespace {
+
+const QString inProgress = QStringLiteral("处理中");
+
+bool confirmedOfficially(const QString &state)
+{
+    return FanqieUploadJob::releasedStates().contains(state);
+}
+
+bool markedReleased(const FanqieUploadJob &job)
+{
+    return job.releaseMark == FanqieUploadJob::releasedMark;
+}
+
+// An undecodable account list would be replaced by the start-up save: keep its bytes in a file.
+QString keepAccountsAside(const QByteArray &raw)
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = QDir(support).filePath(identity::productFolder);
+    QDir().mkpath(folder);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = QDir(folder).filePath(QStringLiteral("fanqieAccounts.无法读取-%1.json").arg(stamp));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("fanqieAccounts.无法读取-%1-%2.json").arg(stamp).arg(n));
+    return json::writeAtomically(path, raw).isEmpty() ? path : QString();
+}
+
+QString removeBrackets(QString text)
+{
+    return text.remove(u'（').remove(u'）').remove(u'(').remove(u')');
+}
+
+} // namespace
+
+FanqieAccountList FanqieUploadManager::readAccounts()
+{
+    Settings settings;
+    const auto raw = settings.data(QStringLiteral("fanqieAccounts"));
+    FanqieAccountList list;
+    if (raw) {
+        try {
+            list = decodeFanqieAccounts(*raw);
+        } catch (const json::DecodeError &e) {
+            const QString aside = keepAccountsAside(*raw);
+            log(QStringLiteral("发行账号设置无法读取（%1），原值已另存为 %2").arg(QString::fromUtf8(e.what()), aside));
+        }
+    }
+    if (list.isEmpty())
+        list = {FanqieAccount::make(1)};
+    for (FanqieAccount &a : list) {
+        if (!a.aiDefaultNoApplied.value_or(false)) {
+            a.isAIWork = false;
+            a.aiDefaultNoApplied = true;
+        }
+        if (a.suffixPool)
+            a.suffixPool->removeIf([](const QString &s) { return removeBrackets(s).trimmed() == ReleaseNaming::noSuffix; });
+    }
+    return list;
+}
+
+std::optional<FanqieUploadJobList> FanqieUploadManager::readStoredJobs()
+{
+    const QString path = jobsURL();
+    const QFileInfo info(path);
+    std::optional<QByteArray> data;
+    if (info.exists() || info.isSymLink()) {
+        QFile file(path);
+        if (!info.isDir() && file.open(QIODevice::ReadOnly)) {
+            data = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                data.reset();
+        }
+        if (!data)
+            m_jobsFileDamaged = true; // unreadable: kept aside before the first write replaces it
+    }
+    if (!data)
+        data = Settings().data(QStringLiteral("fanqieUploadJobs"));
+    if (!data)
+        return std::nullopt;
+    try {
+        return decodeFanqieUploadJobs(*data);
+    } catch (const json::DecodeError &e) {
+        if (!m_jobsFileDamaged && (info.exists() || info.isSymLink())) {
+            m_jobsFileDamaged = true;
+            log(QStringLiteral("发行任务文件无法解析（%1）：%2；写入前会先另存原文件").arg(QString::fromUtf8(e.what()), path));
+        }
+        return std::nullopt;
+    }
+}
+
 void FanqieUploadManager::startUp()
 {
+    // Steps 2 to 5: accounts, their migrations and the selected account; no observer runs yet.
+    const FanqieAccountList list = readAccounts();
+    const QString stored = Settings().string(QStringLiteral("fanqieSelectedAccountID"), QString());
+    QString selected = list.first().id;
+    for (const FanqieAccount &a : list)
+        if (a.id == stored) {
+            selected = a.id;
+            break;
+        }
+    setAccounts(list);
+    setSelectedAccountID(selected);
+
+    // Step 6: the current account's web view (kept out of the parked views).
+    m_webView = m_factories.webView(selected);
+
+    // Step 7: from here on the settings' observers run.
+    observeSettings();
+
+    // Step 8: receipts.
+    const ReleaseReceiptStore::Loaded receipts = ReleaseReceiptStore::read(receiptsURL());
+    m_stores.receipts = receipts.receipts;
+    m_receiptsFileDamaged = receipts.damaged;
+
+    // Steps 10 and 11.
+    loadProfile();
+    persistAccounts();
+
+    // Steps 12 to 18.
+    if (const std::optional<FanqieUploadJobList> stored = readStoredJobs()) {
+        m_stores.jobs.reset(repairedJobs(*stored, selected));
+        persist();
+    } else if (m_jobsFileDamaged) {
+        setMessage(QStringLiteral("发行任务文件无法读取，已保留原文件：") + jobsURL());
+    }
+
+    // Step 19.
+    refreshAuthorizationState();
+}
+
+void FanqieUploadManager::refreshAuthorizationState()
+{
+    QStringList ids;
+    QSet<QString> modes;
+    for (const FanqieUploadJob &job : jobs()) {
+        if (job.accountID != selectedAccountID() || job.state != QStringLiteral("等待授权") || job.isPaused()
+            || job.officialWorkID)
+            continue;
+        ids << job.id;
+        if (job.authorizationMode)
+            modes.insert(*job.authorizationMode);
+    }
+    m_authorizationJobIDs = ids;
+    setContractAuthorizationMode(modes.size() == 1 ? std::optional<QString>(*modes.begin()) : std::nullopt);
+}
+
+FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList &stored, const QString &selected)
+{
+    const QString S = selected;
+    const auto accountOf = [&](const FanqieUploadJob &j) { return j.accountID.value_or(S); };
+    const auto songKey = [](const QString &account, const QString &recordID) { return account + u'\n' + recordID; };
+
+    // Jobs of D by song and account (a missing account counting as S), for the naming repairs.
+    QHash<QString, QList<qsizetype>> versionsOfSong;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        versionsOfSong[songKey(accountOf(stored[i]), stored[i].recordID)].append(i);
+
+    // Step 13: batches interrupted in the middle of their upload.
+    QSet<QString> interrupted;
+    for (const FanqieUploadJob &j : stored) {
+        if (!j.uploadBatchID || j.isPaused())
+            continue;
+        if (j.state == inProgress
+            || (j.scheduledUpload.value_or(false)
+                && (j.materialSubmissionStarted.value_or(false) || j.state == QStringLiteral("待网页提交"))))
+            interrupted.insert(*j.uploadBatchID);
+    }
+
+    // Step 14: the job steps.
+    FanqieUploadJobList jobs;
+    jobs.reserve(stored.size());
+    const QDateTime now = hv::clock().now();
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        FanqieUploadJob j = stored[i];
+        if (!j.accountID)
+            j.accountID = S;
+        const bool ofInterruptedBatch = j.uploadBatchID && interrupted.contains(*j.uploadBatchID)
+                                        && !markedReleased(j);
+        if (ofInterruptedBatch && !confirmedOfficially(j.state))
+            j.automaticUploadPaused = true;
+        if (j.state == inProgress) {
+            j.state = QStringLiteral("待核对");
+            j.automaticUploadPaused = true;
+            j.detail = QStringLiteral("上次上传中断；请核对番茄草稿或作品记录后再操作，避免重复上传");
+        }
+        if (ofInterruptedBatch && j.scheduledUpload.value_or(false) && !confirmedOfficially(j.state)
+            && !j.automaticRetryAfter)
+            j.automaticRetryAfter = now;
+        if (!j.baseTitle) {
+            QSet<QString> excluded;
+            for (qsizetype k : versionsOfSong.value(songKey(*j.accountID, j.recordID)))
+                if (stored[k].version != j.version)
+                    excluded.insert(stored[k].namingSuffix.value_or(QString()));
+            j.applyRandomNaming(excluded, ReleaseNaming::scriptSuffixes());
+        }
+        const QString songTitle = j.baseTitle.value_or(j.title);
+        if (j.lyrics.trimmed().isEmpty()) {
+            if (const auto found = findLyrics(songTitle, j.audioPath, {})) {
+                j.lyrics = *found;
+                if (j.state == QStringLiteral("待上传") || j.state == QStringLiteral("资料不全")) {
+                    j.state = QStringLiteral("待上传");
+                    j.detail = QStringLiteral("已找到同名歌词，等待上传");
+                }
+            }
+        }
+        if (QFileInfo(j.audioPath).isFile()) {
+            try {
+                SongArtifactStore::saveCompanions(songTitle, j.lyrics, QFileInfo(j.audioPath).absolutePath());
+            } catch (const std::exception &) {
+                // a lyrics file that cannot be written is written again at the next start
+            }
+        }
+        ReleaseReceiptStore::restore(j, m_stores.receipts);
+        jobs.append(j);
+    }
+
+    // Step 15: two versions of one song never share a suffix they were given at this start.
+    QHash<QString, QSet<QString>> suffixesOfSong;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        FanqieUploadJob &j = jobs[i];
+        if (!j.namingSuffix)
+            continue;
+        QSet<QString> &used = suffixesOfSong[songKey(*j.accountID, j.recordID)];
+        if (used.contains(*j.namingSuffix) && !stored[i].baseTitle)
+            j.applyRandomNaming(used, ReleaseNaming::scriptSuffixes());
+        used.insert(*j.namingSuffix);
+    }
+
+    // Step 16: unfilled placeholders and second versions that still bear the first one's title.
+    if (randomNaming()) {
+        static const QRegularExpression placeholder(QStringLiteral("[（(]后缀[0-9]+[）)]$"));
+        QHash<QString, QList<qsizetype>> jobsOfSong;
+        for (qsizetype i = 0; i < jobs.size(); ++i)
+            jobsOfSong[songKey(*jobs[i].accountID, jobs[i].recordID)].append(i);
+        const qsizetype count = jobs.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            FanqieUploadJob &j = jobs[i];
+            if (j.accountID != S || !FanqieUploadJob::uploadableStates().contains(j.state) || j.officialWorkID)
+                continue;
+            const QList<qsizetype> siblings = jobsOfSong.value(songKey(*j.accountID, j.recordID));
+            bool needsRepair = placeholder.match(j.title).hasMatch();
+            if (!needsRepair && j.version >= 1)
+                for (qsizetype k : siblings)
+                    if (k != i && jobs[k].version < j.version && jobs[k].title == j.title) {
+                        needsRepair = true;
+                        break;
+                    }
+            if (!needsRepair)
+                continue;
+            QSet<QString> excluded;
+            for (qsizetype k : siblings)
+                if (jobs[k].id != j.id)
+                    excluded.insert(jobs[k].namingSuffix.value_or(QString()));
+            j.applyRandomNaming(excluded, ReleaseNaming::scriptSuffixes());
+            j.state = QStringLiteral("待上传");
+            j.detail = QStringLiteral("正式随机发行后缀已固定，等待预检");
+        }
+    }
+
+    // Step 17: suffixes stored with brackets.
+    static const QSet<QString> bracketRepairStates{QStringLiteral("待上传"),   QStringLiteral("资料不全"),
+                                                   QStringLiteral("预检通过"), QStringLiteral("待核对"),
+                                                   QStringLiteral("待网页提交"), QStringLiteral("需在 Chrome 上传")};
+    for (FanqieUploadJob &j : jobs) {
+        if (j.accountID != S || j.officialWorkID || !bracketRepairStates.contains(j.state) || !j.namingSuffix
+            || removeBrackets(*j.namingSuffix) == *j.namingSuffix)
+            continue;
+        j.namingSuffix = ReleaseNaming::suffix(*j.namingSuffix);
+        j.title = ReleaseNaming::title(j.baseTitle.value_or(j.title), *j.namingSuffix);
+        j.state = QStringLiteral("待上传");
+        j.detail = QStringLiteral("未提交作品名称已规范为中文括号后缀，将重新准备官方上传表单");
+    }
+    return jobs;
 }
 
 } // namespace hv

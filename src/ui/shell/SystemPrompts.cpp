@@ -27,7 +27,7 @@ void installSystemPrompts(AppModel &model)
 {
     QObject::connect(&model, &AppModel::alertRequested, &model,
                      [](const QString &message) { showModelAlert(message, QApplication::activeWindow()); });
-    model.folderChooser = [](const FolderRequest &request) -> std::optional<QString> {
+    model.setFolderChooser([](const FolderRequest &request) -> std::optional<QString> {
         QFileDialog dialog(QApplication::activeWindow(), request.title);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -35,7 +35,7 @@ void installSystemPrompts(AppModel &model)
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().first();
-    };
+    });
 }
 
 } // namespace hv

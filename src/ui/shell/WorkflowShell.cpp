@@ -3,6 +3,7 @@
 #include "app/WorkflowHeartbeat.h"
 #include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/release/ReleaseWebEngineView.h"
 #include "ui/release/FanqieUploadPage.h"
 #include "ui/shell/HiddenRecords.h"
 #include "ui/shell/PageRegistry.h"
@@ -114,8 +115,10 @@ WorkflowShell::~WorkflowShell() = default;
 
 FanqieUploadManager *WorkflowShell::fanqie()
 {
-    if (!m_fanqie)
-        m_fanqie = new FanqieUploadManager(this);
+    if (!m_fanqie) {
+        m_fanqie = new FanqieUploadManager({makeReleaseWebEngineView, {}}, this);
+        connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
+    }
     return m_fanqie;
 }
 
