@@ -2,6 +2,8 @@
 
 #include "base/Errors.h"
 #include "base/Property.h"
+#include "release/browser/ChromeSession.h"
+#include "release/browser/ReleaseSite.h"
 #include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
 #include "release/model/FanqieAccount.h"
@@ -24,9 +26,11 @@
 
 namespace hv {
 
-// The connection to one release account's dedicated Chromium (the browser layer defines it).
-class ChromeUploadSession;
-using ChromeSessionFactory = std::function<std::shared_ptr<ChromeUploadSession>(const QString &accountID)>;
+// The connection to one release account's dedicated Chromium: the browser layer's session, or a
+// scripted fake in core tests.
+using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
+// The open panel of the release cover: a file path, or nothing when the user cancelled.
+using CoverChooser = std::function<std::optional<QString>()>;
 
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
 // workflow frame makes one per sign-in and hands it to the release pages. Its construction runs the
@@ -95,7 +99,10 @@ public:
     struct Factories
     {
         ReleaseWebViewFactory webView;
+        // Empty: the dedicated Chromium of each account, at the configured site.
         ChromeSessionFactory chromeSession;
+        // The windows' open panel "选择番茄音乐上传封面" (JPEG and PNG only); empty: no panel.
+        CoverChooser coverChooser;
     };
 
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -165,6 +172,28 @@ public:
     ReleaseWebView *webView() const { return m_webView.get(); }
     Q_SIGNAL void webViewChanged();
 
+    // ---- the Chrome bridge --------------------------------------------------------------------
+    // The session of the selected account; made on first use and kept for the manager's life.
+    ChromeSession &chrome();
+    std::shared_ptr<ChromeSession> chromeShared();
+    // Evaluates a page script in the selected account's Chrome; sets chromeConnected on success.
+    QCoro::Task<std::optional<QJsonValue>> javaScript(QString script,
+        std::chrono::milliseconds timeout = ChromeSession::defaultCommandTimeout);
+    // The Chrome status page, in the current web view.
+    void renderChromeConnectionInfo();
+    void reloadPortal();
+    void openArtistProfiles();
+    void chooseCover();
+    // Reads the account's musicians from the creator site.
+    void collectMusicianInfo();
+    // The creator site's upload page; empty while no site host is configured.
+    QUrl fanqiePortal() const;
+    const ReleaseSite &releaseSite() const { return m_site; }
+    // The hint shown when a cover is refused.
+    static QString coverHint();
+    // Whether a cover file may be uploaded: at most 10 MiB, a square image of at least 1440 pixels.
+    static bool acceptableCover(const QString &path);
+
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
     // Queues the versions of finished songs where the selected account queues new songs on its own.
@@ -215,7 +244,7 @@ private:
     // parked contracts, and the accounts whose Chrome must be signed in again.
     struct AccountSessions
     {
-        QHash<QString, std::shared_ptr<ChromeUploadSession>> chrome;
+        QHash<QString, std::shared_ptr<ChromeSession>> chrome;
         QHash<QString, std::shared_ptr<ReleaseWebView>> webViews;
         QHash<QString, ContractState> contracts;
         QSet<QString> loginRequired;
@@ -236,6 +265,7 @@ private:
     };
 
     Factories m_factories;
+    ReleaseSite m_site = ReleaseSite::fromSettings();
     Stores m_stores;
     AccountSessions m_sessions;
     QueueState m_queue;

@@ -11,6 +11,7 @@
 #include "ui/shell/Theme.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -116,7 +117,13 @@ WorkflowShell::~WorkflowShell() = default;
 FanqieUploadManager *WorkflowShell::fanqie()
 {
     if (!m_fanqie) {
-        m_fanqie = new FanqieUploadManager({makeReleaseWebEngineView, {}}, this);
+        m_fanqie = new FanqieUploadManager({makeReleaseWebEngineView, {}, [this]() -> std::optional<QString> {
+                                                const QString path = QFileDialog::getOpenFileName(
+                                                    this, QStringLiteral("选择番茄音乐上传封面"), QString(),
+                                                    QStringLiteral("PNG/JPG (*.png *.jpg *.jpeg)"));
+                                                return path.isEmpty() ? std::nullopt : std::optional(path);
+                                            }},
+                                           this);
         connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }
     return m_fanqie;
