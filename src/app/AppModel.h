@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -28,6 +29,7 @@ class QMediaPlayer;
 
 namespace hv {
 
+class FanqieUploadManager;
 struct CacheCleanupPlan;
 struct CreativeBatchSnapshot;
 
@@ -37,6 +39,17 @@ using OptionalString = std::optional<QString>;
 using OptionalReferenceSong = std::optional<ReferenceSong>;
 using OptionalReferenceRank = std::optional<ReferenceRank>;
 using RankCache = QMap<qint64, QList<ReferenceSong>>;
+
+// What the scheduler hands a daily run task when it starts it.
+struct DailyRunStart
+{
+    qsizetype runIndex = -1; // the run's position in dailyRuns when the task was started
+    DailyMusicPlan plan;     // the plan as it stood then
+    QString runID;
+    QString day;
+    QDateTime startedAt;
+    CancelToken token;       // cancelled only by skipping the batch
+};
 
 // The one application model: state of the shell, the generation pipeline, the Kugou client,
 // creative writing and daily plans. Each subsystem defines its member functions in its own folder.
@@ -152,6 +165,8 @@ public:
     const StringMap &usedTopicRequests() const { return m_usedTopicRequests; }
     void setUsedTopicRequests(StringMap requests) { m_usedTopicRequests = std::move(requests); }
     const RankCache &rankCache() const { return m_rankCache; }
+    // The plan whose daily run task works now.
+    const OptionalString &activeDailyPlanID() const { return m_activeDailyPlanID; }
     const QString &rankLoadEpoch() const { return m_rankLoadEpoch; }
     qint64 referenceRequestSerial() const { return m_referenceRequestSerial; }
 
@@ -349,8 +364,49 @@ public:
     void saveDailyState();
     // The date key of a day in local time: "%04d-%02d-%02d".
     static QString dailyDay(const QDateTime &date);
+    // Where a plan's batch of day is saved: outputFolder/每日任务/account/musician/day, each of the three
+    // outside values made one clean path component.
+    static QString dailyOutputFolder(const DailyMusicPlan &plan, const QString &day);
     // One scheduler pass: starts the runs that are due (forceID runs that plan now); returns at once.
     void processDailyPlans(const OptionalString &forceID = std::nullopt);
+    // Queues every enabled plan of this account that has not been submitted today, then runs a pass.
+    void startAllDailyPlans();
+    // Makes the plan's run for day when missing, and a placeholder record for each of its songs.
+    void prepareDailyRecords(const DailyMusicPlan &plan, const QString &day, const QDateTime &now);
+    // Gives given-up songs of the plans' latest batches a fresh slot; true when one was replaced.
+    bool replenishFailedDailySongs();
+
+    // The plan operations of the daily page; each saves before it returns and reports in dailyMessage.
+    bool saveDailyPlan(const DailyMusicPlan &plan);
+    void addDailyPlan(const QString &accountID, const QString &musicianID, const QString &musicianName, qint64 hour,
+                      qint64 minute, qint64 count, bool autoUpload, bool useRank);
+    void removeDailyPlan(const QString &planID);
+    void toggleDailyPlan(const QString &planID);
+    void pausePlansForDeletedAccount(const QString &accountID);
+    void startArtistPlan(const QString &planID);
+    void arrangeSelectedNewBatches(const FanqieUploadManager &manager);
+    void retryDailyPlan(const QString &planID, const OptionalString &runID = std::nullopt);
+    void skipArtistBatch(const QString &planID);
+
+    // The body of a daily run; the scheduler performs the end-of-run steps after it. Tests put a
+    // scripted body in its place; empty means runDailyTask.
+    using DailyRunBody = std::function<QCoro::Task<>(DailyRunStart)>;
+    DailyRunBody dailyRunBody;
+    QCoro::Task<> runDailyTask(DailyRunStart start);
+
+private:
+    bool dailyPlanOfAccount(const DailyMusicPlan &plan) const;
+    // Signed in, and no daily run, creative submission or TXT-folder batch at work.
+    bool dailyWorkAllowed() const;
+    // The plan's executionDay, else today.
+    QString workingDay(const QString &planID, const QString &today) const;
+    DailyMusicPlan *accountPlan(const QString &planID);
+    void queueDailyPlan(const QString &planID);
+    void startDailyPlan(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &resumed, bool isCandidate,
+                        const QDateTime &now);
+    QCoro::Task<> launchDailyRun(DailyRunStart start);
+
+public:
 
 signals:
     void lyricTemplateIDChanged();

@@ -1,6 +1,8 @@
 #include "release/model/FanqieUploadManager.h"
 #include "base/AppIdentity.h"
 #include "base/Json.h"
+#include "daily/DailyTaskPolicy.h"
+#include "generation/RecordStatus.h"
 #include "release/model/ReleaseReceiptStore.h"
 
 #include <QFileInfo>
@@ -115,6 +117,28 @@ FanqieUploadJobList FanqieUploadManager::visibleJobs() const
         if (job.accountID && *job.accountID == selectedAccountID())
             out.append(job);
     return out;
+}
+
+bool FanqieUploadManager::artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records,
+                                            bool autoUpload) const
+{
+    const QSet<QString> ids(run.requestIDs.cbegin(), run.requestIDs.cend());
+    if (!DailyTaskPolicy::readyToUpload(ids, records))
+        return false;
+    if (!autoUpload)
+        return true;
+    for (const GenerationRecord &record : records) {
+        if (!ids.contains(record.id) || record.status != RecordStatus::succeeded)
+            continue;
+        for (qint64 version = 0; version < record.audioFiles.size(); ++version) {
+            const bool released = std::any_of(jobs().cbegin(), jobs().cend(), [&](const FanqieUploadJob &job) {
+                return job.recordID == record.id && job.version == version && job.isReleased();
+            });
+            if (!released)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace hv

@@ -194,6 +194,10 @@ public:
     // Whether a cover file may be uploaded: at most 10 MiB, a square image of at least 1440 pixels.
     static bool acceptableCover(const QString &path);
 
+    // Whether a daily batch is finished: every song given up or saved in all its versions and, with
+    // automatic release, every saved version released under some job. No side effects.
+    bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
     // Queues the versions of finished songs where the selected account queues new songs on its own.

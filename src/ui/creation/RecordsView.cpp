@@ -1,18 +1,171 @@
 #include "ui/creation/RecordsView.h"
-#include "ui/shell/PlaceholderPage.h"
+#include "app/AppModel.h"
+#include "ui/creation/ButtonStrip.h"
+#include "ui/creation/RecordRowsModel.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/ViewPieces.h"
 
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace hv {
 
-RecordsView::RecordsView(AppModel &, QWidget *parent) : QWidget(parent)
+RecordsTableDelegate::RecordsTableDelegate(AppModel &app, const RecordRowsModel &model, QObject *parent)
+    : QStyledItemDelegate(parent), m_app(app), m_model(model)
+{
+}
+
+QStringList RecordsTableDelegate::versionEntries(int row) const
+{
+    const GenerationRecord &r = m_model.item(row);
+    return r.remoteAudioURLs && !r.remoteAudioURLs->isEmpty() ? *r.remoteAudioURLs : r.audioFiles;
+}
+
+QList<StripButton> RecordsTableDelegate::buttons(const QModelIndex &index) const
+{
+    QList<StripButton> out;
+    if (index.column() == RecordRowsModel::Play) {
+        const QStringList entries = versionEntries(index.row());
+        const OptionalString &playing = m_app.playingPath();
+        for (int i = 0; i < entries.size(); ++i)
+            out.append({playing && *playing == entries[i] ? QStringLiteral("暂停") : QStringLiteral("播放 %1").arg(i + 1)});
+    } else if (index.column() == RecordRowsModel::Actions) {
+        const GenerationRecord &r = m_model.item(index.row());
+        out.append({QStringLiteral("目录"), r.outputFolder.has_value()});
+        if (r.isWorkflow() && r.status != u"生成成功")
+            out.append({QStringLiteral("重试")});
+    }
+    return out;
+}
+
+QList<QRect> RecordsTableDelegate::buttonRects(const QRect &cell, const QModelIndex &index, const QFont &font) const
+{
+    return ButtonStrip::layout(cell, buttons(index), QFontMetrics(font));
+}
+
+void RecordsTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int column = index.column();
+    if (column == RecordRowsModel::Play || column == RecordRowsModel::Actions) {
+        const QList<StripButton> list = buttons(index);
+        painter->setFont(option.font);
+        ButtonStrip::paint(painter, list, ButtonStrip::layout(option.rect, list, option.fontMetrics));
+        return;
+    }
+    const GenerationRecord &r = m_model.item(index.row());
+    if (column != RecordRowsModel::Status || !r.error || r.error->isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The status with the error below it on one line.
+    painter->save();
+    const QRect area = option.rect.adjusted(4, 3, -4, -3);
+    painter->setPen(Theme::ink());
+    painter->setFont(option.font);
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, AppModel::publicText(r.status));
+    QFont small = textFont(TextStyle::Caption);
+    painter->setFont(small);
+    painter->setPen(Theme::muted());
+    const QString error = QFontMetrics(small).elidedText(AppModel::publicText(*r.error), Qt::ElideRight, area.width());
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignBottom, error);
+    painter->restore();
+}
+
+bool RecordsTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const QList<StripButton> list = buttons(index);
+    const int hit = ButtonStrip::hit(list, ButtonStrip::layout(option.rect, list, option.fontMetrics),
+                                     mouse->position().toPoint());
+    if (hit < 0)
+        return false;
+    press(index, hit);
+    return true;
+}
+
+void RecordsTableDelegate::press(const QModelIndex &index, int button)
+{
+    const GenerationRecord record = m_model.item(index.row());
+    if (index.column() == RecordRowsModel::Play)
+        m_app.togglePlayback(versionEntries(index.row()).at(button));
+    else if (button == 0)
+        m_app.openRecordFolder(record);
+    else
+        m_app.retryRecord(record);
+}
+
+RecordsView::RecordsView(AppModel &app, QWidget *parent)
+    : QWidget(parent), m_app(app), m_model(new RecordRowsModel(app, this))
 {
     setObjectName(QStringLiteral("RecordsView"));
+    setMinimumSize(820, 480);
     auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(24, 24, 24, 24);
-    auto *table = new PlaceholderPage(QStringLiteral("HALVORA · RECORDS"), QStringLiteral("任务中心"));
-    table->setObjectName(QStringLiteral("recordsTable"));
-    l->addWidget(table);
+    l->setContentsMargins(14, 14, 14, 14);
+    l->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(plainLabel(QStringLiteral("任务中心"), textFont(TextStyle::Title2, QFont::DemiBold), "ink"));
+    m_summary = plainLabel(QString(), textFont(TextStyle::Subheadline), "muted");
+    m_summary->setObjectName(QStringLiteral("recordsSummary"));
+    header->addWidget(m_summary);
+    header->addStretch(1);
+    m_outcome = plainLabel(QString(), textFont(TextStyle::Subheadline), "muted");
+    m_outcome->setObjectName(QStringLiteral("recordsOutcome"));
+    header->addWidget(m_outcome);
+    auto *sync = new QPushButton(QStringLiteral("立即同步"));
+    sync->setObjectName(QStringLiteral("syncNow"));
+    connect(sync, &QPushButton::clicked, this, [this] { m_app.refreshRecords(); });
+    header->addWidget(sync);
+    l->addLayout(header);
+
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("recordsTable"));
+    m_table->setModel(m_model);
+    m_delegate = new RecordsTableDelegate(app, *m_model, m_table);
+    m_table->setItemDelegate(m_delegate);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setSortingEnabled(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(44);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView *columns = m_table->horizontalHeader();
+    const int widths[] = {150, 220, 200, 90, 170, 150};
+    for (int c = 0; c < RecordRowsModel::ColumnCount; ++c) {
+        columns->setSectionResizeMode(c, QHeaderView::Fixed);
+        m_table->setColumnWidth(c, widths[c]);
+    }
+    columns->setStretchLastSection(true);
+    l->addWidget(m_table, 1);
+
+    connect(&app, &AppModel::generationRecordsChanged, this, &RecordsView::updateSummary);
+    // Only the play cells depend on what plays.
+    connect(&app, &AppModel::playingPathChanged, m_table->viewport(), qOverload<>(&QWidget::update));
+    updateSummary();
+}
+
+void RecordsView::updateSummary()
+{
+    qsizetype links = 0, saved = 0, succeeded = 0, failed = 0;
+    const GenerationRecordList &records = m_app.generationRecords();
+    for (const GenerationRecord &r : records) {
+        links += r.remoteAudioURLs ? r.remoteAudioURLs->size() : 0;
+        saved += r.audioFiles.size();
+        succeeded += r.status == u"生成成功";
+        failed += r.status.contains(u"失败") || r.status == u"已停止";
+    }
+    m_summary->setText(QStringLiteral("共 %1 首 · 已取链 %2 个版本 · 已保存 %3 个版本").arg(records.size()).arg(links).arg(saved));
+    m_outcome->setText(QStringLiteral("成功 %1 · 未成功 %2").arg(succeeded).arg(failed));
 }
 
 } // namespace hv

@@ -1,10 +1,40 @@
 #pragma once
 
+#include <QStyledItemDelegate>
 #include <QWidget>
+
+class QLabel;
+class QTableView;
 
 namespace hv {
 
 class AppModel;
+class RecordRowsModel;
+struct StripButton;
+
+// The status, play and action cells of the records window: painted, and clicked through the
+// delegate, so the table holds no widget per row.
+class RecordsTableDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    RecordsTableDelegate(AppModel &app, const RecordRowsModel &model, QObject *parent = nullptr);
+
+    // The buttons of a play or action cell and where they sit in the cell.
+    QList<StripButton> buttons(const QModelIndex &index) const;
+    QList<QRect> buttonRects(const QRect &cell, const QModelIndex &index, const QFont &font) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    QStringList versionEntries(int row) const;
+    void press(const QModelIndex &index, int button);
+
+    AppModel &m_app;
+    const RecordRowsModel &m_model;
+};
 
 // The content of the task-centre window "任务中心": every generation record in one table. It has
 // none of the task page's filters, search or hide list.
@@ -13,6 +43,19 @@ class RecordsView : public QWidget
     Q_OBJECT
 public:
     explicit RecordsView(AppModel &app, QWidget *parent = nullptr);
+
+    QTableView *table() const { return m_table; }
+    RecordsTableDelegate *delegate() const { return m_delegate; }
+
+private:
+    void updateSummary();
+
+    AppModel &m_app;
+    RecordRowsModel *m_model;
+    QTableView *m_table;
+    RecordsTableDelegate *m_delegate;
+    QLabel *m_summary;
+    QLabel *m_outcome;
 };
 
 } // namespace hv

@@ -1,11 +1,205 @@
 #include "ui/creation/TaskPage.h"
-#include "ui/shell/PageRegistry.h"
+#include "app/AppModel.h"
+#include "ui/creation/LazyRowView.h"
+#include "ui/creation/RecordRowsModel.h"
+#include "ui/creation/RecordSelectionBar.h"
+#include "ui/creation/TaskFilter.h"
+#include "ui/creation/TaskRow.h"
+#include "ui/shell/Desktop.h"
+#include "ui/shell/HiddenRecords.h"
+#include "ui/shell/PageContext.h"
+#include "ui/shell/PageState.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/ViewPieces.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace hv {
 
-TaskPage::TaskPage(const PageContext &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("RECORDS"), PageRegistry::find(QStringLiteral("tasks"))->label, parent)
+TaskPage::TaskPage(const PageContext &context, QWidget *parent)
+    : QWidget(parent),
+      m_context(context),
+      m_records(new RecordRowsModel(context.app, this)),
+      m_proxy(new TaskFilterProxy(this))
 {
+    m_proxy->setSourceModel(m_records);
+    PageState &state = m_context.state;
+
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(14);
+    l->addWidget(header());
+
+    auto *filters = new QHBoxLayout;
+    auto *search = new QLineEdit(state.taskSearch());
+    search->setObjectName(QStringLiteral("taskSearch"));
+    search->setPlaceholderText(QStringLiteral("搜索歌名或任务号"));
+    connect(search, &QLineEdit::textChanged, &state, &PageState::setTaskSearch);
+    filters->addWidget(search, 1);
+    filters->addWidget(plainLabel(QStringLiteral("状态"), textFont(TextStyle::Subheadline), "ink"));
+    auto *filter = new QComboBox;
+    filter->setObjectName(QStringLiteral("taskFilter"));
+    filter->addItems(TaskFilter::choices());
+    filter->setCurrentText(state.taskFilter());
+    filter->setFixedWidth(150);
+    connect(filter, &QComboBox::currentTextChanged, &state, &PageState::setTaskFilter);
+    filters->addWidget(filter);
+    l->addLayout(filters);
+
+    m_bar = new RecordSelectionBar(context, false);
+    l->addWidget(m_bar);
+
+    m_noRecords = emptyState(QStringLiteral("还没有任务。从原创、仿写或流水线创建作品后，进度会出现在这里。"));
+    m_noRecords->setObjectName(QStringLiteral("noTasks"));
+    l->addWidget(m_noRecords);
+    m_noMatches = emptyState(QStringLiteral("没有符合条件的任务"));
+    m_noMatches->setObjectName(QStringLiteral("noMatches"));
+    l->addWidget(m_noMatches);
+
+    m_list = new LazyRowView([this](const QModelIndex &index) { return makeRow(index.row()); },
+                             [this](const QModelIndex &index) {
+                                 const GenerationRecord &r = m_proxy->record(index.row());
+                                 return TaskRow::estimatedHeight(r, m_expanded.contains(r.id)) + 44;
+                             });
+    m_list->setObjectName(QStringLiteral("taskList"));
+    m_list->setSpacing(5);
+    m_list->setModel(m_proxy);
+    l->addWidget(m_list, 1);
+    l->addStretch(); // keeps the empty states at the top while the list is hidden
+
+    connect(&state, &PageState::taskSearchChanged, this, &TaskPage::applyCriteria);
+    connect(&state, &PageState::taskFilterChanged, this, &TaskPage::applyCriteria);
+    connect(&m_context.hidden, &HiddenRecords::deletedTaskIDsChanged, this, &TaskPage::applyCriteria);
+    connect(&state, &PageState::selectedTaskIDsChanged, this, &TaskPage::updateTicks);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_proxy, signal, this, &TaskPage::refresh);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &TaskPage::refresh);
+    connect(m_records, &QAbstractItemModel::dataChanged, this, &TaskPage::refresh);
+    applyCriteria();
+}
+
+QWidget *TaskPage::header()
+{
+    auto *panel = new Surface;
+    auto *top = new QHBoxLayout;
+    top->addWidget(sectionTitle(QStringLiteral("全流程追踪"), QStringLiteral("全部创作任务")));
+    top->addStretch(1);
+    auto *open = new QPushButton(QStringLiteral("打开成品目录"));
+    open->setObjectName(QStringLiteral("openOutput"));
+    setRole(open, "tinted");
+    AppModel &app = m_context.app;
+    connect(open, &QPushButton::clicked, this, [&app] {
+        const QString folder = app.outputFolder();
+        QDir().mkpath(folder); // a folder that cannot be made is opened anyway
+        Desktop::openFolder(folder);
+    });
+    top->addWidget(open);
+    auto *sync = new QPushButton(QStringLiteral("立即同步"));
+    sync->setObjectName(QStringLiteral("syncNow"));
+    setRole(sync, "primary");
+    connect(sync, &QPushButton::clicked, this, [&app] { app.refreshRecords(); });
+    top->addWidget(sync);
+    panel->content()->addLayout(top);
+
+    auto *metrics = new QHBoxLayout;
+    metrics->addWidget(metric(QStringLiteral("生成任务"), "metric:records"), 1);
+    metrics->addWidget(metric(QStringLiteral("取得链接"), "metric:links"), 1);
+    metrics->addWidget(metric(QStringLiteral("已保存版本"), "metric:saved"), 1);
+    panel->content()->addLayout(metrics);
+    return panel;
+}
+
+QWidget *TaskPage::metric(const QString &label, const char *name)
+{
+    auto *tile = new QFrame;
+    setRole(tile, "tile");
+    auto *l = new QVBoxLayout(tile);
+    l->setContentsMargins(14, 10, 14, 10);
+    l->setSpacing(4);
+    l->addWidget(plainLabel(label, textFont(TextStyle::Caption), "muted"));
+    QLabel *value = plainLabel(QStringLiteral("0"), textFont(TextStyle::Title2, QFont::DemiBold), "ink");
+    value->setObjectName(QString::fromLatin1(name));
+    l->addWidget(value);
+    return tile;
+}
+
+QWidget *TaskPage::makeRow(int row)
+{
+    const GenerationRecord &record = m_proxy->record(row);
+    auto *panel = new Surface;
+    panel->content()->setContentsMargins(15, 15, 15, 15);
+    auto *line = new QHBoxLayout;
+    auto *tick = new QCheckBox;
+    tick->setObjectName(QStringLiteral("select"));
+    tick->setAccessibleName(QStringLiteral("选择 ") + record.title);
+    tick->setChecked(m_context.state.selectedTaskIDs().contains(record.id));
+    const QString id = record.id;
+    PageState &state = m_context.state;
+    connect(tick, &QCheckBox::toggled, this, [&state, id](bool on) {
+        StringSet ids = state.selectedTaskIDs();
+        on ? void(ids.insert(id)) : void(ids.remove(id));
+        state.setSelectedTaskIDs(ids);
+    });
+    line->addWidget(tick, 0, Qt::AlignTop);
+    auto *taskRow = new TaskRow(m_context, record, m_expanded.contains(id));
+    connect(taskRow, &TaskRow::expandedChanged, this, [this, panel](const QString &recordID, bool open) {
+        open ? void(m_expanded.insert(recordID)) : void(m_expanded.remove(recordID));
+        m_list->rowResized(panel);
+    });
+    line->addWidget(taskRow, 1);
+    panel->content()->addLayout(line);
+    return panel;
+}
+
+void TaskPage::applyCriteria()
+{
+    const PageState &state = m_context.state;
+    m_proxy->setCriteria(m_context.hidden.deletedTaskIDs(), state.taskSearch(), state.taskFilter());
+    refresh();
+}
+
+void TaskPage::refresh()
+{
+    const StringSet &hidden = m_context.hidden.deletedTaskIDs();
+    QSet<QString> all;
+    qsizetype links = 0;
+    qsizetype saved = 0;
+    for (const GenerationRecord &r : m_records->items()) {
+        if (hidden.contains(r.id))
+            continue;
+        all.insert(r.id);
+        links += r.remoteAudioURLs ? r.remoteAudioURLs->size() : 0;
+        saved += r.audioFiles.size();
+    }
+    QSet<QString> visible;
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        visible.insert(m_proxy->record(row).id);
+    findChild<QLabel *>(QStringLiteral("metric:records"))->setText(QString::number(all.size()));
+    findChild<QLabel *>(QStringLiteral("metric:links"))->setText(QString::number(links));
+    findChild<QLabel *>(QStringLiteral("metric:saved"))->setText(QString::number(saved));
+    m_bar->setIDs(visible, all);
+    m_noRecords->setVisible(all.isEmpty());
+    m_noMatches->setVisible(!all.isEmpty() && visible.isEmpty());
+    m_list->setVisible(!visible.isEmpty());
+}
+
+void TaskPage::updateTicks()
+{
+    const StringSet &ticked = m_context.state.selectedTaskIDs();
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        if (QWidget *w = m_list->rowWidget(row)) {
+            auto *tick = w->findChild<QCheckBox *>(QStringLiteral("select"));
+            const QSignalBlocker quiet(tick);
+            tick->setChecked(ticked.contains(m_proxy->record(row).id));
+        }
+    }
 }
 
 } // namespace hv

@@ -1,17 +1,44 @@
 #pragma once
 
-#include "ui/shell/PlaceholderPage.h"
+#include <QSet>
+#include <QWidget>
+
+class QLabel;
 
 namespace hv {
 
+class LazyRowView;
+class RecordRowsModel;
+class RecordSelectionBar;
+class TaskFilterProxy;
 struct PageContext;
 
-// The task centre "tasks": every generation record from submission to saved audio.
-class TaskPage : public PlaceholderPage
+// The task centre "tasks": every generation record from submission to saved audio, with counters,
+// search, status filter, the selection bar that hides records, and one row per listed record.
+class TaskPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit TaskPage(const PageContext &context, QWidget *parent = nullptr);
+
+    LazyRowView *list() const { return m_list; }
+
+private:
+    QWidget *header();
+    QWidget *metric(const QString &label, const char *name);
+    QWidget *makeRow(int row);
+    void applyCriteria();
+    void refresh();
+    void updateTicks();
+
+    const PageContext &m_context;
+    RecordRowsModel *m_records;
+    TaskFilterProxy *m_proxy;
+    RecordSelectionBar *m_bar = nullptr;
+    LazyRowView *m_list = nullptr;
+    QWidget *m_noRecords = nullptr;
+    QWidget *m_noMatches = nullptr;
+    QSet<QString> m_expanded; // records whose versions group is open, kept while rows come and go
 };
 
 } // namespace hv

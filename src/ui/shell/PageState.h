@@ -3,6 +3,7 @@
 #include "base/Property.h"
 #include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
+#include "ui/daily/LibraryCatalogue.h"
 
 #include <QObject>
 #include <QSet>
@@ -47,6 +48,8 @@ public:
     // The library scan: rescans the output folder for local songs that no record covers, into
     // discoveredRecords (defined with the library pages).
     void refreshLibrary();
+    // Every local audio version of the records and the discovered records (the library catalogue).
+    QList<LibraryTrack> libraryTracks() const;
 
 private:
     AppModel &m_app;

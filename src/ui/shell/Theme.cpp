@@ -122,6 +122,8 @@ QLineEdit[hvRole="darkInput"], QPlainTextEdit[hvRole="darkInput"], QTextEdit[hvR
     background: @field; color: @ink; border: 1px solid @line; border-radius: 9px; padding: 11px; }
 
 QFrame[hvRole="surface"] { background: @panel; border: 1px solid @line; border-radius: 18px; }
+QFrame[hvRole="card"] { background: @field; border: 1px solid @line; border-radius: 9px; }
+QFrame[hvRole="tile"] { background: @field; border: none; border-radius: 9px; }
 QFrame[hvRole="divider"] { background: @line; border: none; min-height: 1px; max-height: 1px; }
 QLabel[hvRole="emptyState"] { background: @field; color: @muted; border-radius: 11px; }
 QLabel[hvRole="ink"] { color: @ink; }

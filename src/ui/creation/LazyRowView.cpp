@@ -1,0 +1,149 @@
+#include "ui/creation/LazyRowView.h"
+
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace hv {
+
+namespace {
+
+// Sizes rows by their widget when they have one, else by the estimate; paints nothing itself.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    RowDelegate(LazyRowView *view, LazyRowView::Estimate estimate)
+        : QStyledItemDelegate(view), m_view(view), m_estimate(std::move(estimate))
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int width = option.rect.width() > 0 ? option.rect.width() : m_view->viewport()->width();
+        if (QWidget *w = m_view->indexWidget(index))
+            return {width, w->sizeHint().height()};
+        return {width, m_estimate(index)};
+    }
+    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    LazyRowView *m_view;
+    LazyRowView::Estimate m_estimate;
+};
+
+} // namespace
+
+LazyRowView::LazyRowView(Factory factory, Estimate estimate, QWidget *parent)
+    : QListView(parent), m_factory(std::move(factory))
+{
+    setItemDelegate(new RowDelegate(this, std::move(estimate)));
+    setUniformItemSizes(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setResizeMode(QListView::Adjust);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAutoFillBackground(false);
+}
+
+QWidget *LazyRowView::rowWidget(int row) const
+{
+    return model() ? indexWidget(model()->index(row, modelColumn())) : nullptr;
+}
+
+int LazyRowView::liveRowCount() const
+{
+    int n = 0;
+    for (int row = 0; model() && row < model()->rowCount(); ++row)
+        n += rowWidget(row) ? 1 : 0;
+    return n;
+}
+
+void LazyRowView::rowResized(QWidget *row)
+{
+    Q_UNUSED(row);
+    scheduleDelayedItemsLayout();
+}
+
+void LazyRowView::remakeRows()
+{
+    for (int row = 0; model() && row < model()->rowCount(); ++row)
+        drop(model()->index(row, modelColumn()));
+    scheduleSync();
+}
+
+void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    if (m_placing)
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        drop(model()->index(row, modelColumn()));
+    scheduleSync();
+}
+
+void LazyRowView::updateGeometries()
+{
+    QListView::updateGeometries();
+    scheduleSync();
+}
+
+void LazyRowView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    scheduleSync();
+}
+
+void LazyRowView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    scheduleSync();
+}
+
+void LazyRowView::scheduleSync()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncPending = false;
+        sync();
+    });
+}
+
+void LazyRowView::drop(const QModelIndex &index)
+{
+    if (QWidget *w = indexWidget(index)) {
+        m_placing = true;
+        setIndexWidget(index, nullptr);
+        m_placing = false;
+        w->hide();
+    }
+}
+
+void LazyRowView::sync()
+{
+    if (!model())
+        return;
+    const QRect area = viewport()->rect();
+    const int rows = model()->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn());
+        const QRect rect = visualRect(index);
+        const bool onScreen = rect.isValid() && rect.intersects(area);
+        if (!onScreen) {
+            drop(index);
+            continue;
+        }
+        if (indexWidget(index))
+            continue;
+        m_placing = true;
+        setIndexWidget(index, m_factory(index));
+        m_placing = false;
+    }
+}
+
+} // namespace hv

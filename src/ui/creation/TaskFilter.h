@@ -1,0 +1,41 @@
+#pragma once
+
+#include "generation/GenerationRecord.h"
+
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
+namespace hv {
+
+// The task page's search and status filter over the records.
+namespace TaskFilter {
+
+// The status filter's choices, in order.
+const QStringList &choices();
+// The search as typed (never trimmed; empty passes all), case-insensitive on the title, else the
+// job key; then the status filter.
+bool matches(const GenerationRecord &record, const QString &search, const QString &filter);
+
+} // namespace TaskFilter
+
+// The records that are not hidden and pass the search and the filter, over a RecordRowsModel.
+class TaskFilterProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setCriteria(const QSet<QString> &hidden, const QString &search, const QString &filter);
+    const GenerationRecord &record(int row) const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QSet<QString> m_hidden;
+    QString m_search;
+    QString m_filter = QStringLiteral("全部");
+};
+
+} // namespace hv

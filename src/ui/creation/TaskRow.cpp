@@ -1,0 +1,288 @@
+#include "ui/creation/TaskRow.h"
+#include "app/AppModel.h"
+#include "ui/creation/RecordRowsModel.h"
+#include "ui/shell/Desktop.h"
+#include "ui/shell/PageContext.h"
+#include "ui/shell/PageState.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/ViewPieces.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace hv {
+
+namespace {
+
+QPushButton *tinted(const QString &text, const char *name)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(QString::fromLatin1(name));
+    setRole(b, "tinted");
+    return b;
+}
+
+QLabel *caption(const QString &text, const char *role, const char *name = nullptr)
+{
+    QLabel *l = plainLabel(text, textFont(TextStyle::Caption), role);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// A stage chip: a dot and the title, in the accent when lit.
+QWidget *stage(const QString &title, bool ready)
+{
+    auto *chip = new QWidget;
+    chip->setObjectName(QStringLiteral("stage:") + title);
+    chip->setProperty("lit", ready);
+    auto *l = new QHBoxLayout(chip);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    auto *dot = new QLabel;
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(Theme::css(ready ? Theme::mint() : Theme::line())));
+    l->addWidget(dot);
+    l->addWidget(caption(title, ready ? "mint" : "muted"));
+    l->addStretch(1);
+    return chip;
+}
+
+qsizetype remoteCount(const GenerationRecord &r)
+{
+    return r.remoteAudioURLs ? r.remoteAudioURLs->size() : 0;
+}
+
+bool hasText(const std::optional<QString> &s)
+{
+    return s && !s->isEmpty();
+}
+
+} // namespace
+
+QList<RecordVersion> recordVersions(const GenerationRecord &record)
+{
+    const QStringList remote = record.remoteAudioURLs.value_or(QStringList{});
+    const qsizetype n = std::max(remote.size(), record.audioFiles.size());
+    QList<RecordVersion> out;
+    for (qsizetype i = 0; i < n; ++i)
+        out.append({record.audioFiles.value(i), remote.value(i)});
+    return out;
+}
+
+QString jobKey(const GenerationRecord &record)
+{
+    return record.apiJobId.value_or(record.id);
+}
+
+TaskRow::TaskRow(const PageContext &context, const GenerationRecord &record, bool expanded, QWidget *parent)
+    : QWidget(parent), m_context(context), m_record(record)
+{
+    setObjectName(QStringLiteral("taskRow:") + record.id);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    l->addWidget(header());
+    if (!record.apiJobId)
+        l->addWidget(caption(QStringLiteral("提交前进度：") + record.status + QStringLiteral(" · 尚未提交音乐生成"), "muted",
+                             "progressLine"));
+    l->addWidget(stages());
+    if (record.assetsCleared())
+        l->addWidget(caption(QStringLiteral("本地素材已清理；音频链接仍可查看"), "muted", "clearedNote"));
+    if (hasText(record.error)) {
+        QLabel *error = caption(AppModel::publicText(*record.error), "attention", "taskError");
+        error->setWordWrap(true);
+        l->addWidget(error);
+    }
+    if (!recordVersions(record).isEmpty())
+        l->addWidget(versions(expanded));
+    l->addWidget(actions());
+    updatePlayLabels();
+    connect(&m_context.app, &AppModel::playingPathChanged, this, &TaskRow::updatePlayLabels);
+}
+
+int TaskRow::estimatedHeight(const GenerationRecord &record, bool expanded)
+{
+    int h = 52 + 10 + 20 + 10 + 34; // header, chips, actions
+    if (!record.apiJobId)
+        h += 26;
+    if (record.assetsCleared())
+        h += 26;
+    if (hasText(record.error))
+        h += 26;
+    if (!recordVersions(record).isEmpty())
+        h += 40 + (expanded ? 110 : 0);
+    return h;
+}
+
+QWidget *TaskRow::header()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(3);
+    QLabel *title = plainLabel(m_record.title, textFont(TextStyle::Title2, QFont::DemiBold), "ink");
+    title->setObjectName(QStringLiteral("taskTitle"));
+    left->addWidget(title);
+    QLabel *key = caption(jobKey(m_record), "muted", "jobKey");
+    key->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    left->addWidget(key);
+    row->addLayout(left, 1);
+    const bool warn = m_record.status.contains(u"失败") || m_record.status == u"待核对";
+    QLabel *status = plainLabel(AppModel::publicText(m_record.status), textFont(TextStyle::Subheadline, QFont::DemiBold),
+                                warn ? "gold" : "mint");
+    status->setObjectName(QStringLiteral("taskStatus"));
+    row->addWidget(status, 0, Qt::AlignTop);
+    return box;
+}
+
+QWidget *TaskRow::stages()
+{
+    const qsizetype remote = remoteCount(m_record);
+    const qsizetype saved = m_record.audioFiles.size();
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(stage(QStringLiteral("已提交"), m_record.apiJobId.has_value()), 1);
+    row->addWidget(stage(QStringLiteral("生成完成"), m_record.status == u"生成成功" || remote > 0), 1);
+    row->addWidget(stage(QStringLiteral("取得链接"), remote > 0), 1);
+    row->addWidget(stage(QStringLiteral("保存完成"), saved > 0 && saved >= remote), 1);
+    return box;
+}
+
+QWidget *TaskRow::versions(bool expanded)
+{
+    const QList<RecordVersion> list = recordVersions(m_record);
+    auto *group = new QWidget;
+    auto *l = new QVBoxLayout(group);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    auto *toggle = new QToolButton;
+    toggle->setObjectName(QStringLiteral("versionsToggle"));
+    toggle->setCheckable(true);
+    toggle->setChecked(expanded);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    toggle->setAutoRaise(true);
+    toggle->setText(QStringLiteral("音频版本与本地文件 · %1 个版本").arg(list.size()));
+    l->addWidget(toggle);
+    auto *cards = new QWidget;
+    cards->setObjectName(QStringLiteral("versionCards"));
+    auto *row = new QHBoxLayout(cards);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < list.size(); ++i)
+        row->addWidget(versionCard(i, list[i]), 1);
+    cards->setVisible(expanded);
+    l->addWidget(cards);
+    const QString id = m_record.id;
+    connect(toggle, &QToolButton::toggled, this, [this, toggle, cards, id](bool open) {
+        toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        cards->setVisible(open);
+        emit expandedChanged(id, open);
+    });
+    return group;
+}
+
+QWidget *TaskRow::versionCard(int index, const RecordVersion &version)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("version:%1").arg(index + 1));
+    setRole(card, "card");
+    auto *l = new QVBoxLayout(card);
+    l->setContentsMargins(12, 10, 12, 10);
+    l->setSpacing(6);
+    l->addWidget(plainLabel(QStringLiteral("版本 %1").arg(index + 1), textFont(TextStyle::Subheadline, QFont::DemiBold), "ink"));
+    if (!version.local.isEmpty())
+        l->addWidget(caption(QStringLiteral("已保存到本地"), "mint", "versionState"));
+    else if (!version.remote.isEmpty())
+        l->addWidget(caption(QStringLiteral("已取得音频链接"), "muted", "versionState"));
+    else
+        l->addWidget(caption(QStringLiteral("等待生成"), "muted", "versionState"));
+
+    auto *controls = new QHBoxLayout;
+    const QString playPath = version.playPath();
+    QPushButton *play = tinted(QStringLiteral("播放"), "play");
+    play->setEnabled(!playPath.isEmpty());
+    m_playButtons.append({play, playPath});
+    AppModel &app = m_context.app;
+    connect(play, &QPushButton::clicked, this, [&app, playPath] { app.togglePlayback(playPath); });
+    controls->addWidget(play);
+    if (!version.local.isEmpty()) {
+        QPushButton *reveal = tinted(QStringLiteral("定位文件"), "reveal");
+        const QString local = version.local;
+        connect(reveal, &QPushButton::clicked, this, [local] { Desktop::revealFile(local); });
+        controls->addWidget(reveal);
+        auto *more = new QToolButton;
+        more->setObjectName(QStringLiteral("more"));
+        more->setText(QStringLiteral("更多"));
+        more->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(more);
+        QAction *release = menu->addAction(QStringLiteral("在成品库发行"));
+        release->setObjectName(QStringLiteral("releaseInLibrary"));
+        const PageContext &context = m_context;
+        const QString id = m_record.id;
+        // Queued: the hand-off changes the page, which replaces this row.
+        connect(release, &QAction::triggered, this, [&context, id] { releaseInLibrary(context, id); }, Qt::QueuedConnection);
+        more->setMenu(menu);
+        controls->addWidget(more);
+    }
+    controls->addStretch(1);
+    l->addLayout(controls);
+    return card;
+}
+
+QWidget *TaskRow::actions()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    AppModel &app = m_context.app;
+    const GenerationRecord record = m_record;
+    const bool done = record.status == u"生成成功";
+    const auto retry = [&app, record] { app.retryRecord(record); };
+    if (record.isWorkflow() && record.apiJobId && !done) {
+        QPushButton *b = tinted(QStringLiteral("重新同步 / 保存"), "resync");
+        connect(b, &QPushButton::clicked, this, retry);
+        row->addWidget(b);
+    }
+    if (record.outputFolder) {
+        if (record.isWorkflow() && done) {
+            QPushButton *b = tinted(QStringLiteral("同步原始封面"), "syncCover");
+            connect(b, &QPushButton::clicked, this, retry);
+            row->addWidget(b);
+        }
+        QPushButton *open = tinted(QStringLiteral("打开所在目录"), "openFolder");
+        connect(open, &QPushButton::clicked, this, [&app, record] { app.openRecordFolder(record); });
+        row->addWidget(open);
+    }
+    row->addStretch(1);
+    row->addWidget(caption(RecordRowsModel::startedText(record), "muted", "startedAt"));
+    return box;
+}
+
+void TaskRow::updatePlayLabels()
+{
+    const OptionalString &playing = m_context.app.playingPath();
+    for (const auto &[button, path] : std::as_const(m_playButtons))
+        button->setText(playing && *playing == path && !path.isEmpty() ? QStringLiteral("暂停") : QStringLiteral("播放"));
+}
+
+void releaseInLibrary(const PageContext &context, const QString &recordID)
+{
+    PageState &state = context.state;
+    state.refreshLibrary();
+    StringSet selected = state.selectedLibraryIDs();
+    for (const LibraryTrack &track : state.libraryTracks()) {
+        if (track.record.id == recordID)
+            selected.insert(track.id());
+    }
+    state.setSelectedLibraryIDs(selected);
+    state.setPage(QStringLiteral("library"));
+}
+
+} // namespace hv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "generation/GenerationRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace hv {
+
+// One local audio version of a song: the record that names the file, the file's position in the
+// record's audio files and the file's path key.
+struct LibraryTrack
+{
+    GenerationRecord record;
+    qint64 version = 0;
+    QString path;
+
+    QString id() const { return record.id + u'#' + QString::number(version); }
+};
+
+// One song of the library page with the versions listed for it.
+struct LibrarySong
+{
+    QString id;
+    QString title;
+    QDateTime createdAt;
+    QList<LibraryTrack> tracks;
+};
+
+// Read-only computations over the records and the discovered records; nothing is kept.
+namespace LibraryCatalogue {
+
+// The standardised absolute path (symbolic links not resolved): the key files are compared by.
+QString pathKey(const QString &path);
+// Every existing audio version, the generation records' first, each file once.
+QList<LibraryTrack> tracks(const GenerationRecordList &records, const GenerationRecordList &discovered);
+// The tracks whose title or file name contains the trimmed search, ignoring case.
+QList<LibraryTrack> filtered(const QList<LibraryTrack> &tracks, const QString &search);
+// The tracks grouped by record, in the order of each record's first track.
+QList<LibrarySong> songs(const QList<LibraryTrack> &tracks);
+
+} // namespace LibraryCatalogue
+
+} // namespace hv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace hv {
+
+// How the pages hand folders and files to the desktop. Locations always come from
+// QUrl::fromLocalFile, so "#", "%" and spaces in a song's path name the right place.
+namespace Desktop {
+
+// Opens a URL with the desktop's handler; tests install their own opener (an empty one restores
+// the desktop's).
+using Opener = std::function<void(const QUrl &)>;
+void setOpener(Opener opener);
+void open(const QUrl &url);
+void openFolder(const QString &path);
+
+// Shows the file selected in the file manager (org.freedesktop.FileManager1.ShowItems on the session
+// bus); where no file manager answers, opens the file's folder instead.
+void revealFile(const QString &path);
+
+} // namespace Desktop
+
+} // namespace hv
