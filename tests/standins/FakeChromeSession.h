@@ -58,6 +58,10 @@ public:
         co_return;
     }
     void disconnect() override { calls << QStringLiteral("disconnect"); }
+    QCoro::Task<> attach(QString file, int index, QString kind, bool fast, CancelToken) override
+    {
+        co_await step(QStringLiteral("attach %1 %2 %3 %4").arg(file).arg(index).arg(kind).arg(fast ? u"fast" : u"stable"));
+    }
     QCoro::Task<> beginSigningObservation() override { co_await step(QStringLiteral("beginSigningObservation")); }
     QCoro::Task<bool> electronicSignPageReady() override
     {

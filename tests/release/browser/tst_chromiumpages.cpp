@@ -226,6 +226,45 @@ private slots:
             QCOMPARE(session->targetID(), std::optional(tab));
     }
 
+    void filesReachTheInputOrTheChooserBehindTheControl_data()
+    {
+        QTest::addColumn<bool>("byInput");
+        QTest::newRow("input named by the page") << true;
+        QTest::newRow("chooser of an input outside the slot") << false;
+    }
+    void filesReachTheInputOrTheChooserBehindTheControl()
+    {
+        QFETCH(bool, byInput);
+        chromium->html.insert(QStringLiteral("slots"), QByteArrayLiteral(
+            "<html><head><meta charset='utf-8'><title>loaded</title></head><body>"
+            "<button id='ctl' style='margin:100px;width:200px;height:80px'>上传音频</button>"
+            "<input type='file' id='outside' style='display:none'>"
+            "<script>"
+            "const outside = document.getElementById('outside');"
+            "outside.onchange = () => { window.got = outside.files[0].name + ':' + outside.files[0].size; };"
+            "document.getElementById('ctl').onclick = () => outside.click();"
+            "window.hvUploader = {problem: '', byInput: false,"
+            " fileInput(i, k) { return this.byInput ? outside : null; },"
+            " uploadRect(i, k) { const r = document.getElementById('ctl').getBoundingClientRect();"
+            "   return {x: r.x + r.width / 2, y: r.y + r.height / 2}; },"
+            " openScope(i, k) { return true; }};"
+            "</script></body></html>"));
+        reset();
+        const QString tab = openUploadTabs({QStringLiteral("slots")}).first();
+        QVERIFY(!await(session->navigate(chromium->page(ReleaseSite::uploadPath, QStringLiteral("slots")))).error);
+        QTRY_VERIFY_WITH_TIMEOUT(await(session->evaluate(QStringLiteral("!!window.hvUploader"))).value.value_or(std::nullopt)
+                                     == std::optional(QJsonValue(true)), 20000);
+        Q_UNUSED(tab);
+        QVERIFY(!await(session->evaluate(QStringLiteral("window.hvUploader.byInput = %1; 1").arg(byInput ? u"true" : u"false"))).error);
+        const QString file = home->path() + QStringLiteral("/夜空 1.mp3");
+        writeFile(file, "12345");
+        const auto attached = await(session->attach(file, 0, QStringLiteral("audio"), false));
+        QVERIFY2(!attached.error, qPrintable(errorOf(attached.error)));
+        QTRY_COMPARE_WITH_TIMEOUT(await(session->evaluate(QStringLiteral("window.got"))).value.value_or(std::nullopt),
+                                  std::optional(QJsonValue(QStringLiteral("夜空 1.mp3:5"))), 20000);
+        QVERIFY(!session->chooserArmed());
+    }
+
     void newAndChangedSignPagesAreClosedAfterABaseline()
     {
         auto signUrl = [&](const QString &host, const QString &path) {
