@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Http.h"
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
@@ -46,18 +47,22 @@ QString defaultOutputFolder()
 
 } // namespace
 
-AppModel::AppModel() : m_network(http::makeManager())
+AppModel::AppModel() : m_records(encodeGenerationRecords), m_network(http::makeManager())
 {
+    m_records.setPath(recordsFileURL(false));
+    connect(&m_records, &StoreBase::changed, this, &AppModel::generationRecordsChanged);
+    connect(&m_records, &StoreBase::saveFailed, this,
+            [this](const QString &failure) { appendLog(QStringLiteral("⚠️ 生成记录保存失败：") + failure); });
     readSettings();
     loadGenerationRecords();
     loadDailyState();
     migrateUsedTopics();
-    if (m_generationRecords.isEmpty() && !m_settings.boolean(QStringLiteral("cacheCleanupPerformed")).value_or(false))
+    if (generationRecords().isEmpty() && !m_settings.boolean(QStringLiteral("cacheCleanupPerformed")).value_or(false))
         importExistingAudioRecords();
     startStartupTasks();
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() { flushGenerationRecords(); }
 
 void AppModel::readSettings()
 {
@@ -87,9 +92,9 @@ void AppModel::readSettings()
 
 void AppModel::startStartupTasks()
 {
-    restoreSessionAtStart();
-    startKugouAtStart();
-    spinnerTimeout();
+    detach(restoreSessionAtStart(), "restoreSessionAtStart");
+    detach(startKugouAtStart(), "startKugouAtStart");
+    detach(spinnerTimeout(), "spinnerTimeout");
 }
 
 QCoro::Task<> AppModel::restoreSessionAtStart()

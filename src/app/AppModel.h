@@ -2,6 +2,7 @@
 
 #include "base/CancelToken.h"
 #include "base/Property.h"
+#include "base/RecordStore.h"
 #include "app/ServiceRequest.h"
 #include "base/Settings.h"
 #include "creative/CreativeTypes.h"
@@ -86,7 +87,9 @@ class AppModel : public QObject
     HV_PROPERTY(bool, isRunning, setIsRunning) = false;
 
     // ---- generation records, playback, cleanup --------------------------------------------
-    HV_PROPERTY(GenerationRecordList, generationRecords, setGenerationRecords);
+    // The records live in their store; this property is the whole list, announced on every change.
+    Q_PROPERTY(GenerationRecordList generationRecords READ generationRecords WRITE setGenerationRecords
+                   NOTIFY generationRecordsChanged)
     HV_PROPERTY(OptionalString, playingPath, setPlayingPath);
     HV_PROPERTY(QString, cleanupMessage, setCleanupMessage);
     HV_PROPERTY(bool, cleanupBusy, setCleanupBusy) = false;
@@ -208,14 +211,22 @@ public:
     void logout();
 
     // ---- generation: records --------------------------------------------------------------
+    using GenerationRecordStore = RecordStore<GenerationRecord>;
+    const GenerationRecordList &generationRecords() const { return m_records.records(); }
+    void setGenerationRecords(const GenerationRecordList &records) { m_records.reset(records); }
+    // Row-level signals for views; changes go through the members below.
+    const GenerationRecordStore &recordStore() const { return m_records; }
     static QString recordsFileURL(bool legacy);
     void loadGenerationRecords();
+    // Asks for a write of the records file after the current burst of changes.
     void saveGenerationRecords();
+    // Writes a pending save now: before a submission, before a step that cannot be undone, at quit.
+    void flushGenerationRecords();
     void addGenerationRecord(const QString &id, const QString &title, const QString &status);
     qint64 executingTaskCount() const;
     qint64 attentionTaskCount() const;
     // The first record with this id in list order, or null. The pointer is valid until the list changes.
-    GenerationRecord *recordByID(const QString &id);
+    const GenerationRecord *recordByID(const QString &id) const { return m_records.find(id); }
     // Applies a change to the first record with this id and publishes the list; false when gone.
     bool updateRecord(const QString &id, const std::function<void(GenerationRecord &)> &change);
 
@@ -409,6 +420,7 @@ private:
 public:
 
 signals:
+    void generationRecordsChanged();
     void lyricTemplateIDChanged();
     void alertRequested(const QString &message);
 
@@ -421,6 +433,7 @@ private:
     QCoro::Task<> spinnerTimeout();
 
     Settings m_settings;
+    GenerationRecordStore m_records;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QString m_lyricTemplateID;
 

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Errors.h"
 #include "base/Json.h"
 #include "app/SessionStore.h"
@@ -177,7 +178,7 @@ void AppModel::logout()
         return;
     const QUrl url = serviceRequest(QStringLiteral("/v1/auth/logout"), 60).request.url();
     if (url.isValid())
-        sendLogoutNotice(m_network.get(), url, oldToken);
+        detach(sendLogoutNotice(m_network.get(), url, oldToken), "sendLogoutNotice");
 }
 
 } // namespace hv

@@ -1,4 +1,5 @@
 #include "app/WorkflowHeartbeat.h"
+#include "base/Detach.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "daily/DailyTaskPolicy.h"
@@ -39,7 +40,7 @@ public:
         if (FanqieUploadManager *manager = managerSource())
             manager->processAutomaticQueue(excludingRecordIDs);
     }
-    void verifyLogin() override { app.verifyLogin(); }
+    void verifyLogin() override { detach(app.verifyLogin(), "verifyLogin"); }
 
     AppModel &app;
     WorkflowHeartbeat::ManagerSource managerSource;
@@ -121,7 +122,7 @@ void WorkflowHeartbeat::start()
         },
         Qt::QueuedConnection);
 
-    beat(m_token);
+    detach(beat(m_token), "beat");
 }
 
 void WorkflowHeartbeat::stop()

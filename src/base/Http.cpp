@@ -1,4 +1,5 @@
 #include "base/Http.h"
+#include "base/Detach.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 
@@ -170,7 +171,7 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
         QObject::connect(token.state(), &CancelState::cancelledNow, raw, &QNetworkReply::abort);
     const CancelToken stopTimer = CancelToken::create();
     if (request.limit)
-        abortAfter(progress, *request.limit, stopTimer);
+        detach(abortAfter(progress, *request.limit, stopTimer), "abortAfter");
 
     if (raw->isRunning())
         co_await raw;

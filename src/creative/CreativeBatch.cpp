@@ -1,5 +1,6 @@
 // The creative batch: gather the material, pick unused topics, then write and submit one song after another.
 #include "creative/CreativeBatch.h"
+#include "base/Detach.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
@@ -60,7 +61,7 @@ void AppModel::submitCreativeBatch()
 
     setCreativeBusy(true);
     setCreativeMessage(QStringLiteral("正在自动采集并去重素材"));
-    runCreativeBatch(batch);
+    detach(runCreativeBatch(batch), "runCreativeBatch");
 }
 
 QCoro::Task<QList<ReferenceSong>> AppModel::gatherCreativeCandidates(CreativeBatchSnapshot batch)

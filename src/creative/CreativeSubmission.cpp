@@ -1,5 +1,6 @@
 // One song by hand: choose a Kugou song, draft, edit, submit.
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "creative/TopicDedupPolicy.h"
@@ -55,7 +56,7 @@ void AppModel::selectReference(const ReferenceSong &song)
         return;
     }
     setCreativeBusy(true);
-    loadReferenceLyrics(song);
+    detach(loadReferenceLyrics(song), "loadReferenceLyrics");
 }
 
 QCoro::Task<> AppModel::loadReferenceLyrics(ReferenceSong song)
@@ -98,7 +99,7 @@ void AppModel::toggleReferenceSelection(const ReferenceSong &song)
 void AppModel::draftCreativeLyrics()
 {
     setCreativeBusy(true);
-    runCreativeDraft();
+    detach(runCreativeDraft(), "runCreativeDraft");
 }
 
 QCoro::Task<> AppModel::runCreativeDraft()
@@ -142,7 +143,7 @@ void AppModel::submitCreativeSong()
         return;
     }
     setCreativeBusy(true);
-    runCreativeSubmission(m_draftTitle, m_draftLyrics, m_draftStyle.isEmpty() ? m_style : m_draftStyle);
+    detach(runCreativeSubmission(m_draftTitle, m_draftLyrics, m_draftStyle.isEmpty() ? m_style : m_draftStyle), "runCreativeSubmission");
 }
 
 QCoro::Task<> AppModel::runCreativeSubmission(QString title, QString lyrics, QString tags)

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Clock.h"
 
 #include <QJsonArray>
@@ -78,7 +79,7 @@ void AppModel::refreshLyricTemplates(bool force)
         return;
     // Stamped before sending, so a failed request also holds back the next unforced refresh.
     m_lyricTemplatesCheckedAt = now;
-    fetchTemplates(QPointer<AppModel>(this));
+    detach(fetchTemplates(QPointer<AppModel>(this)), "fetchTemplates");
 }
 
 } // namespace hv

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Errors.h"
 #include "base/Json.h"
 
@@ -138,7 +139,7 @@ void AppModel::loadInspirations(bool refresh, std::optional<qint64> page)
     }
     const QString token = m_apiKey;
     setInspirationBusy(true);
-    loadPage(QPointer<AppModel>(this), refresh, page, token);
+    detach(loadPage(QPointer<AppModel>(this), refresh, page, token), "loadPage");
 }
 
 void AppModel::toggleInspiration(const Inspiration &item)
@@ -167,7 +168,7 @@ void AppModel::deleteSelectedThemes()
     const QStringList ids(m_selectedInspirationIDs.begin(), m_selectedInspirationIDs.end());
     if (ids.isEmpty())
         return;
-    deleteThemes(QPointer<AppModel>(this), ids);
+    detach(deleteThemes(QPointer<AppModel>(this), ids), "deleteThemes");
 }
 
 } // namespace hv

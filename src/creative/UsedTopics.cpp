@@ -9,7 +9,7 @@ void AppModel::saveUsedTopicRequests() { m_settings.setStringMap(QStringLiteral(
 // complete across restarts and before a cleanup removes records.
 void AppModel::migrateUsedTopics()
 {
-    for (const GenerationRecord &record : std::as_const(m_generationRecords)) {
+    for (const GenerationRecord &record : generationRecords()) {
         const bool written = record.apiJobId.has_value() || !record.lyrics.value_or(QString()).isEmpty();
         if (!written || m_usedTopicRequests.contains(record.id))
             continue;

@@ -57,7 +57,6 @@ void AppModel::prepareDailyRecords(const DailyMusicPlan &plan, const QString &da
     const DailyMusicRun run = *std::find_if(m_dailyRuns.cbegin(), m_dailyRuns.cend(), matches);
 
     const QString folder = dailyOutputFolder(plan, day);
-    bool added = false;
     for (qsizetype i = 0; i < run.requestIDs.size(); ++i) {
         if (recordByID(run.requestIDs[i]))
             continue;
@@ -76,12 +75,10 @@ void AppModel::prepareDailyRecords(const DailyMusicPlan &plan, const QString &da
         r.secondSuffixPool = plan.secondSuffixPool;
         r.dailyPlanID = plan.id;
         r.dailyOutputFolder = folder;
-        m_generationRecords.prepend(r);
-        added = true;
+        m_records.prepend(r);
     }
-    if (added)
-        emit generationRecordsChanged();
     saveGenerationRecords();
+    flushGenerationRecords(); // the run's placeholders reach the disk with the run
     saveDailyState();
 }
 

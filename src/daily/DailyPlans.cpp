@@ -193,7 +193,7 @@ void AppModel::arrangeSelectedNewBatches(const FanqieUploadManager &manager)
             continue;
         const DailyMusicRun *run = latestRun(m_dailyRuns, plan.id);
         if (run && run->state != DailyRunState::skipped
-            && !manager.artistRunComplete(*run, recordsOf(m_generationRecords, *run), plan.autoUpload)) {
+            && !manager.artistRunComplete(*run, recordsOf(generationRecords(), *run), plan.autoUpload)) {
             setDailyMessage(plan.musicianName + QStringLiteral("：仍有未完成批次，请先继续执行或跳过本批"));
             return;
         }
@@ -231,7 +231,7 @@ void AppModel::retryDailyPlan(const QString &planID, const OptionalString &runID
     plan->executionDay = run.day;
     emit dailyPlansChanged();
 
-    for (const GenerationRecord &record : recordsOf(m_generationRecords, run))
+    for (const GenerationRecord &record : recordsOf(generationRecords(), run))
         if (record.status != RecordStatus::succeeded && (record.apiJobId || !record.lyrics.value_or(QString()).isEmpty()))
             retryRecord(record);
 
@@ -271,15 +271,11 @@ void AppModel::skipArtistBatch(const QString &planID)
     setQueuedDailyPlanIDs(queue);
     if (m_activeDailyPlanID && *m_activeDailyPlanID == planID)
         m_dailyExecutionTask.cancel();
-    bool changed = false;
-    for (GenerationRecord &r : m_generationRecords) {
-        if (ids.contains(r.id) && r.status != RecordStatus::succeeded) {
-            r.status = RecordStatus::stopped;
-            changed = true;
-        }
+    for (qsizetype row = 0; row < m_records.size(); ++row) {
+        const GenerationRecord &r = m_records.at(row);
+        if (ids.contains(r.id) && r.status != RecordStatus::succeeded)
+            m_records.updateAt(row, [](GenerationRecord &changed) { changed.status = RecordStatus::stopped; });
     }
-    if (changed)
-        emit generationRecordsChanged();
     saveGenerationRecords();
     saveDailyState();
     setDailyMessage(QStringLiteral("已跳过本批，其他任务继续"));

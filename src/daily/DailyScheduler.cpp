@@ -1,5 +1,6 @@
 // The daily scheduler: decides which plan's batch runs next and starts it, one run at a time.
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Clock.h"
 #include "daily/DailyTaskPolicy.h"
 
@@ -127,7 +128,7 @@ void AppModel::startDailyPlan(const DailyMusicPlan &plan, const std::optional<Da
     m_activeDailyPlanID = plan.id;
     m_dailyExecutionTask = CancelToken::create();
     DailyRunStart start{qsizetype(at - m_dailyRuns.begin()), plan, runID, day, now, m_dailyExecutionTask};
-    launchDailyRun(std::move(start));
+    detach(launchDailyRun(std::move(start)), "launchDailyRun");
 }
 
 QCoro::Task<> AppModel::launchDailyRun(DailyRunStart start)

@@ -24,7 +24,7 @@ CacheCleanupPlan AppModel::previewCacheCleanup(int days)
             if (!job.isReleased() && job.state != FanqieUploadJob::cancelledState)
                 protectedIDs.insert(job.recordID);
     }
-    return CacheCleanupPolicy::preview(m_generationRecords, protectedIDs, days, clock().now());
+    return CacheCleanupPolicy::preview(generationRecords(), protectedIDs, days, clock().now());
 }
 
 void AppModel::performCacheCleanup(const CacheCleanupPlan &confirmed, bool removeRecords)
@@ -86,20 +86,22 @@ void AppModel::performCacheCleanup(const CacheCleanupPlan &confirmed, bool remov
     }
 
     // Files are gone for good by now, so the records must say so even when the run stopped early.
-    if (removeRecords) {
-        m_generationRecords.removeIf([&](const GenerationRecord &r) { return cleaned.contains(r.id); });
-    } else {
-        for (GenerationRecord &r : m_generationRecords) {
+    m_records.modifyAll([&](GenerationRecordList &records) {
+        if (removeRecords) {
+            records.removeIf([&](const GenerationRecord &r) { return cleaned.contains(r.id); });
+            return;
+        }
+        for (GenerationRecord &r : records) {
             if (!cleaned.contains(r.id))
                 continue;
             r.audioFiles.clear();
             r.outputFolder.reset();
             r.localAssetsCleared = true;
         }
-    }
-    emit generationRecordsChanged();
+    });
     m_settings.setBoolean(QStringLiteral("cacheCleanupPerformed"), true);
     saveGenerationRecords();
+    flushGenerationRecords(); // the files are gone for good
 
     QString message = QStringLiteral("已清理 %1 条本地素材").arg(cleaned.size())
                       + (removeRecords ? QStringLiteral("及记录") : QStringLiteral("，保留生成记录"))

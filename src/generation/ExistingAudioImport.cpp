@@ -86,14 +86,13 @@ void AppModel::importExistingAudioRecords()
         record.outputFolder = songFolder;
         record.audioFiles = audio;
         record.lyrics = readUtf8(lyricsPath);
-        m_generationRecords.append(record);
-        emit generationRecordsChanged();
+        m_records.append(record);
     }
 
-    AudioListing::sortNewestFirst(m_generationRecords);
-    emit generationRecordsChanged();
-    if (!m_generationRecords.isEmpty())
+    m_records.modifyAll([](GenerationRecordList &records) { AudioListing::sortNewestFirst(records); });
+    if (!m_records.isEmpty())
         saveGenerationRecords();
+        flushGenerationRecords();
 }
 
 } // namespace hv

@@ -28,6 +28,8 @@ QCoro::Task<QString> AppModel::generate(QString title, QString lyrics, QString r
     addAuth(request);
 
     QPointer self(this);
+    // What led to this submission is on disk before the service is asked to spend credits.
+    flushGenerationRecords();
     const QJsonObject answer = co_await sendRequest(std::move(request));
     const QJsonValue id = answer.value(u"id");
     if (!id.isString() || id.toString().isEmpty())

@@ -45,7 +45,7 @@ StringSet AppModel::deleteLibraryVersions(const StringSet &chosenPaths)
     paths.remove(QString());
     if (m_cleanupBusy)
         throw PelloAppError(QStringLiteral("正在清理，请稍后重试"));
-    for (const GenerationRecord &record : std::as_const(m_generationRecords)) {
+    for (const GenerationRecord &record : generationRecords()) {
         const bool affected = std::any_of(record.audioFiles.begin(), record.audioFiles.end(),
                                           [&](const QString &path) { return paths.contains(path); });
         if (affected && m_activeRecordSyncs.contains(record.id))
@@ -81,8 +81,8 @@ StringSet AppModel::deleteLibraryVersions(const StringSet &chosenPaths)
     for (const QString &folder : std::as_const(folders))
         trashCompanionsOnceAudioIsGone(folder);
 
-    bool changed = false;
-    for (GenerationRecord &record : m_generationRecords) {
+    for (qsizetype row = 0; row < m_records.size(); ++row) {
+        const GenerationRecord &record = m_records.at(row);
         QList<qint64> gone = record.deletedAudioVersions.value_or(QList<qint64>{});
         bool touched = false;
         for (qsizetype i = 0; i < record.audioFiles.size(); ++i) {
@@ -98,13 +98,13 @@ StringSet AppModel::deleteLibraryVersions(const StringSet &chosenPaths)
         bool allGone = true;
         for (qsizetype i = 0; i < record.audioFiles.size(); ++i)
             allGone = allGone && gone.contains(i);
-        record.deletedAudioVersions = gone;
-        record.localAssetsCleared = allGone;
-        changed = true;
+        m_records.updateAt(row, [&](GenerationRecord &r) {
+            r.deletedAudioVersions = gone;
+            r.localAssetsCleared = allGone;
+        });
     }
-    if (changed)
-        emit generationRecordsChanged();
     saveGenerationRecords();
+    flushGenerationRecords(); // the files are in the Trash: the marks must survive a crash
 
     QString message = QStringLiteral("已移至废纸篓 %1 个版本").arg(deleted.size());
     if (failures > 0)

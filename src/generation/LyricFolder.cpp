@@ -1,4 +1,5 @@
 #include "generation/LyricFolder.h"
+#include "base/Detach.h"
 #include "app/AppModel.h"
 #include "generation/AudioListing.h"
 
@@ -116,7 +117,7 @@ void AppModel::start()
     m_settings.setString(QStringLiteral("outputFolder"), m_outputFolder);
     m_stopRequested = false;
     setIsRunning(true);
-    runBatch(); // runs on by itself; it only watches m_stopRequested
+    detach(runBatch(), "runBatch"); // runs on by itself; it only watches m_stopRequested
 }
 
 void AppModel::stop()

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 
 namespace hv {
 
@@ -7,7 +8,7 @@ void AppModel::startRecordPolling()
     if (m_recordPollingStarted || !m_isAuthenticated)
         return;
     m_recordPollingStarted = true;
-    runRecordPolling(); // runs on by itself and ends after a sign-out
+    detach(runRecordPolling(), "runRecordPolling"); // runs on by itself and ends after a sign-out
 }
 
 } // namespace hv

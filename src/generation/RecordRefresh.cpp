@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Clock.h"
 #include "base/TaskGroup.h"
 #include "generation/RecordPollingPolicy.h"
@@ -26,7 +27,7 @@ QCoro::Task<bool> syncChild(QPointer<AppModel> model, QString id)
 QCoro::Task<> AppModel::refreshRecords()
 {
     QPointer self(this);
-    const QStringList ids = RecordPollingPolicy::select(m_generationRecords, clock().now());
+    const QStringList ids = RecordPollingPolicy::select(generationRecords(), clock().now());
 
     // The group keeps its children alive; the model may go while they wait.
     TaskGroup<bool> syncs;
@@ -65,7 +66,7 @@ void AppModel::retryRecord(const GenerationRecord &record)
             saveGenerationRecords();
         }
     }
-    syncRecord(record.id); // runs on by itself
+    detach(syncRecord(record.id), "syncRecord"); // runs on by itself
 }
 
 QCoro::Task<> AppModel::runRecordPolling()

@@ -48,20 +48,17 @@ void AppModel::loadGenerationRecords()
         unreadable();
         return;
     }
-    if (fromLegacy)
+    if (fromLegacy) {
         saveGenerationRecords();
+        flushGenerationRecords(); // from now on the current file is read
+    }
 }
 
-void AppModel::saveGenerationRecords()
+void AppModel::saveGenerationRecords() { m_records.saveSoon(); }
+
+void AppModel::flushGenerationRecords()
 {
-    const QString path = recordsFileURL(false);
-    const QString folder = QFileInfo(path).absolutePath();
-    QString failure;
-    if (!QDir().mkpath(folder))
-        failure = QStringLiteral("无法创建文件夹 ") + folder;
-    else
-        failure = json::writeAtomically(path, encodeGenerationRecords(m_generationRecords));
-    if (!failure.isEmpty())
+    if (const QString failure = m_records.flush(); !failure.isEmpty())
         appendLog(QStringLiteral("⚠️ 生成记录保存失败：") + failure);
 }
 
@@ -72,27 +69,13 @@ void AppModel::addGenerationRecord(const QString &id, const QString &title, cons
     record.title = title;
     record.status = status;
     record.startedAt = clock().now();
-    m_generationRecords.prepend(record);
-    emit generationRecordsChanged();
+    m_records.prepend(record);
     saveGenerationRecords();
-}
-
-GenerationRecord *AppModel::recordByID(const QString &id)
-{
-    for (GenerationRecord &r : m_generationRecords)
-        if (r.id == id)
-            return &r;
-    return nullptr;
 }
 
 bool AppModel::updateRecord(const QString &id, const std::function<void(GenerationRecord &)> &change)
 {
-    GenerationRecord *record = recordByID(id);
-    if (!record)
-        return false;
-    change(*record);
-    emit generationRecordsChanged();
-    return true;
+    return m_records.update(id, change);
 }
 
 static qint64 countIn(const GenerationRecordList &records, const QStringList &statuses)
@@ -101,7 +84,7 @@ static qint64 countIn(const GenerationRecordList &records, const QStringList &st
                          [&](const GenerationRecord &r) { return statuses.contains(r.status); });
 }
 
-qint64 AppModel::executingTaskCount() const { return countIn(m_generationRecords, RecordStatus::executing()); }
-qint64 AppModel::attentionTaskCount() const { return countIn(m_generationRecords, RecordStatus::attention()); }
+qint64 AppModel::executingTaskCount() const { return countIn(generationRecords(), RecordStatus::executing()); }
+qint64 AppModel::attentionTaskCount() const { return countIn(generationRecords(), RecordStatus::attention()); }
 
 } // namespace hv

@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "kugou/KugouClient.h"
@@ -20,7 +21,7 @@ void AppModel::startKugouLogin()
 {
     m_kugouPollTask.cancel();
     setKugouLoginStatus(QStringLiteral("正在生成酷狗登录二维码…"));
-    createKugouQR(++m_kugouLoginSerial);
+    detach(createKugouQR(++m_kugouLoginSerial), "createKugouQR");
 }
 
 QCoro::Task<> AppModel::createKugouQR(qint64 serial)
@@ -34,7 +35,7 @@ QCoro::Task<> AppModel::createKugouQR(qint64 serial)
         setKugouQRCode(qr.image);
         setKugouLoginStatus(QStringLiteral("请用酷狗音乐 App 扫码"));
         m_kugouPollTask = CancelToken::create();
-        pollKugouQR(qr.key, m_kugouPollTask);
+        detach(pollKugouQR(qr.key, m_kugouPollTask), "pollKugouQR");
     } catch (...) {
         if (self && m_kugouLoginSerial == serial)
             setKugouLoginStatus(publicText(errorText(std::current_exception())));

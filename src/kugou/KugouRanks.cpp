@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Errors.h"
 #include "base/Json.h"
 #include "kugou/KugouClient.h"
@@ -119,7 +120,7 @@ void AppModel::beginRankLoading()
     setRankLoading(true);
     m_rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_rankLoadTask = CancelToken::create();
-    runRankLoading(m_rankLoadEpoch, m_rankLoadTask);
+    detach(runRankLoading(m_rankLoadEpoch, m_rankLoadTask), "runRankLoading");
 }
 
 QCoro::Task<> AppModel::runRankLoading(QString epoch, CancelToken token)
@@ -148,7 +149,7 @@ QCoro::Task<> AppModel::runRankLoading(QString epoch, CancelToken token)
                 const QList<ReferenceRank> members = ranks.mid(start, rankDownloadsAtOnce);
                 auto group = std::make_shared<RankGroup>();
                 for (const ReferenceRank &rank : members)
-                    downloadRank(self, rank.id, token, group);
+                    detach(downloadRank(self, rank.id, token, group), "downloadRank");
                 for (qsizetype answered = 0; answered < members.size(); ++answered) {
                     if (group->answers.isEmpty()) {
                         RankWaker waker;

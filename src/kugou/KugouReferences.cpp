@@ -1,4 +1,5 @@
 #include "app/AppModel.h"
+#include "base/Detach.h"
 #include "base/Errors.h"
 #include "kugou/KugouClient.h"
 
@@ -29,7 +30,7 @@ void AppModel::loadRankSongs()
         return;
     }
     setReferenceSource(rankName(m_selectedRank));
-    fetchRankPage(m_selectedRank, m_rankPage, m_rankLoadEpoch, serial);
+    detach(fetchRankPage(m_selectedRank, m_rankPage, m_rankLoadEpoch, serial), "fetchRankPage");
 }
 
 QCoro::Task<> AppModel::fetchRankPage(qint64 rankID, qint64 page, QString epoch, qint64 serial)
@@ -76,7 +77,7 @@ void AppModel::searchReferences()
     setCreativeBusy(true);
     const qint64 serial = ++m_referenceRequestSerial;
     setReferenceSource(searchLabel + text);
-    runSearch(text, serial);
+    detach(runSearch(text, serial), "runSearch");
 }
 
 QCoro::Task<> AppModel::runSearch(QString text, qint64 serial)

@@ -220,6 +220,7 @@ private slots:
             QCOMPARE(stored.apiJobId, r.apiJobId);
             QCOMPARE(stored.manualRecoveryID, r.manualRecoveryID);
             // the change is on disk, not only in memory
+            model->flushGenerationRecords();
             AppModel reloaded;
             QCOMPARE(reloaded.generationRecords().first().status, after);
         }

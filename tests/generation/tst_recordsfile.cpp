@@ -128,6 +128,7 @@ private slots:
         QCOMPARE(model.generationRecords().size(), 1);
         QVERIFY(!model.generationRecords().first().error);
         model.saveGenerationRecords();
+        model.flushGenerationRecords();
         const QJsonObject object = QJsonDocument::fromJson(readFile(AppModel::recordsFileURL(false))).array().at(0).toObject();
         QVERIFY(!object.contains(u"error"));
         QVERIFY(!object.contains(u"somethingElse"));
@@ -181,6 +182,7 @@ private slots:
         QVERIFY(model.generationRecords().isEmpty());
         QVERIFY(model.logText().contains(QStringLiteral("生成记录无法读取，原文件已另存为")));
         model.addGenerationRecord(QStringLiteral("n"), QStringLiteral("新"), QStringLiteral("生成中"));
+        model.flushGenerationRecords();
         QVERIFY(QFileInfo(path).isFile());
         const QStringList aside = QDir(QFileInfo(path).absolutePath())
                                       .entryList({QStringLiteral("生成记录.无法读取-*")}, QDir::Dirs);
@@ -215,6 +217,7 @@ private slots:
         QCOMPARE(model.generationRecords().at(1).title, QStringLiteral("t"));
         model.addGenerationRecord(QStringLiteral("n"), QStringLiteral("新"), QStringLiteral("正在提交"));
         QCOMPARE(model.generationRecords().first().id, QStringLiteral("n"));
+        model.flushGenerationRecords();
         const QJsonArray stored = QJsonDocument::fromJson(readFile(AppModel::recordsFileURL(false))).array();
         QCOMPARE(stored.size(), 3);
         QVERIFY(!stored.at(0).toObject().contains(u"outputFolder"));
@@ -228,7 +231,7 @@ private slots:
         AppModel model;
         model.addGenerationRecord(QStringLiteral("n"), QStringLiteral("新"), QStringLiteral("正在提交"));
         QCOMPARE(model.generationRecords().size(), 1);
-        QVERIFY(model.logText().contains(QStringLiteral("⚠️ 生成记录保存失败：")));
+        QTRY_VERIFY(model.logText().contains(QStringLiteral("⚠️ 生成记录保存失败：")));
     }
 };
 

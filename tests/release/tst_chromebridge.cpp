@@ -75,13 +75,13 @@ private slots:
     void oneSessionPerAccountForTheManagersLife()
     {
         start();
-        ChromeSession &first = manager->chrome();
-        QCOMPARE(&manager->chrome(), &first);
-        QCOMPARE(first.accountID(), idA);
+        const std::shared_ptr<ChromeSession> first = manager->chrome();
+        QCOMPARE(manager->chrome(), first);
+        QCOMPARE(first->accountID(), idA);
         manager->setSelectedAccountID(idB);
-        QCOMPARE(manager->chrome().accountID(), idB);
+        QCOMPARE(manager->chrome()->accountID(), idB);
         manager->setSelectedAccountID(idA);
-        QCOMPARE(&manager->chrome(), &first);
+        QCOMPARE(manager->chrome(), first);
         QCOMPARE(made.size(), 2);
     }
 

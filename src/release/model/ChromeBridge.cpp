@@ -1,7 +1,6 @@
 // The release manager's side of the account browsers: the session registry, page scripts, the
 // status page, the portal and artist page, and the release cover.
 #include "release/model/FanqieUploadManager.h"
-#include "release/browser/ChromeUploadSession.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -10,27 +9,9 @@
 
 namespace hv {
 
-std::shared_ptr<ChromeSession> FanqieUploadManager::chromeShared()
-{
-    const QString id = selectedAccountID();
-    auto &session = m_sessions.chrome[id];
-    if (!session)
-        session = m_factories.chromeSession ? m_factories.chromeSession(id)
-                                            : std::make_shared<ChromeUploadSession>(id, m_site);
-    return session;
-}
-
-ChromeSession &FanqieUploadManager::chrome() { return *chromeShared(); }
-
 QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::javaScript(QString script, std::chrono::milliseconds timeout)
 {
-    QPointer self(this);
-    // Held for the call: deleting the account drops the registry's reference meanwhile.
-    const std::shared_ptr<ChromeSession> session = chromeShared();
-    std::optional<QJsonValue> value = co_await session->evaluate(script, timeout);
-    if (self)
-        setChromeConnected(true);
-    co_return value;
+    return evaluateInChrome(std::move(script), timeout);
 }
 
 namespace {
@@ -53,7 +34,7 @@ void FanqieUploadManager::renderChromeConnectionInfo()
 
 void FanqieUploadManager::reloadPortal()
 {
-    const std::shared_ptr<ChromeSession> session = chromeShared();
+    const std::shared_ptr<ChromeSession> session = chrome();
     QPointer self(this);
     [](QPointer<FanqieUploadManager> manager, std::shared_ptr<ChromeSession> s) -> QCoro::Task<> {
         try {
@@ -74,12 +55,13 @@ void FanqieUploadManager::openArtistProfiles()
 {
     if (isWorking())
         return;
-    if (!m_site.isConfigured()) {
+    const ReleaseSite site = ReleaseSite::fromSettings();
+    if (!site.isConfigured()) {
         setMessage(ReleaseSite::notConfiguredMessage());
         return;
     }
-    const std::shared_ptr<ChromeSession> session = chromeShared();
-    const QUrl artistPage = m_site.pageUrl(QStringLiteral("/creator/music/account/artist"));
+    const std::shared_ptr<ChromeSession> session = chrome();
+    const QUrl artistPage = site.pageUrl(QStringLiteral("/creator/music/account/artist"));
     [](QPointer<FanqieUploadManager> manager, std::shared_ptr<ChromeSession> s, QUrl url) -> QCoro::Task<> {
         try {
             co_await s->navigate(url);
@@ -102,7 +84,8 @@ void FanqieUploadManager::collectMusicianInfo()
 
 QUrl FanqieUploadManager::fanqiePortal() const
 {
-    return m_site.isConfigured() ? m_site.uploadPageUrl() : QUrl();
+    const ReleaseSite site = ReleaseSite::fromSettings();
+    return site.isConfigured() ? site.uploadPageUrl() : QUrl();
 }
 
 QString FanqieUploadManager::coverHint()

@@ -12,6 +12,7 @@
 #include "release/model/ReleaseNaming.h"
 #include "release/model/ReleaseWebView.h"
 #include "release/model/UploadBatch.h"
+#include "release/upload/PageBridge.h"
 
 #include <QHash>
 #include <QList>
@@ -101,6 +102,8 @@ public:
         ReleaseWebViewFactory webView;
         // Empty: the dedicated Chromium of each account, at the configured site.
         ChromeSessionFactory chromeSession;
+        // One song's materials upload; empty: the manager's own through its Chrome.
+        std::function<QCoro::Task<>(FanqieUploadJob job, bool fast)> songMaterials;
         // The windows' open panel "选择番茄音乐上传封面" (JPEG and PNG only); empty: no panel.
         CoverChooser coverChooser;
     };
@@ -174,8 +177,7 @@ public:
 
     // ---- the Chrome bridge --------------------------------------------------------------------
     // The session of the selected account; made on first use and kept for the manager's life.
-    ChromeSession &chrome();
-    std::shared_ptr<ChromeSession> chromeShared();
+    std::shared_ptr<ChromeSession> chrome();
     // Evaluates a page script in the selected account's Chrome; sets chromeConnected on success.
     QCoro::Task<std::optional<QJsonValue>> javaScript(QString script,
         std::chrono::milliseconds timeout = ChromeSession::defaultCommandTimeout);
@@ -188,7 +190,6 @@ public:
     void collectMusicianInfo();
     // The creator site's upload page; empty while no site host is configured.
     QUrl fanqiePortal() const;
-    const ReleaseSite &releaseSite() const { return m_site; }
     // The hint shown when a cover is refused.
     static QString coverHint();
     // Whether a cover file may be uploaded: at most 10 MiB, a square image of at least 1440 pixels.
@@ -210,6 +211,47 @@ public:
                              const QList<DailyMusicRun> &runs, const GenerationRecordList &records);
     // Starts the upload of the first waiting job whose record is not excluded.
     void processAutomaticQueue(const QSet<QString> &excludingRecordIDs);
+
+    // ---- upload page: page-script bridge, readiness, artist check (release/upload) --------
+    // The form data of prepare() for a job, with the current settings where the job has no value.
+    UploadFormData uploadFormData(const FanqieUploadJob &job, bool filesOnly) const;
+    // Installs the page script and has it prepare the job's song row; answers the row. With
+    // filesOnly false, stores the ids the credit fields hold on the job (artistBindingIDs).
+    QCoro::Task<int> prepareForm(FanqieUploadJob job, bool filesOnly);
+    // Opens this upload's own window on the upload page and waits until the form shows.
+    QCoro::Task<> ensureUploadPage(CancelToken token = {});
+    // Writes a snapshot of the page's credit bindings beside the jobs file; reports in `message`.
+    void inspectArtistBindings();
+    // The page-script bridge over the selected account's Chrome.
+    PageBridge &pageBridge() { return m_pageBridge; }
+    // Accounts whose Chrome must sign in to the site again.
+    const QSet<QString> &chromeLoginRequiredAccounts() const { return m_sessions.loginRequired; }
+
+    // ---- batch upload: start, song loop, authorization (release/upload) ------------------
+    using IDSet = std::optional<QSet<QString>>;
+    // Picks, checks and stamps the preflighted jobs of the selected account and starts the batch
+    // task. Refusals show in `message`; while another release operation runs, nothing happens.
+    void startBatchUpload(IDSet recordIDs, IDSet jobIDs);
+    // The batch stops before its next song.
+    void pauseBatchUpload();
+    bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
+    const UploadBatch *batch() const { return m_batch.get(); }
+    static QString batchKey(QStringList ids);
+    // Marks the jobs as possibly submitted and proves it on disk before the page is pressed.
+    void recordMaterialSubmission(const QStringList &ids);
+    // Presses the form's Next through the page script and moves the jobs to "等待授权".
+    QCoro::Task<> advanceBatchToAuthorization(QStringList ids);
+    void releaseAuthorizationSlot(const QSet<QString> &ids);
+    // Checks the authorization page, prepares the contract and signs it.
+    QCoro::Task<> prepareContractPreview();
+
+    // ---- queue services the upload uses (release/queue) ---------------------------------
+    FanqieUploadJobList stagedJobs() const;
+    bool hasUnresolvedDraft() const;
+    // Sets a job's state and detail with that state's side fields, and saves.
+    void update(const QString &id, const QString &state, const QString &detail);
+    std::optional<FanqieUploadJob> preflight(const FanqieUploadJob &job);
+    void runPreflight(const IDSet &recordIDs, const IDSet &jobIDs);
 
 Q_SIGNALS:
     // One line for the application log (the frame forwards it to the model's log).
@@ -269,7 +311,6 @@ private:
     };
 
     Factories m_factories;
-    ReleaseSite m_site = ReleaseSite::fromSettings();
     Stores m_stores;
     AccountSessions m_sessions;
     QueueState m_queue;
@@ -282,8 +323,19 @@ private:
     // The stored files exist but could not be read: they are kept aside before being replaced.
     bool m_jobsFileDamaged = false;
     bool m_receiptsFileDamaged = false;
-    // The batch upload in progress, if any.
-    std::unique_ptr<UploadBatch> m_batch;
+    // The batch upload in progress, if any; its task holds it too while it runs.
+    std::shared_ptr<UploadBatch> m_batch;
+    QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    // One song's materials into the next row of the form (fast: only handed to the page).
+    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
+
+    // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
+    QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
+    PageBridge m_pageBridge{[this](QString script, std::chrono::milliseconds timeout) {
+        return evaluateInChrome(std::move(script), timeout);
+    }};
 };
 
 } // namespace hv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CancelToken.h"
+#include "release/model/FanqieUploadJob.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,8 +17,24 @@ namespace hv {
 // into the next.
 struct UploadBatch
 {
-    // uploadBatchID of the batch's jobs.
+    // uploadBatchID of the batch's jobs: a new upper-case UUID per start.
     QString id;
+    // Copies of the chosen jobs, in job-list order, as they were before the stamping.
+    FanqieUploadJobList jobs;
+    // Songs but the last go in fast mode.
+    bool fast = false;
+    // The start's filters, passed on to the next batch or a restart.
+    std::optional<QSet<QString>> recordIDs;
+    std::optional<QSet<QString>> jobIDs;
+    // The job ids sorted and joined with "|": the key of the retry counts.
+    QString key;
+    // Ids of the jobs whose materials went into the form in this run, in upload order.
+    QStringList uploadedIDs;
+    // Position of the current song, and its failed attempts so far.
+    int current = -1;
+    int attempt = 0;
+    // Set by the failure handling: start the same batch again after the finish.
+    bool restartRequested = false;
     // Record ids of the batch's songs.
     QSet<QString> activeRecords;
     // Upload attempts per job id in this run.

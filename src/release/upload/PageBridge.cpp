@@ -124,7 +124,8 @@ static std::optional<int> wholeNumber(const std::optional<QJsonValue> &value)
 
 QCoro::Task<PageBridge::Prepared> PageBridge::prepare(UploadFormData data)
 {
-    co_await m_evaluate(pagescripts::uploader(), defaultTimeout);
+    const QString install = pagescripts::uploader();
+    co_await m_evaluate(install, defaultTimeout);
     const auto timeout = data.filesOnly ? defaultTimeout : prepareTimeout(data.singerIDCount());
     const QString body = QStringLiteral("return await window.hvUploader.prepare(metadata)");
     const QJsonObject arguments{{QStringLiteral("metadata"), data.toJson()}};

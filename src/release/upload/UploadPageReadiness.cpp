@@ -8,13 +8,8 @@ namespace hv::uploadpage {
 
 using namespace std::chrono_literals;
 
-bool isUploadPage(const QUrl &url, const std::function<bool(const QUrl &)> &isSite)
-{
-    return url.isValid() && url.path() == path && isSite && isSite(url);
-}
-
-QCoro::Task<> waitUntilReady(PageBridge &bridge, std::function<bool(const QUrl &)> isSite,
-                             std::function<void()> loginRequired, CancelToken token)
+QCoro::Task<> waitUntilReady(PageBridge &bridge, ReleaseSite site, std::function<void()> loginRequired,
+                             CancelToken token)
 {
     // The form probe: the add-song prompt, or an input for the work name.
     const QString probe = QStringLiteral("document.body?.innerText?.includes('点击添加歌曲') || "
@@ -31,7 +26,7 @@ QCoro::Task<> waitUntilReady(PageBridge &bridge, std::function<bool(const QUrl &
         }
         const std::optional<QJsonValue> shown = co_await bridge.evaluate(probe);
         const bool ready = shown && shown->isBool() && shown->toBool();
-        if (ready && isUploadPage(url, isSite))
+        if (ready && site.isUploadPage(url))
             co_return;
         co_await clock().sleep(1s, token);
         token.throwIfCancelled();

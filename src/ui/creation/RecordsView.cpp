@@ -1,4 +1,5 @@
 #include "ui/creation/RecordsView.h"
+#include "base/Detach.h"
 #include "app/AppModel.h"
 #include "ui/creation/ButtonStrip.h"
 #include "ui/creation/RecordRowsModel.h"
@@ -123,7 +124,7 @@ RecordsView::RecordsView(AppModel &app, QWidget *parent)
     header->addWidget(m_outcome);
     auto *sync = new QPushButton(QStringLiteral("立即同步"));
     sync->setObjectName(QStringLiteral("syncNow"));
-    connect(sync, &QPushButton::clicked, this, [this] { m_app.refreshRecords(); });
+    connect(sync, &QPushButton::clicked, this, [this] { detach(m_app.refreshRecords(), "refreshRecords"); });
     header->addWidget(sync);
     l->addLayout(header);
 

@@ -1,4 +1,5 @@
 #include "ui/creation/TaskPage.h"
+#include "base/Detach.h"
 #include "app/AppModel.h"
 #include "ui/creation/LazyRowView.h"
 #include "ui/creation/RecordRowsModel.h"
@@ -104,7 +105,7 @@ QWidget *TaskPage::header()
     auto *sync = new QPushButton(QStringLiteral("立即同步"));
     sync->setObjectName(QStringLiteral("syncNow"));
     setRole(sync, "primary");
-    connect(sync, &QPushButton::clicked, this, [&app] { app.refreshRecords(); });
+    connect(sync, &QPushButton::clicked, this, [&app] { detach(app.refreshRecords(), "refreshRecords"); });
     top->addWidget(sync);
     panel->content()->addLayout(top);
 

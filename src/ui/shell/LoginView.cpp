@@ -1,4 +1,5 @@
 #include "ui/shell/LoginView.h"
+#include "base/Detach.h"
 #include "app/AppModel.h"
 #include "ui/shell/Theme.h"
 
@@ -119,10 +120,10 @@ LoginView::LoginView(AppModel &app, QWidget *parent) : QWidget(parent), m_app(ap
 
     // Return submits from either field: the password field's own action, and the default button's
     // for the address field.
-    connect(m_password, &QLineEdit::returnPressed, &m_app, [this] { m_app.login(); });
-    connect(m_email, &QLineEdit::returnPressed, &m_app, [this] { m_app.login(); });
-    connect(m_login, &QPushButton::clicked, &m_app, [this] { m_app.login(); });
-    connect(m_restore, &QPushButton::clicked, &m_app, [this] { m_app.restoreSavedLogin(); });
+    connect(m_password, &QLineEdit::returnPressed, &m_app, [this] { detach(m_app.login(), "login"); });
+    connect(m_email, &QLineEdit::returnPressed, &m_app, [this] { detach(m_app.login(), "login"); });
+    connect(m_login, &QPushButton::clicked, &m_app, [this] { detach(m_app.login(), "login"); });
+    connect(m_restore, &QPushButton::clicked, &m_app, [this] { detach(m_app.restoreSavedLogin(), "restoreSavedLogin"); });
 
     auto *notes = new QVBoxLayout;
     notes->setSpacing(8);

@@ -1,4 +1,5 @@
 #include "ui/shell/SettingsView.h"
+#include "base/Detach.h"
 #include "app/AppModel.h"
 #include "base/Errors.h"
 #include "ui/shell/Theme.h"
@@ -257,7 +258,7 @@ QWidget *SettingsView::accountSection()
 
     QPushButton *refresh = button(QStringLiteral("刷新积分"), "refreshBalance");
     QPushButton *signOut = button(QStringLiteral("退出登录"), "signOut");
-    connect(refresh, &QPushButton::clicked, &m_app, [this] { m_app.verifyLogin(); });
+    connect(refresh, &QPushButton::clicked, &m_app, [this] { detach(m_app.verifyLogin(), "verifyLogin"); });
     connect(signOut, &QPushButton::clicked, &m_app, [this] { m_app.logout(); });
     QLabel *balance = text(m_app.balanceText(), TextStyle::Body, "muted");
     balance->setObjectName(QStringLiteral("balanceLine"));

@@ -117,13 +117,14 @@ WorkflowShell::~WorkflowShell() = default;
 FanqieUploadManager *WorkflowShell::fanqie()
 {
     if (!m_fanqie) {
-        m_fanqie = new FanqieUploadManager({makeReleaseWebEngineView, {}, [this]() -> std::optional<QString> {
-                                                const QString path = QFileDialog::getOpenFileName(
-                                                    this, QStringLiteral("选择番茄音乐上传封面"), QString(),
-                                                    QStringLiteral("PNG/JPG (*.png *.jpg *.jpeg)"));
-                                                return path.isEmpty() ? std::nullopt : std::optional(path);
-                                            }},
-                                           this);
+        FanqieUploadManager::Factories factories;
+        factories.webView = makeReleaseWebEngineView;
+        factories.coverChooser = [this]() -> std::optional<QString> {
+            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择番茄音乐上传封面"), QString(),
+                                                              QStringLiteral("PNG/JPG (*.png *.jpg *.jpeg)"));
+            return path.isEmpty() ? std::nullopt : std::optional(path);
+        };
+        m_fanqie = new FanqieUploadManager(std::move(factories), this);
         connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }
     return m_fanqie;

@@ -207,10 +207,9 @@ private slots:
         }
         PageBridge bridge = page.bridge();
         bool loginMarked = false;
-        auto isSite = [](const QUrl &url) {
-            return url.scheme() == u"https" && (url.host() == u"fanqie.test" || url.host() == u"www.fanqie.test") && url.port() == -1;
-        };
-        const auto outcome = await(uploadpage::waitUntilReady(bridge, isSite, [&] { loginMarked = true; }), 60000);
+        ReleaseSite site;
+        site.host = QStringLiteral("fanqie.test");
+        const auto outcome = await(uploadpage::waitUntilReady(bridge, site, [&] { loginMarked = true; }), 60000);
         Clock::setInstance(nullptr);
         QVERIFY(outcome.done);
         QCOMPARE(errorOf(outcome.error), expected);

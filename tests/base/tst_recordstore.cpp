@@ -1,0 +1,163 @@
+#include "TestSupport.h"
+#include "base/RecordStore.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace hv;
+using namespace hv::test;
+
+namespace {
+
+struct Item
+{
+    QString id;
+    int value = 0;
+};
+using Items = QList<Item>;
+
+QByteArray encodeItems(const Items &items)
+{
+    QByteArray out;
+    for (const Item &i : items)
+        out += i.id.toUtf8() + '=' + QByteArray::number(i.value) + '\n';
+    return out;
+}
+
+Items items(std::initializer_list<const char *> ids)
+{
+    Items out;
+    for (const char *id : ids)
+        out.append({QString::fromLatin1(id), 0});
+    return out;
+}
+
+} // namespace
+
+class TestRecordStore : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void changesAnnounceTheirRow()
+    {
+        RecordStore<Item> store(encodeItems);
+        store.reset(items({"a", "b", "c"}));
+        QSignalSpy changed(&store, &StoreBase::rowChanged);
+        QSignalSpy inserted(&store, &StoreBase::rowInserted);
+        QSignalSpy removed(&store, &StoreBase::rowRemoved);
+        QSignalSpy reloaded(&store, &StoreBase::reloaded);
+        QSignalSpy any(&store, &StoreBase::changed);
+
+        QVERIFY(store.update(QStringLiteral("c"), [](Item &i) { i.value = 7; }));
+        QCOMPARE(changed.takeFirst().at(0).value<qsizetype>(), 2);
+        QVERIFY(!store.update(QStringLiteral("missing"), [](Item &i) { i.value = 1; }));
+        QCOMPARE(changed.size(), 0);
+
+        store.prepend({QStringLiteral("n"), 1});
+        QCOMPARE(inserted.takeFirst().at(0).value<qsizetype>(), 0);
+        // the index follows the shift: "c" is now the fourth row
+        QCOMPARE(store.indexOf(QStringLiteral("c")), 3);
+        QCOMPARE(store.find(QStringLiteral("c"))->value, 7);
+
+        QVERIFY(store.remove(QStringLiteral("a")));
+        QCOMPARE(removed.takeFirst().at(0).value<qsizetype>(), 1);
+        QCOMPARE(store.indexOf(QStringLiteral("a")), -1);
+        QCOMPARE(store.indexOf(QStringLiteral("c")), 2);
+
+        store.modifyAll([](Items &list) { std::reverse(list.begin(), list.end()); });
+        QCOMPARE(reloaded.size(), 1);
+        QCOMPARE(store.indexOf(QStringLiteral("n")), 2);
+        QCOMPARE(any.size(), 4);
+    }
+
+    // A repeated id names its first record, whatever order the changes came in.
+    void repeatedIdsFindTheFirst()
+    {
+        RecordStore<Item> store(encodeItems);
+        store.reset({{QStringLiteral("a"), 1}, {QStringLiteral("a"), 2}});
+        QCOMPARE(store.find(QStringLiteral("a"))->value, 1);
+        store.append({QStringLiteral("a"), 3});
+        QCOMPARE(store.find(QStringLiteral("a"))->value, 1);
+        store.prepend({QStringLiteral("a"), 4});
+        QCOMPARE(store.find(QStringLiteral("a"))->value, 4);
+        store.remove(QStringLiteral("a"));
+        QCOMPARE(store.find(QStringLiteral("a"))->value, 1);
+        // an update that renames its record moves the index with it
+        store.update(QStringLiteral("a"), [](Item &i) { i.id = QStringLiteral("b"); });
+        QCOMPARE(store.find(QStringLiteral("b"))->value, 1);
+        QCOMPARE(store.find(QStringLiteral("a"))->value, 2);
+    }
+
+    void aBurstIsWrittenOnce()
+    {
+        RecordStore<Item> store(encodeItems);
+        store.setPath(file(QStringLiteral("burst/items.txt")));
+        store.setSaveDelay(std::chrono::milliseconds(50));
+        store.reset(items({"a", "b"}));
+        for (int n = 1; n <= 5; ++n) {
+            store.update(QStringLiteral("b"), [n](Item &i) { i.value = n; });
+            store.saveSoon();
+        }
+        QCOMPARE(store.writeCount(), 0);
+        QTRY_COMPARE(store.writeCount(), 1);
+        QVERIFY(!store.savePending());
+        QCOMPARE(readFile(store.path()), QByteArray("a=0\nb=5\n"));
+        QTest::qWait(100);
+        QCOMPARE(store.writeCount(), 1);
+    }
+
+    // flush() is the durable point: what was asked to be saved is on disk when it returns.
+    void flushWritesAtOnceAndOnlyWhenAsked()
+    {
+        RecordStore<Item> store(encodeItems);
+        store.setPath(file(QStringLiteral("flush.txt")));
+        store.setSaveDelay(std::chrono::hours(1));
+        store.reset(items({"a"}));
+        QCOMPARE(store.flush(), QString());
+        QVERIFY(!QFile::exists(store.path())); // nothing asked for a save yet
+        store.saveSoon();
+        QCOMPARE(store.flush(), QString());
+        QCOMPARE(readFile(store.path()), QByteArray("a=0\n"));
+        QCOMPARE(store.writeCount(), 1);
+    }
+
+    void aFailedWriteIsReportedAndTriedAgain()
+    {
+        const QString blocker = file(QStringLiteral("blocker"));
+        writeFile(blocker, "not a folder");
+        RecordStore<Item> store(encodeItems);
+        store.setPath(blocker + QStringLiteral("/items.txt"));
+        store.setSaveDelay(std::chrono::milliseconds(10));
+        QSignalSpy failed(&store, &StoreBase::saveFailed);
+        store.reset(items({"a"}));
+        store.saveSoon();
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(store.savePending());
+        QVERIFY(!store.flush().isEmpty());
+
+        QFile::remove(blocker);
+        QCOMPARE(store.flush(), QString());
+        QCOMPARE(readFile(blocker + QStringLiteral("/items.txt")), QByteArray("a=0\n"));
+    }
+
+    void aPendingSaveIsWrittenAtTheEnd()
+    {
+        const QString path = file(QStringLiteral("end.txt"));
+        {
+            RecordStore<Item> store(encodeItems);
+            store.setPath(path);
+            store.setSaveDelay(std::chrono::hours(1));
+            store.reset(items({"z"}));
+            store.saveSoon();
+        }
+        QCOMPARE(readFile(path), QByteArray("z=0\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordStore)
+#include "tst_recordstore.moc"

@@ -1,0 +1,113 @@
+#pragma once
+
+// A release manager in an isolated home, with a scripted browser and a scripted song upload, and the
+// site at fanqie.test. Jobs are seeded straight into its store and file.
+
+#include "ScriptedSession.h"
+#include "TestSupport.h"
+#include "base/Clock.h"
+#include "base/Settings.h"
+#include "release/model/FanqieUploadManager.h"
+
+#include <QDir>
+
+namespace hv::test {
+
+class ReleaseFixture
+{
+public:
+    static inline const QString account = QStringLiteral("6a1f0c2e-8b3d-4e5f-a617-28394a5b6c7d");
+    static inline const QString musician = QStringLiteral("7100000000100");
+    static inline const QString uploadPage = QStringLiteral("https://www.fanqie.test/creator/music/finished/ugc/uploadProduct");
+
+    // The page the scripted browser shows: by default a ready upload page that answers every
+    // other script with null; tests answer the calls they care about first.
+    std::function<std::optional<QJsonValue>(const QString &)> page;
+    // The song upload: records each call; tests add their own effects.
+    QList<QPair<QString, bool>> uploads;
+    std::function<void(const FanqieUploadJob &, bool)> onUpload;
+
+    explicit ReleaseFixture(double clockSpeed = 100)
+    {
+        m_clock.setSpeed(clockSpeed);
+        Clock::setInstance(&m_clock);
+        Settings settings;
+        settings.setString(QStringLiteral("fanqieSiteHost"), QStringLiteral("fanqie.test"));
+        settings.sync();
+        session = std::make_shared<ScriptedSession>(account, [this](const QString &script) { return answer(script); });
+        FanqieUploadManager::Factories factories;
+        factories.chromeSession = [this](const QString &) { return session; };
+        factories.songMaterials = [this](FanqieUploadJob job, bool fast) -> QCoro::Task<> {
+            uploads.append({job.id, fast});
+            if (onUpload)
+                onUpload(job, fast);
+            co_return;
+        };
+        manager = std::make_unique<FanqieUploadManager>(factories);
+        manager->setSelectedAccountID(account);
+        manager->setSelectedMusicianID(musician);
+        songFolder = home.path() + QStringLiteral("/songs");
+        QDir().mkpath(songFolder);
+        writeFile(songFolder + QStringLiteral("/夜空.mp3"), "ID3 audio");
+        writeFile(songFolder + QStringLiteral("/封面.jpg"), "jpeg");
+    }
+    ~ReleaseFixture()
+    {
+        manager.reset();
+        Clock::setInstance(nullptr);
+    }
+
+    FanqieUploadJob job(const QString &id, const QString &record, const QString &title) const
+    {
+        FanqieUploadJob j;
+        j.id = id;
+        j.recordID = record;
+        j.title = title;
+        j.audioPath = songFolder + QStringLiteral("/夜空.mp3");
+        j.lyrics = QStringLiteral("夜空的歌词");
+        j.state = QStringLiteral("预检通过");
+        j.detail = QStringLiteral("等待上传");
+        j.accountID = account;
+        j.musicianID = musician;
+        return j;
+    }
+
+    void seed(const FanqieUploadJobList &jobs)
+    {
+        // The store has no public writer: tests put their jobs in place as a load would.
+        const_cast<FanqieJobStore &>(manager->jobStore()).reset(jobs);
+        manager->persist();
+    }
+    FanqieJobStore &store() { return const_cast<FanqieJobStore &>(manager->jobStore()); }
+    const FanqieUploadJob &stored(const QString &id) const { return *manager->jobStore().find(id); }
+    FanqieUploadJobList onDisk() const { return readFanqieUploadJobsFile(FanqieUploadManager::jobsURL()).value_or(FanqieUploadJobList{}); }
+    std::optional<FanqieUploadJob> onDisk(const QString &id) const
+    {
+        for (const FanqieUploadJob &j : onDisk())
+            if (j.id == id)
+                return j;
+        return std::nullopt;
+    }
+
+    IsolatedHome home;
+    std::shared_ptr<ScriptedSession> session;
+    std::unique_ptr<FanqieUploadManager> manager;
+    QString songFolder;
+
+private:
+    std::optional<QJsonValue> answer(const QString &script)
+    {
+        if (page)
+            if (std::optional<QJsonValue> v = page(script))
+                return v;
+        if (script == u"location.href")
+            return QJsonValue(uploadPage);
+        if (script.contains(QStringLiteral("点击添加歌曲")))
+            return QJsonValue(true);
+        return QJsonValue(QJsonValue::Null);
+    }
+
+    Clock m_clock;
+};
+
+} // namespace hv::test

@@ -1,0 +1,75 @@
+#pragma once
+
+// A release account's browser scripted by a test: every evaluation goes to the test's page handler,
+// which answers by the script text; the page operations are counted.
+
+#include "release/browser/ChromeSession.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace hv::test {
+
+class ScriptedSession : public ChromeSession
+{
+public:
+    // Answers one evaluated script; throw a ChromeSessionFailure for a page failure.
+    using Page = std::function<std::optional<QJsonValue>(const QString &script)>;
+
+    explicit ScriptedSession(QString accountID, Page page) : m_accountID(std::move(accountID)), m_page(std::move(page)) {}
+
+    QStringList scripts;
+    QList<QUrl> openedPages;
+    int closedUploadPages = 0;
+    std::function<void()> onCloseUploadPage;
+
+    QString accountID() const override { return m_accountID; }
+    QCoro::Task<std::optional<QJsonValue>> evaluate(QString script, std::chrono::milliseconds, CancelToken) override
+    {
+        scripts.append(script);
+        co_return m_page(script);
+    }
+    QCoro::Task<> newUploadPage(QUrl url) override
+    {
+        openedPages.append(url);
+        co_return;
+    }
+    QCoro::Task<bool> selectBatchPage(QStringList, std::optional<QString>) override { co_return true; }
+    QCoro::Task<bool> resumeSigningPage() override { co_return true; }
+    QCoro::Task<> navigate(QUrl) override { co_return; }
+    QCoro::Task<> reload() override { co_return; }
+    QCoro::Task<> show() override { co_return; }
+    QCoro::Task<> closeCurrentUploadPage() override
+    {
+        ++closedUploadPages;
+        if (onCloseUploadPage)
+            onCloseUploadPage();
+        co_return;
+    }
+    QCoro::Task<> closeBrowser() override { co_return; }
+    void disconnect() override {}
+    QCoro::Task<> beginSigningObservation() override { co_return; }
+    QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
+    QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
+    // "<kind> <row> <file>" per attached file.
+    QStringList attached;
+    QCoro::Task<> attach(QString file, int index, QString kind, bool, CancelToken) override
+    {
+        attached.append(kind + u' ' + QString::number(index) + u' ' + file);
+        co_return;
+    }
+
+    int count(const QString &fragment) const
+    {
+        int n = 0;
+        for (const QString &s : scripts)
+            n += s.contains(fragment) ? 1 : 0;
+        return n;
+    }
+
+private:
+    QString m_accountID;
+    Page m_page;
+};
+
+} // namespace hv::test
