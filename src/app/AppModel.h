@@ -416,6 +416,18 @@ private:
     void startDailyPlan(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &resumed, bool isCandidate,
                         const QDateTime &now);
     QCoro::Task<> launchDailyRun(DailyRunStart start);
+    // The run with this id, or null.
+    DailyMusicRun *dailyRunByID(const QString &runID);
+    // The run with this id; throws a cancellation when it is gone, so the task ends without an outcome.
+    DailyMusicRun &liveDailyRun(const QString &runID);
+    bool dailyAccountMatches(const DailyMusicPlan &plan) const;
+    // The records file written at once; throws on failure (the point before a submission).
+    void writeRecordsDurably();
+    QCoro::Task<QList<ReferenceSong>> dailyCandidates(DailyRunStart start);
+    QCoro::Task<QList<ReferenceSong>> dailyTopics(DailyRunStart start);
+    QCoro::Task<> runDailySongs(DailyRunStart start, QList<ReferenceSong> topics);
+    // Drafts (unless drafted before) and submits one song; throws the song's failure.
+    QCoro::Task<> produceDailySong(DailyRunStart start, QString id, ReferenceSong topic);
 
 public:
 

@@ -88,8 +88,12 @@ private:
 inline QList<DailyMusicRun> storedRuns() { return decodeDailyRuns(Settings().data(QStringLiteral("dailyMusicRuns")).value_or(QByteArray())).items; }
 inline QList<DailyMusicPlan> storedPlans() { return decodeDailyPlans(Settings().data(QStringLiteral("dailyMusicPlans")).value_or(QByteArray())).items; }
 inline QStringList storedQueue() { return Settings().stringList(QStringLiteral("queuedDailyPlanIDs")).value_or(QStringList{}); }
-// The records file 生成记录.json as stored.
-inline QJsonArray storedRecords() { return QJsonDocument::fromJson(readFile(AppModel::recordsFileURL(false))).array(); }
+// The records file 生成记录.json as stored once the pending save is written.
+inline QJsonArray storedRecords(AppModel &model)
+{
+    model.flushGenerationRecords();
+    return QJsonDocument::fromJson(readFile(AppModel::recordsFileURL(false))).array();
+}
 
 inline DailyMusicRun runOf(const AppModel &model, const QString &runID)
 {

@@ -80,7 +80,7 @@ private slots:
         for (const QString &id : run.requestIDs)
             QCOMPARE(id, QUuid::fromString(id).toString(QUuid::WithoutBraces).toUpper());
 
-        const QJsonArray records = storedRecords();
+        const QJsonArray records = storedRecords(model);
         QCOMPARE(records.size(), 4);
         const QJsonObject first = records.at(0).toObject();
         QCOMPARE(first.value(u"id").toString(), run.requestIDs[2]);
@@ -134,7 +134,7 @@ private slots:
         plan.musicianID = musician;
         AppModel &model = makeModel({plan});
         model.prepareDailyRecords(plan, QStringLiteral("D"), hv::clock().now());
-        const QString folder = storedRecords().at(0).toObject().value(u"dailyOutputFolder").toString();
+        const QString folder = storedRecords(model).at(0).toObject().value(u"dailyOutputFolder").toString();
         QCOMPARE(folder, expected);
         QVERIFY(QDir::cleanPath(folder).startsWith(QStringLiteral("/tmp/out/每日任务/")));
     }

@@ -90,7 +90,14 @@ void StandinServer::onConnection()
                 if (headerEnd < 0)
                     return;
                 StandinRequest request = parseHead(buffer->left(headerEnd));
-                const int length = request.headers.value("content-length", "0").toInt();
+                const qint64 length = std::max<qint64>(0, request.headers.value("content-length", "0").toLongLong());
+                if (m_maxBodyBytes >= 0 && length > m_maxBodyBytes) {
+                    socket->write("HTTP/1.1 413 Standin\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    buffer->clear();
+                    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+                    return;
+                }
                 if (buffer->size() < headerEnd + 4 + length)
                     return;
                 request.body = buffer->mid(headerEnd + 4, length);
@@ -140,6 +147,8 @@ StandinReply StandinServer::answerFor(const StandinRequest &request)
 void StandinServer::handle(QTcpSocket *socket, const StandinRequest &request)
 {
     m_requests.append(request);
+    if (m_loggedBodyLimit >= 0 && m_requests.last().body.size() > m_loggedBodyLimit)
+        m_requests.last().body.truncate(m_loggedBodyLimit);
     emit requestReceived(request);
     const StandinReply reply = answerFor(request);
     ++m_inFlight;

@@ -75,6 +75,12 @@ public:
     int inFlight() const { return m_inFlight; }
     int maxInFlight() const { return m_maxInFlight; }
 
+    // A request whose declared body is larger is answered 413 and its connection closed before the
+    // body is read. Negative: no limit.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    // Logged bodies are cut to this many bytes, so a long run that receives files keeps no copies.
+    void setLoggedBodyLimit(qsizetype bytes) { m_loggedBodyLimit = bytes; }
+
 signals:
     void requestReceived(const hv::test::StandinRequest &request);
 
@@ -91,6 +97,8 @@ private:
     QList<StandinRequest> m_requests;
     int m_inFlight = 0;
     int m_maxInFlight = 0;
+    qint64 m_maxBodyBytes = -1;
+    qsizetype m_loggedBodyLimit = -1;
 };
 
 } // namespace hv::test

@@ -166,6 +166,15 @@ public:
     // Fills the empty lyrics of every job from files beside the songs; returns how many.
     int refreshMissingLyrics();
 
+    // ---- manual corrections of one job (each writes the jobs file) ----------------------------
+    // The user's mark "已发行" or "发行失败"; the state stays. Nothing while working.
+    void markRelease(const FanqieUploadJob &job, bool released);
+    // An official state read from the site or entered by the user, with its source and time.
+    void applyOfficialStatus(const QString &jobID, const QString &state, const QString &source);
+    // Stores a typed work ID (10 or more digits, unique in the account) and moves the job to
+    // "等待授权"; refusals go to `message`.
+    void bindOfficialWork(const FanqieUploadJob &job, const QString &workID);
+
     // The jobs the release pages list for the selected account.
     FanqieUploadJobList visibleJobs() const;
     // Ids of the selected account's jobs waiting for authorization, in job order.
