@@ -77,11 +77,6 @@ void FanqieUploadManager::openArtistProfiles()
     }(QPointer(this), session, artistPage);
 }
 
-void FanqieUploadManager::collectMusicianInfo()
-{
-    // The musician collection reads the artist pages; it is built with the musician capture.
-}
-
 QUrl FanqieUploadManager::fanqiePortal() const
 {
     const ReleaseSite site = ReleaseSite::fromSettings();

@@ -27,8 +27,8 @@
 
 namespace hv {
 
-// The connection to one release account's dedicated Chromium: the browser layer's session, or a
-// scripted fake in core tests.
+// Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
+// a scripted fake in tests). It neither launches nor connects.
 using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
 // The open panel of the release cover: a file path, or nothing when the user cancelled.
 using CoverChooser = std::function<std::optional<QString>()>;
@@ -159,6 +159,24 @@ public:
     void restoreFirstVersionNames();
     void applyPendingNaming();
 
+    // The Chrome session of an account, made on first use; null without a session factory.
+    std::shared_ptr<ChromeSession> chromeSession(const QString &accountID);
+
+    // ---- accounts and musicians -------------------------------------------------------------
+    void addAccount();
+    void selectAccount(const QString &id);
+    bool deleteAccount(const QString &id);
+    bool addKnownMusician(const QString &accountID, const QString &name, const QString &id);
+    void deleteCollectedMusician(const QString &id);
+    void selectMusician(const QString &id);
+    void useSelectedMusicianAsCredits();
+    bool autoProbeInFlight() const { return m_queue.autoProbeInFlight; }
+
+    // Reads the selected account's musicians and nickname off the creator site's artist page in
+    // its Chrome; returns at once. Only a complete result replaces the stored musicians.
+    void collectMusicianInfo();
+    // The Chrome status (login, nickname) changed: the connection info page is shown anew.
+    Q_SIGNAL void chromeConnectionInfoChanged();
     // ---- lyrics -----------------------------------------------------------------------------
     // The first non-blank UTF-8 lyrics file for a song, or none. Reads the file system only.
     static std::optional<QString> findLyrics(const QString &title, const QString &audioPath,
@@ -195,8 +213,6 @@ public:
     void reloadPortal();
     void openArtistProfiles();
     void chooseCover();
-    // Reads the account's musicians from the creator site.
-    void collectMusicianInfo();
     // The creator site's upload page; empty while no site host is configured.
     QUrl fanqiePortal() const;
     // The hint shown when a cover is refused.
@@ -207,6 +223,15 @@ public:
     // Whether a daily batch is finished: every song given up or saved in all its versions and, with
     // automatic release, every saved version released under some job. No side effects.
     bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+
+    // ---- release queue ----------------------------------------------------------------------
+    // Adds one job for one saved version of a record, for the selected account; false when refused
+    // (the reason is in `message`).
+    bool enqueue(const GenerationRecord &record, qint64 version, const QString &sourceFolder);
+    // Cancels the unreleased jobs whose audio file was deleted; nothing at all while busy.
+    void cancelDeletedAssets(const QSet<QString> &paths);
+    // Visible jobs that are not released and wait for their upload.
+    int batchReadyCount() const;
 
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
@@ -253,6 +278,14 @@ public:
     void releaseAuthorizationSlot(const QSet<QString> &ids);
     // Checks the authorization page, prepares the contract and signs it.
     QCoro::Task<> prepareContractPreview();
+    // Signs the verified contract once under pending receipts and books the batch on the site's word.
+    QCoro::Task<> completeSigning();
+    // User actions: prepare (or re-attach to) the current contract, sign it, resume a batch by work ID.
+    void prepareCurrentContract();
+    void confirmCurrentContract();
+    void resumeSubmittedBatch();
+    // The receipts become "confirmed" and the jobs file is written and proven.
+    void persistConfirmedSubmission(const QStringList &ids);
 
     // ---- queue services the upload uses (release/queue) ---------------------------------
     FanqieUploadJobList stagedJobs() const;
@@ -276,9 +309,12 @@ private:
     void observeSettings();
     // authorizationJobIDs and contractAuthorizationMode from the selected account's jobs.
     void refreshAuthorizationState();
+    // The one distinct authorization mode of these jobs, none when there are none or several.
+    std::optional<QString> authorizationModeOf(const QStringList &jobIDs) const;
     // Keeps a damaged jobs file aside before the first write replaces it.
     void keepDamagedJobsFileAside();
     void keepDamagedReceiptsAside();
+    QCoro::Task<> runCollection(QString accountID, ReleaseWebView *view);
 
     // Long-lived data: the jobs of every account and the release receipts.
     struct Stores
@@ -337,6 +373,12 @@ private:
     QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> bindAuthorizationWorkIDs();
+    void recordSubmissionReceipt(const QStringList &jobIDs, const QString &value);
+    // The jobs of the authorization slot, in job-list order.
+    FanqieUploadJobList authorizationJobs() const;
+    // True when the attached page is on the configured site (scheme, host with or without "www.", port).
+    QCoro::Task<bool> attachedPageOnSite();
     // One song's materials into the next row of the form (fast: only handed to the page).
     QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
 
