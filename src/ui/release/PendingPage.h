@@ -1,17 +1,57 @@
 #pragma once
 
-#include "ui/shell/PlaceholderPage.h"
+#include <QSet>
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
 
 namespace hv {
 
+class FanqieUploadManager;
+class LazyRowView;
+class RecordSelectionBar;
+class ReleaseFilterProxy;
+class ReleaseJobsModel;
 struct PageContext;
 
-// The release queue and records page, one view for "fanqie" and "pending": the release jobs of the current account.
-class PendingPage : public PlaceholderPage
+// The release queue and records page, one view for "fanqie" and "pending": the release jobs of the
+// current account with the batch controls, counters, filter, selection bar and one card per listed
+// job, made as it scrolls into view.
+class PendingPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit PendingPage(const PageContext &context, QWidget *parent = nullptr);
+
+    LazyRowView *list() const { return m_list; }
+
+private:
+    QWidget *header();
+    QWidget *batchCard();
+    QWidget *statusCard();
+    QWidget *makeCard(int row);
+    void startBatch();
+    void applyCriteria();
+    void refresh();
+
+    const PageContext &m_context;
+    FanqieUploadManager &m_manager;
+    ReleaseJobsModel *m_jobs;
+    ReleaseFilterProxy *m_proxy;
+    RecordSelectionBar *m_bar = nullptr;
+    LazyRowView *m_list = nullptr;
+    QWidget *m_empty = nullptr;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_pause = nullptr;
+    QLabel *m_batchCaption = nullptr;
+    QLabel *m_counters = nullptr;
+    QLabel *m_preflight = nullptr;
+    QLabel *m_message = nullptr;
+    QLabel *m_libraryMessage = nullptr;
+    QList<QPushButton *> m_workGuarded;
+    QSet<QString> m_expanded; // jobs whose record group is open, kept while cards come and go
 };
 
 } // namespace hv

@@ -1,0 +1,52 @@
+#include "ui/release/ReleaseJobsModel.h"
+
+#include "ui/release/ReleaseRecordRules.h"
+
+namespace hv {
+
+ReleaseJobsModel::ReleaseJobsModel(const FanqieJobStore &store, QObject *parent) : QAbstractListModel(parent), m_store(store)
+{
+    // The store has already changed when it signals; an insertion or removal is told as a reset of
+    // that moment, a changed row as that row.
+    connect(&store, &FanqieJobStore::rowChanged, this, [this](qsizetype row) {
+        emit dataChanged(index(int(row)), index(int(row)));
+    });
+    for (auto signal : {&FanqieJobStore::rowInserted, &FanqieJobStore::rowRemoved})
+        connect(&store, signal, this, [this] { beginResetModel(); endResetModel(); });
+    connect(&store, &FanqieJobStore::reloaded, this, [this] { beginResetModel(); endResetModel(); });
+}
+
+int ReleaseJobsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_store.size()); }
+
+QVariant ReleaseJobsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_store.size())
+        return {};
+    const FanqieUploadJob &j = m_store.at(index.row());
+    if (role == JobIDRole)
+        return j.id;
+    if (role == Qt::DisplayRole)
+        return j.title;
+    return {};
+}
+
+void ReleaseFilterProxy::setCriteria(const QString &accountID, const QSet<QString> &hidden, const QString &filter)
+{
+    m_accountID = accountID;
+    m_hidden = hidden;
+    m_filter = filter;
+    invalidateFilter();
+}
+
+const FanqieUploadJob &ReleaseFilterProxy::job(int row) const
+{
+    return static_cast<const ReleaseJobsModel *>(sourceModel())->job(mapToSource(index(row, 0)).row());
+}
+
+bool ReleaseFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    const FanqieUploadJob &j = static_cast<const ReleaseJobsModel *>(sourceModel())->job(sourceRow);
+    return j.accountID && *j.accountID == m_accountID && !m_hidden.contains(j.id) && ReleaseRecords::matches(j, m_filter);
+}
+
+} // namespace hv

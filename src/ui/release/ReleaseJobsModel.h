@@ -1,0 +1,45 @@
+#pragma once
+
+#include "release/model/FanqieJobStore.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QSortFilterProxyModel>
+
+namespace hv {
+
+// The release jobs of every account as list rows, following the store's row signals.
+class ReleaseJobsModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { JobIDRole = Qt::UserRole + 1 };
+    explicit ReleaseJobsModel(const FanqieJobStore &store, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    const FanqieUploadJob &job(int row) const { return m_store.at(row); }
+
+private:
+    const FanqieJobStore &m_store;
+};
+
+// The records the page lists: the account's jobs, without the hidden ones, under the filter option.
+class ReleaseFilterProxy : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setCriteria(const QString &accountID, const QSet<QString> &hidden, const QString &filter);
+    const FanqieUploadJob &job(int row) const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_accountID;
+    QSet<QString> m_hidden;
+    QString m_filter = QStringLiteral("全部");
+};
+
+} // namespace hv
