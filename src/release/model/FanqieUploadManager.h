@@ -226,6 +226,14 @@ public:
     void releaseAuthorizationSlot(const QSet<QString> &ids);
     // Checks the authorization page, prepares the contract and signs it.
     QCoro::Task<> prepareContractPreview();
+    // Signs the verified contract once under pending receipts and books the batch on the site's word.
+    QCoro::Task<> completeSigning();
+    // User actions: prepare (or re-attach to) the current contract, sign it, resume a batch by work ID.
+    void prepareCurrentContract();
+    void confirmCurrentContract();
+    void resumeSubmittedBatch();
+    // The receipts become "confirmed" and the jobs file is written and proven.
+    void persistConfirmedSubmission(const QStringList &ids);
 
     // ---- queue services the upload uses (release/queue) ---------------------------------
     FanqieUploadJobList stagedJobs() const;
@@ -310,6 +318,12 @@ private:
     QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> bindAuthorizationWorkIDs();
+    void recordSubmissionReceipt(const QStringList &jobIDs, const QString &value);
+    // The jobs of the authorization slot, in job-list order.
+    FanqieUploadJobList authorizationJobs() const;
+    // True when the attached page is on the configured site (scheme, host with or without "www.", port).
+    QCoro::Task<bool> attachedPageOnSite();
     // One song's materials into the next row of the form (fast: only handed to the page).
     QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
 

@@ -145,8 +145,7 @@ private slots:
 
         QCOMPARE(f.uploads, (QList<QPair<QString, bool>>{{QStringLiteral("job-1"), true}, {QStringLiteral("job-2"), true}, {QStringLiteral("job-3"), false}}));
         QCOMPARE(progress, (QStringList{QStringLiteral("正在准备 0/3"), QStringLiteral("正在上传 1/3：一"), QStringLiteral("正在上传 2/3：二"),
-                                        QStringLiteral("正在上传 3/3：三"), QStringLiteral("3 首素材上传完成，正在进入授权步骤"),
-                                        QStringLiteral("3 首已进入授权步骤")}));
+                                        QStringLiteral("正在上传 3/3：三"), QStringLiteral("3 首素材上传完成，正在进入授权步骤")}));
         QCOMPARE(flagsAtPress, (QList<std::optional<bool>>{true, true, true}));
         QVERIFY(pressedWith.endsWith(QStringLiteral("(...[3])")));
         QCOMPARE(f.session->openedPages, QList<QUrl>{QUrl(ReleaseFixture::uploadPage)});
@@ -156,7 +155,8 @@ private slots:
             QVERIFY(f.stored(id).submittedAt);
         }
         QCOMPARE(f.manager->authorizationJobIDs(), (QStringList{QStringLiteral("job-1"), QStringLiteral("job-2"), QStringLiteral("job-3")}));
-        QCOMPARE(f.manager->message(), QStringLiteral("番茄已接收 3 首歌曲并进入授权步骤；最终审核以官网为准。"));
+        // This page lists no songs at its authorization step, so the contract waits for the user.
+        QCOMPARE(f.manager->message(), QStringLiteral("官网合同歌曲与本批队列不一致，请核对作品编号"));
         QVERIFY(!f.manager->batchRunning());
     }
 
