@@ -89,6 +89,7 @@ void FanqieUploadManager::runPreflight(const IDSet &recordIDs, const IDSet &jobI
 {
     if (isWorking())
         return;
+    refreshMissingLyrics();
     int passed = 0, failed = 0;
     for (const FanqieUploadJob &job : visibleJobs()) {
         if (job.isReleased() || !FanqieUploadJob::uploadableStates().contains(job.state))

@@ -317,6 +317,40 @@ private slots:
         QCOMPARE(b.f.manager->submissionReceipts().value(QStringLiteral("job-1")), ReleaseReceiptStore::confirmed);
     }
 
+    void theNextBatchStartsOnlyWhenEveryJobIsReleased_data()
+    {
+        QTest::addColumn<bool>("isSigned");
+        QTest::newRow("signed") << true;
+        QTest::newRow("contract left waiting") << false;
+    }
+
+    void theNextBatchStartsOnlyWhenEveryJobIsReleased()
+    {
+        QFETCH(bool, isSigned);
+        ReleaseFixture f;
+        ContractPage page;
+        FanqieUploadJob first = f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("歌1"));
+        FanqieUploadJob later = f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("歌2"));
+        later.audioPath = f.songFolder + QStringLiteral("/later.mp3"); // not there yet: this one waits
+        f.seed({first, later});
+        page.titles = QJsonArray{first.title};
+        if (!isSigned)
+            page.prepareAnswer = QStringLiteral("contract-next-disabled");
+        f.page = [&](const QString &script) -> std::optional<QJsonValue> {
+            if (script.contains(QStringLiteral("advanceFromFiles")))
+                return QJsonValue(QStringLiteral("authorization"));
+            return page.answer(script);
+        };
+        f.onUpload = [&](const FanqieUploadJob &, bool) { writeFile(later.audioPath, "ID3 later"); };
+        f.manager->startBatchUpload(std::nullopt, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking() && f.uploads.size() >= (isSigned ? 2 : 1), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking(), 30000);
+        QCOMPARE(f.uploads.size(), isSigned ? 2 : 1);
+        QCOMPARE(f.uploads.first().first, QStringLiteral("job-1"));
+        if (isSigned)
+            QCOMPARE(f.uploads.last().first, QStringLiteral("job-2"));
+    }
+
     void resumeByWorkID_data()
     {
         QTest::addColumn<QString>("typed");

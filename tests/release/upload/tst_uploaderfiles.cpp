@@ -1,7 +1,8 @@
 // The uploader page script's installation and file side, run in real headless Chromium over small
 // pages of this test.
 
-#include "ChromiumPage.h"
+#include "ChromiumProbe.h"
+#include "PageServer.h"
 #include "release/upload/PageScripts.h"
 
 #include <QtTest>
@@ -46,7 +47,7 @@ class TestUploaderFiles : public QObject
     Q_OBJECT
 
 private:
-    ChromiumPage m_page;
+    ChromiumProbe m_page;
     PageServer m_server;
     int m_loads = 0;
 
@@ -54,13 +55,13 @@ private:
     {
         m_server.setHtml(QStringLiteral("<!doctype html><html><head><meta charset=utf-8>") + kListenerProbe
                          + QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>"));
-        QVERIFY(m_page.load(m_server.url(QStringLiteral("/creator/music/finished/ugc/uploadProduct?load=%1").arg(++m_loads))));
-        QCOMPARE(m_page.value(pagescripts::uploader()), QJsonValue(true));
+        QVERIFY(m_page.navigate(QUrl(m_server.url(QStringLiteral("/creator/music/finished/ugc/uploadProduct?load=%1").arg(++m_loads)))));
+        QCOMPARE(m_page.evaluate(pagescripts::uploader()), QJsonValue(true));
     }
-    QJsonValue call(const QString &expression) { return m_page.value(QStringLiteral("window.hvUploader.") + expression); }
+    QJsonValue call(const QString &expression) { return m_page.evaluate(QStringLiteral("window.hvUploader.") + expression); }
 
 private slots:
-    void initTestCase() { QVERIFY(m_page.start()); }
+    void initTestCase() { QVERIFY2(m_page.start(), qPrintable(m_page.error())); }
 
     void installsOnceAndReplacesOtherVersionsWithoutNewListeners();
 
@@ -89,30 +90,30 @@ void TestUploaderFiles::installsOnceAndReplacesOtherVersionsWithoutNewListeners(
     open(QString::fromUtf8(R"(<button id="next">下一步</button><button id="sign">确认签署</button>
         <div class="arco-select-option" id="opt">个人</div>)"));
     QCOMPARE(call(QStringLiteral("version")), QJsonValue(46));
-    QCOMPARE(m_page.value(QStringLiteral("window.__captureClicks")), QJsonValue(2));
+    QCOMPARE(m_page.evaluate(QStringLiteral("window.__captureClicks")), QJsonValue(2));
 
-    m_page.value(QStringLiteral("window.hvUploader.marker = 1"));
-    QCOMPARE(m_page.value(pagescripts::uploader()), QJsonValue(true));
+    m_page.evaluate(QStringLiteral("window.hvUploader.marker = 1"));
+    QCOMPARE(m_page.evaluate(pagescripts::uploader()), QJsonValue(true));
     QCOMPARE(call(QStringLiteral("marker")), QJsonValue(1)); // same object kept
 
-    m_page.value(QStringLiteral("window.hvUploader = {version: 45}"));
-    QCOMPARE(m_page.value(pagescripts::uploader()), QJsonValue(true));
+    m_page.evaluate(QStringLiteral("window.hvUploader = {version: 45}"));
+    QCOMPARE(m_page.evaluate(pagescripts::uploader()), QJsonValue(true));
     QCOMPARE(call(QStringLiteral("version")), QJsonValue(46));
-    QCOMPARE(m_page.value(QStringLiteral("window.__captureClicks")), QJsonValue(2));
+    QCOMPARE(m_page.evaluate(QStringLiteral("window.__captureClicks")), QJsonValue(2));
 
     // The listeners clear the marks on any press, the script's or the user's.
-    m_page.value(QStringLiteral("sessionStorage.setItem('hvMaterialRejectedBatch','b'); sessionStorage.setItem('hvSignNotClickedBatch','b');"
+    m_page.evaluate(QStringLiteral("sessionStorage.setItem('hvMaterialRejectedBatch','b'); sessionStorage.setItem('hvSignNotClickedBatch','b');"
                                 "sessionStorage.setItem('hvSigningIdentity','personal'); sessionStorage.setItem('hvSigningCompany','c')"));
-    m_page.value(QStringLiteral("document.getElementById('next').click()"));
-    QCOMPARE(m_page.value(QStringLiteral("sessionStorage.getItem('hvMaterialRejectedBatch')")), QJsonValue(QJsonValue::Null));
-    QCOMPARE(m_page.value(QStringLiteral("sessionStorage.getItem('hvSignNotClickedBatch')")), QJsonValue(u"b"_s));
-    m_page.value(QStringLiteral("document.getElementById('sign').click()"));
-    QCOMPARE(m_page.value(QStringLiteral("sessionStorage.getItem('hvSignNotClickedBatch')")), QJsonValue(QJsonValue::Null));
-    QCOMPARE(m_page.value(QStringLiteral("sessionStorage.getItem('hvSigningIdentity')")), QJsonValue(u"personal"_s));
-    m_page.value(QStringLiteral("document.getElementById('opt').dispatchEvent(new MouseEvent('click', {bubbles: true}))"));
-    QCOMPARE(m_page.value(QStringLiteral("sessionStorage.getItem('hvSigningIdentity')")), QJsonValue(QJsonValue::Null));
-    QCOMPARE(m_page.value(QStringLiteral("sessionStorage.getItem('hvSigningCompany')")), QJsonValue(QJsonValue::Null));
-    m_page.value(QStringLiteral("sessionStorage.clear()"));
+    m_page.evaluate(QStringLiteral("document.getElementById('next').click()"));
+    QCOMPARE(m_page.evaluate(QStringLiteral("sessionStorage.getItem('hvMaterialRejectedBatch')")), QJsonValue(QJsonValue::Null));
+    QCOMPARE(m_page.evaluate(QStringLiteral("sessionStorage.getItem('hvSignNotClickedBatch')")), QJsonValue(u"b"_s));
+    m_page.evaluate(QStringLiteral("document.getElementById('sign').click()"));
+    QCOMPARE(m_page.evaluate(QStringLiteral("sessionStorage.getItem('hvSignNotClickedBatch')")), QJsonValue(QJsonValue::Null));
+    QCOMPARE(m_page.evaluate(QStringLiteral("sessionStorage.getItem('hvSigningIdentity')")), QJsonValue(u"personal"_s));
+    m_page.evaluate(QStringLiteral("document.getElementById('opt').dispatchEvent(new MouseEvent('click', {bubbles: true}))"));
+    QCOMPARE(m_page.evaluate(QStringLiteral("sessionStorage.getItem('hvSigningIdentity')")), QJsonValue(QJsonValue::Null));
+    QCOMPARE(m_page.evaluate(QStringLiteral("sessionStorage.getItem('hvSigningCompany')")), QJsonValue(QJsonValue::Null));
+    m_page.evaluate(QStringLiteral("sessionStorage.clear()"));
 }
 
 void TestUploaderFiles::rowsAndSlots_data()
@@ -209,9 +210,9 @@ void TestUploaderFiles::uploadRectGivesTheVisibleCentre()
     open(QString::fromUtf8(R"(<div style="height:2000px"></div>
         <div id="songs_0_songFile"><div class="upload-input-container" style="width:200px;height:100px">上传</div></div>
         <div style="height:2000px"></div>)"));
-    m_page.value(QStringLiteral("window.hvUploader.fastMode = true"));
+    m_page.evaluate(QStringLiteral("window.hvUploader.fastMode = true"));
     const QJsonObject point = call(QStringLiteral("uploadRect(0, 'audio')")).toObject();
-    QCOMPARE(m_page.value(QStringLiteral("document.elementFromPoint(%1, %2).className").arg(point[u"x"].toDouble()).arg(point[u"y"].toDouble())),
+    QCOMPARE(m_page.evaluate(QStringLiteral("document.elementFromPoint(%1, %2).className").arg(point[u"x"].toDouble()).arg(point[u"y"].toDouble())),
              QJsonValue(u"upload-input-container"_s));
     QCOMPARE(call(QStringLiteral("problem")), QJsonValue(u""_s));
 }
@@ -228,7 +229,7 @@ void TestUploaderFiles::uploadRectUnderACoveringDialog()
 {
     open(QString::fromUtf8(R"(<div id="songs_0_songFile"><div class="upload-input-container" style="width:200px;height:100px">上传</div></div>
         <div class="arco-modal-mask cover-all" style="position:fixed;inset:0;background:#0003"></div>)"));
-    m_page.value(QStringLiteral("window.hvUploader.fastMode = true"));
+    m_page.evaluate(QStringLiteral("window.hvUploader.fastMode = true"));
     QCOMPARE(call(QStringLiteral("uploadRect(0, 'audio')")), QJsonValue(QJsonValue::Null));
     QCOMPARE(call(QStringLiteral("problem")), QJsonValue(u"上传点击被遮挡：arco-modal-mask cover-all"_s));
 }
@@ -238,21 +239,21 @@ void TestUploaderFiles::confirmCoverCrop()
     const QString dialog = QString::fromUtf8(R"(<div class="arco-modal" id="crop"><p>裁剪封面</p><img src="%1"><button>确定</button></div>
         <script>document.querySelector('#crop button').onclick = () => { window.__confirms = (window.__confirms || 0) + 1; };</script>)");
     open(dialog.arg(kSmallImage));
-    QTRY_VERIFY(m_page.value(QStringLiteral("document.querySelector('#crop img').complete")).toBool());
+    QTRY_VERIFY(m_page.evaluate(QStringLiteral("document.querySelector('#crop img').complete")).toBool());
     QCOMPARE(call(QStringLiteral("confirmCoverCrop()")), QJsonValue(false));
 
     open(dialog.arg(kBigImage));
-    QTRY_VERIFY(m_page.value(QStringLiteral("document.querySelector('#crop img').complete")).toBool());
-    QCOMPARE(m_page.value(QStringLiteral("[window.hvUploader.confirmCoverCrop(), window.hvUploader.confirmCoverCrop(), window.__confirms]")),
+    QTRY_VERIFY(m_page.evaluate(QStringLiteral("document.querySelector('#crop img').complete")).toBool());
+    QCOMPARE(m_page.evaluate(QStringLiteral("[window.hvUploader.confirmCoverCrop(), window.hvUploader.confirmCoverCrop(), window.__confirms]")),
              QJsonValue(QJsonArray{true, false, 1}));
     // Once the mark is older than 1.5 s the same images may be confirmed again.
-    m_page.value(QStringLiteral("document.getElementById('crop').dataset.hvCropConfirmedAt = String(Date.now() - 1600)"));
+    m_page.evaluate(QStringLiteral("document.getElementById('crop').dataset.hvCropConfirmedAt = String(Date.now() - 1600)"));
     QCOMPARE(call(QStringLiteral("confirmCoverCrop()")), QJsonValue(true));
 
-    m_page.value(QStringLiteral("document.querySelector('#crop button').classList.add('arco-btn-loading');"
+    m_page.evaluate(QStringLiteral("document.querySelector('#crop button').classList.add('arco-btn-loading');"
                                 "document.getElementById('crop').dataset.hvCropConfirmedAt = '0'"));
     QCOMPARE(call(QStringLiteral("confirmCoverCrop()")), QJsonValue(false));
-    m_page.value(QStringLiteral("document.getElementById('crop').style.display = 'none'"));
+    m_page.evaluate(QStringLiteral("document.getElementById('crop').style.display = 'none'"));
     QCOMPARE(call(QStringLiteral("confirmCoverCrop()")), QJsonValue(false));
 }
 
@@ -260,7 +261,7 @@ void TestUploaderFiles::coverCompatibilityRefusesAPng()
 {
     open(QStringLiteral("<script>window['@novel-fe/changting:chunks'] = [];</script>"));
     QCOMPARE(call(QStringLiteral("prepareCoverCompatibility('data:image/png;base64,AAAA')")), QJsonValue(false));
-    QCOMPARE(m_page.value(QStringLiteral("window['@novel-fe/changting:chunks'].length")), QJsonValue(0));
+    QCOMPARE(m_page.evaluate(QStringLiteral("window['@novel-fe/changting:chunks'].length")), QJsonValue(0));
 }
 #endif
 
