@@ -5,6 +5,8 @@
 #include "release/model/FanqieUploadManager.h"
 
 #include <QDir>
+#include <QHash>
+#include <functional>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -23,6 +25,52 @@ public:
 
 private:
     QString m_accountID;
+};
+
+// A Chrome session that answers each evaluation from a script of answers, in order; an answer holding
+// an exception pointer throws it. Records the expressions it was sent.
+class ScriptedSession final : public ChromeSession
+{
+public:
+    using Answer = std::function<std::optional<QJsonValue>()>;
+    explicit ScriptedSession(QString id) : m_id(std::move(id)) {}
+    QString accountID() const override { return m_id; }
+    QCoro::Task<std::optional<QJsonValue>> evaluate(QString script, std::chrono::milliseconds timeout,
+                                                    CancelToken) override
+    {
+        scripts << script;
+        timeouts << timeout;
+        if (answers.isEmpty())
+            co_return std::nullopt;
+        const Answer answer = answers.takeFirst();
+        co_return answer();
+    }
+    QCoro::Task<> newUploadPage(QUrl) override { co_return; }
+    QCoro::Task<bool> selectBatchPage(QStringList, std::optional<QString>) override { co_return false; }
+    QCoro::Task<bool> resumeSigningPage() override { co_return false; }
+    QCoro::Task<> navigate(QUrl) override { co_return; }
+    QCoro::Task<> reload() override { co_return; }
+    QCoro::Task<> show() override { co_return; }
+    QCoro::Task<> closeCurrentUploadPage() override { co_return; }
+    QCoro::Task<> closeBrowser() override { co_return; }
+    void disconnect() override { ++disconnects; }
+    QCoro::Task<> beginSigningObservation() override { co_return; }
+    QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
+    QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
+
+    void answer(const QJsonValue &value) { answers << [value] { return std::optional<QJsonValue>(value); }; }
+    void fail(const QString &text)
+    {
+        answers << [text]() -> std::optional<QJsonValue> { throw ChromeSessionFailure::ofMessage(text); };
+    }
+
+    QList<Answer> answers;
+    QStringList scripts;
+    QList<std::chrono::milliseconds> timeouts;
+    int disconnects = 0;
+
+private:
+    QString m_id;
 };
 
 // An isolated home with the release side's stored files, and a manager made over them.
@@ -45,12 +93,26 @@ struct ReleaseFixture
     void storeJobs(const FanqieUploadJobList &jobs) { writeFile(jobsFile(), encodeFanqieUploadJobs(jobs)); }
     std::optional<QByteArray> storedAccounts() const { return Settings().data(QStringLiteral("fanqieAccounts")); }
 
+    QHash<QString, std::shared_ptr<ScriptedSession>> sessions;
+    // The session an account's Chrome will have (made on first use by the manager too).
+    ScriptedSession &session(const QString &accountID)
+    {
+        auto &s = sessions[accountID];
+        if (!s)
+            s = std::make_shared<ScriptedSession>(accountID);
+        return *s;
+    }
+
     std::unique_ptr<FanqieUploadManager> start()
     {
         FanqieUploadManager::Factories f;
         f.webView = [this](const QString &id) {
             viewsMade << id;
             return std::make_shared<CountingWebView>(id);
+        };
+        f.chromeSession = [this](const QString &id) {
+            session(id);
+            return sessions.value(id);
         };
         return std::make_unique<FanqieUploadManager>(f);
     }

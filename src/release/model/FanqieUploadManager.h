@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Property.h"
 #include "daily/DailyTypes.h"
+#include "release/browser/ChromeSession.h"
 #include "generation/GenerationRecord.h"
 #include "release/model/FanqieAccount.h"
 #include "release/model/FanqieJobStore.h"
@@ -25,8 +26,8 @@
 
 namespace hv {
 
-// The connection to one release account's dedicated Chromium (the browser layer defines it).
-class ChromeSession;
+// Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
+// a scripted fake in tests). It neither launches nor connects.
 using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
 
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
@@ -152,6 +153,24 @@ public:
     void restoreFirstVersionNames();
     void applyPendingNaming();
 
+    // The Chrome session of an account, made on first use; null without a session factory.
+    std::shared_ptr<ChromeSession> chromeSession(const QString &accountID);
+
+    // ---- accounts and musicians -------------------------------------------------------------
+    void addAccount();
+    void selectAccount(const QString &id);
+    bool deleteAccount(const QString &id);
+    bool addKnownMusician(const QString &accountID, const QString &name, const QString &id);
+    void deleteCollectedMusician(const QString &id);
+    void selectMusician(const QString &id);
+    void useSelectedMusicianAsCredits();
+    bool autoProbeInFlight() const { return m_queue.autoProbeInFlight; }
+
+    // Reads the selected account's musicians and nickname off the creator site's artist page in
+    // its Chrome; returns at once. Only a complete result replaces the stored musicians.
+    void collectMusicianInfo();
+    // The Chrome status (login, nickname) changed: the connection info page is shown anew.
+    Q_SIGNAL void chromeConnectionInfoChanged();
     // ---- lyrics -----------------------------------------------------------------------------
     // The first non-blank UTF-8 lyrics file for a song, or none. Reads the file system only.
     static std::optional<QString> findLyrics(const QString &title, const QString &audioPath,
@@ -180,6 +199,15 @@ public:
     // Whether a daily batch is finished: every song given up or saved in all its versions and, with
     // automatic release, every saved version released under some job. No side effects.
     bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+
+    // ---- release queue ----------------------------------------------------------------------
+    // Adds one job for one saved version of a record, for the selected account; false when refused
+    // (the reason is in `message`).
+    bool enqueue(const GenerationRecord &record, qint64 version, const QString &sourceFolder);
+    // Cancels the unreleased jobs whose audio file was deleted; nothing at all while busy.
+    void cancelDeletedAssets(const QSet<QString> &paths);
+    // Visible jobs that are not released and wait for their upload.
+    int batchReadyCount() const;
 
     // ---- release queue: reconciliation, daily uploads, automatic queue --------------------
     // Each returns at once; the heartbeat and the records observer of the workflow window call them.
@@ -257,9 +285,12 @@ private:
     void observeSettings();
     // authorizationJobIDs and contractAuthorizationMode from the selected account's jobs.
     void refreshAuthorizationState();
+    // The one distinct authorization mode of these jobs, none when there are none or several.
+    std::optional<QString> authorizationModeOf(const QStringList &jobIDs) const;
     // Keeps a damaged jobs file aside before the first write replaces it.
     void keepDamagedJobsFileAside();
     void keepDamagedReceiptsAside();
+    QCoro::Task<> runCollection(QString accountID, ReleaseWebView *view);
 
     // Long-lived data: the jobs of every account and the release receipts.
     struct Stores

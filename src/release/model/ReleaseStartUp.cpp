@@ -151,17 +151,21 @@ void FanqieUploadManager::startUp()
 void FanqieUploadManager::refreshAuthorizationState()
 {
     QStringList ids;
-    QSet<QString> modes;
-    for (const FanqieUploadJob &job : jobs()) {
-        if (job.accountID != selectedAccountID() || job.state != QStringLiteral("等待授权") || job.isPaused()
-            || job.officialWorkID)
-            continue;
-        ids << job.id;
-        if (job.authorizationMode)
-            modes.insert(*job.authorizationMode);
-    }
+    for (const FanqieUploadJob &job : jobs())
+        if (job.accountID == selectedAccountID() && job.state == QStringLiteral("等待授权") && !job.isPaused()
+            && !job.officialWorkID)
+            ids << job.id;
     m_authorizationJobIDs = ids;
-    setContractAuthorizationMode(modes.size() == 1 ? std::optional<QString>(*modes.begin()) : std::nullopt);
+    setContractAuthorizationMode(authorizationModeOf(ids));
+}
+
+std::optional<QString> FanqieUploadManager::authorizationModeOf(const QStringList &jobIDs) const
+{
+    QSet<QString> modes;
+    for (const QString &id : jobIDs)
+        if (const FanqieUploadJob *job = m_stores.jobs.find(id); job && job->authorizationMode)
+            modes.insert(*job->authorizationMode);
+    return modes.size() == 1 ? std::optional<QString>(*modes.begin()) : std::nullopt;
 }
 
 FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList &stored, const QString &selected)
