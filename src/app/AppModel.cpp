@@ -47,19 +47,28 @@ QString defaultOutputFolder()
 
 } // namespace
 
-AppModel::AppModel() : m_records(encodeGenerationRecords), m_network(http::makeManager())
+AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecords), m_network(http::makeManager())
 {
     m_records.setPath(recordsFileURL(false));
     connect(&m_records, &StoreBase::changed, this, &AppModel::generationRecordsChanged);
     connect(&m_records, &StoreBase::saveFailed, this,
             [this](const QString &failure) { appendLog(QStringLiteral("⚠️ 生成记录保存失败：") + failure); });
     readSettings();
-    loadGenerationRecords();
     loadDailyState();
+    if (load == RecordsLoad::Now) {
+        loadGenerationRecords();
+        finishRecordsLoad();
+    } else {
+        detach(loadGenerationRecordsInBackground(), "loadGenerationRecords");
+    }
+    startStartupTasks();
+}
+
+void AppModel::finishRecordsLoad()
+{
     migrateUsedTopics();
     if (generationRecords().isEmpty() && !m_settings.boolean(QStringLiteral("cacheCleanupPerformed")).value_or(false))
         importExistingAudioRecords();
-    startStartupTasks();
 }
 
 AppModel::~AppModel() { flushGenerationRecords(); }

@@ -32,6 +32,7 @@ namespace hv {
 
 class FanqieUploadManager;
 struct CacheCleanupPlan;
+struct RecordsRead;
 struct CreativeBatchSnapshot;
 
 using StringSet = QSet<QString>;
@@ -90,6 +91,7 @@ class AppModel : public QObject
     // The records live in their store; this property is the whole list, announced on every change.
     Q_PROPERTY(GenerationRecordList generationRecords READ generationRecords WRITE setGenerationRecords
                    NOTIFY generationRecordsChanged)
+    HV_PROPERTY(bool, recordsLoading, setRecordsLoading) = false;
     HV_PROPERTY(OptionalString, playingPath, setPlayingPath);
     HV_PROPERTY(QString, cleanupMessage, setCleanupMessage);
     HV_PROPERTY(bool, cleanupBusy, setCleanupBusy) = false;
@@ -147,7 +149,10 @@ class AppModel : public QObject
     HV_PROPERTY(QStringList, queuedDailyPlanIDs, setQueuedDailyPlanIDs);
 
 public:
-    AppModel();
+    // Now: the records file is read before the constructor returns. Background: it is decoded on a
+    // worker while the window is already up (the start-up spinner covers it); saves wait for it.
+    enum class RecordsLoad { Now, Background };
+    explicit AppModel(RecordsLoad load = RecordsLoad::Now);
     ~AppModel() override;
 
     // ---- plain (not published) state ------------------------------------------------------
@@ -438,6 +443,10 @@ signals:
 
 private:
     void readSettings();
+    QCoro::Task<> loadGenerationRecordsInBackground();
+    void applyRecordsRead(const std::shared_ptr<RecordsRead> &read);
+    // What the records feed at start: the used-topic history, the import of existing songs.
+    void finishRecordsLoad();
     void loadDailyState();
     void startStartupTasks();
     QCoro::Task<> restoreSessionAtStart();

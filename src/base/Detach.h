@@ -16,7 +16,7 @@ template<typename T>
 QCoro::Task<> runDetached(QCoro::Task<T> task, const char *what)
 {
     try {
-        co_await std::move(task);
+        co_await task; // an lvalue: g++ 12 mishandles the temporary awaiter of a moved task
     } catch (...) {
         reportDetachedFailure(what, std::current_exception());
     }

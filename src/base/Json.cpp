@@ -46,13 +46,19 @@ std::optional<QDateTime> parseIsoDate(const QString &text)
         const int oh = digits(20, 2), om = digits(colon ? 23 : 22, 2);
         if (oh < 0 || om < 0)
             return std::nullopt;
+        if (om > 59 || oh * 60 + om > 18 * 60)
+            return std::nullopt;
         offset = (oh * 3600 + om * 60) * (sign == u'-' ? -1 : 1);
     }
     const QDate date(y, mo, d);
     const QTime time(h, mi, sec);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    // Only what the writer can write back: four-digit years of the common era, in UTC.
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
+    return utc;
 }
 
 QString formatIsoDate(const QDateTime &date)

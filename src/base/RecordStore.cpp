@@ -22,10 +22,17 @@ void StoreBase::saveSoon()
     m_saveTimer.start();
 }
 
+void StoreBase::holdSaves(bool held)
+{
+    m_held = held;
+    if (!held && m_pending)
+        saveSoon();
+}
+
 QString StoreBase::flush()
 {
     m_saveTimer.stop();
-    if (!m_pending)
+    if (!m_pending || m_held)
         return {};
     const QString failure = write();
     // A failed write stays pending: the next save or flush tries again.

@@ -32,6 +32,9 @@ public:
 
     void saveSoon();
     bool savePending() const { return m_pending; }
+    // While held (the file is still being read), saves stay pending and nothing is written, not
+    // even at the end: a write then would replace the file with a part of it.
+    void holdSaves(bool held);
     // Writes a pending save now; returns the failure text, empty on success or when nothing was pending.
     QString flush();
     // Completed writes since the store was made (what a burst cost).
@@ -64,6 +67,7 @@ private:
     QString m_path;
     QTimer m_saveTimer;
     bool m_pending = false;
+    bool m_held = false;
     qint64 m_writes = 0;
 };
 

@@ -9,6 +9,7 @@ void AppModel::saveUsedTopicRequests() { m_settings.setStringMap(QStringLiteral(
 // complete across restarts and before a cleanup removes records.
 void AppModel::migrateUsedTopics()
 {
+    const StringMap before = m_usedTopicRequests;
     for (const GenerationRecord &record : generationRecords()) {
         const bool written = record.apiJobId.has_value() || !record.lyrics.value_or(QString()).isEmpty();
         if (!written || m_usedTopicRequests.contains(record.id))
@@ -41,7 +42,9 @@ void AppModel::migrateUsedTopics()
             m_usedTopicRequests.insert(requestID, TopicDedupPolicy::key(topic.title));
         }
     }
-    saveUsedTopicRequests();
+    // The history of a long-used app is large enough that rewriting it at every start shows.
+    if (m_usedTopicRequests != before)
+        saveUsedTopicRequests();
 }
 
 } // namespace hv

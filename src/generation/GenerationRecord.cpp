@@ -150,10 +150,11 @@ QJsonObject GenerationRecord::toJson() const
     return o;
 }
 
-GenerationRecordList decodeGenerationRecords(const QByteArray &data)
+GenerationRecordList decodeGenerationRecords(QByteArray data)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    data = QByteArray(); // a 10 MB file need not stay beside its parsed form
     if (parseError.error != QJsonParseError::NoError)
         throw DecodeError(parseError.errorString());
     if (!doc.isArray())

@@ -61,7 +61,8 @@ struct GenerationRecord
 using GenerationRecordList = QList<GenerationRecord>;
 
 // Strict decoding of a whole records file: one bad record fails the whole array.
-GenerationRecordList decodeGenerationRecords(const QByteArray &data);
+// Takes the bytes: they are freed once parsed, before the list is built.
+GenerationRecordList decodeGenerationRecords(QByteArray data);
 QByteArray encodeGenerationRecords(const GenerationRecordList &records);
 
 } // namespace hv

@@ -184,6 +184,9 @@ QCoro::Task<> AppModel::syncRecordContents(QString id, GenerationRecord r)
             && ResultChecks::coversComplete(*r.remoteAudioURLs, *r.remoteCoverURLs)) {
             state = storedJobState(r);
         } else {
+            // An empty id would address the list of jobs, not this one.
+            if (r.apiJobId->isEmpty())
+                throw PelloAppError(QStringLiteral("澜禾API未返回任务号"));
             // The job id is one path segment, whatever characters it holds.
             ServiceRequest query = serviceRequest(QStringLiteral("/v1/generations/"), 60);
             if (query.request.url().isValid()) {

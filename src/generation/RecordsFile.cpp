@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace hv {
 
@@ -18,39 +21,102 @@ QString AppModel::recordsFileURL(bool legacy)
                                   + QStringLiteral("/生成记录.json"));
 }
 
-void AppModel::loadGenerationRecords()
+// What reading the records file gave; made on any thread, applied on the GUI thread.
+struct RecordsRead
 {
-    const QString current = recordsFileURL(false);
-    const bool fromLegacy = !QFileInfo::exists(current);
-    const QString source = fromLegacy ? recordsFileURL(true) : current;
+    enum class Outcome { Missing, Read, Unreadable } outcome = Outcome::Missing;
+    bool fromLegacy = false;
+    GenerationRecordList records;
+};
 
-    // The list stays empty when the file cannot be read or decoded; the current file is kept aside
-    // first, so the next save cannot destroy the history.
-    auto unreadable = [&] {
-        setGenerationRecords({});
-        if (fromLegacy)
-            return;
-        const QString backup = json::keepUnreadableAside(current);
-        appendLog(backup.isEmpty() ? QStringLiteral("⚠️ 生成记录无法读取，且未能另存副本：") + current
-                                   : QStringLiteral("⚠️ 生成记录无法读取，原文件已另存为：") + backup);
-    };
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (QFileInfo::exists(source))
-            unreadable();
-        else
-            setGenerationRecords({});
-        return;
+namespace {
+
+RecordsRead readRecordsFile(const QString &current, const QString &legacy)
+{
+    RecordsRead read;
+    read.fromLegacy = !QFileInfo::exists(current);
+    const QString source = read.fromLegacy ? legacy : current;
+    QByteArray bytes;
+    {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            read.outcome = QFileInfo::exists(source) ? RecordsRead::Outcome::Unreadable : RecordsRead::Outcome::Missing;
+            return read;
+        }
+        bytes = file.readAll();
     }
     try {
-        setGenerationRecords(decodeGenerationRecords(file.readAll()));
+        read.records = decodeGenerationRecords(std::move(bytes));
+        read.outcome = RecordsRead::Outcome::Read;
     } catch (const std::exception &) {
-        unreadable();
+        read.outcome = RecordsRead::Outcome::Unreadable;
+    }
+    return read;
+}
+
+} // namespace
+
+void AppModel::loadGenerationRecords()
+{
+    applyRecordsRead(std::make_shared<RecordsRead>(readRecordsFile(recordsFileURL(false), recordsFileURL(true))));
+}
+
+QCoro::Task<> AppModel::loadGenerationRecordsInBackground()
+{
+    m_records.holdSaves(true);
+    setRecordsLoading(true);
+    QPointer self(this);
+    const QString current = recordsFileURL(false);
+    const QString legacy = recordsFileURL(true);
+    // Named: g++ 12 mishandles temporaries with destructors inside co_await.
+    QFuture<std::shared_ptr<RecordsRead>> reading = QtConcurrent::run(
+        [current, legacy] { return std::make_shared<RecordsRead>(readRecordsFile(current, legacy)); });
+    std::shared_ptr<RecordsRead> read = co_await reading;
+    if (!self)
+        co_return;
+    // Records made while the file was read (a submission at once) stay in front of the stored ones.
+    for (qsizetype i = m_records.size() - 1; i >= 0; --i) {
+        const GenerationRecord &early = m_records.at(i);
+        const auto stored = std::find_if(read->records.cbegin(), read->records.cend(),
+                                         [&](const GenerationRecord &r) { return r.id == early.id; });
+        if (stored == read->records.cend())
+            read->records.prepend(early);
+    }
+    applyRecordsRead(read);
+    m_records.holdSaves(false);
+    setRecordsLoading(false);
+    finishRecordsLoad();
+}
+
+void AppModel::applyRecordsRead(const std::shared_ptr<RecordsRead> &read)
+{
+    const QString current = recordsFileURL(false);
+    switch (read->outcome) {
+    case RecordsRead::Outcome::Missing:
+        setGenerationRecords(read->records);
+        return;
+    case RecordsRead::Outcome::Unreadable: {
+        // The list stays empty when the file cannot be read or decoded; the current file is kept aside
+        // first, so the next save cannot destroy the history.
+        setGenerationRecords(read->records);
+        if (read->fromLegacy)
+            return;
+        const QString backup = json::keepUnreadableAside(current);
+        const QString message = backup.isEmpty() ? QStringLiteral("生成记录无法读取，且未能另存副本：") + current
+                                                 : QStringLiteral("生成记录无法读取，原文件已另存为：") + backup;
+        appendLog(QStringLiteral("⚠️ ") + message);
+        // The run log is on no page: the user is told once why the history is empty. Queued, so the
+        // windows made right after the model hear it.
+        QTimer::singleShot(0, this, [this, message] { presentAlert(message); });
         return;
     }
-    if (fromLegacy) {
-        saveGenerationRecords();
-        flushGenerationRecords(); // from now on the current file is read
+    case RecordsRead::Outcome::Read:
+        setGenerationRecords(std::move(read->records));
+        if (read->fromLegacy) {
+            saveGenerationRecords();
+            flushGenerationRecords(); // from now on the current file is read
+        }
+        return;
     }
 }
 

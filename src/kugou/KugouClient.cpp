@@ -103,7 +103,7 @@ QCoro::Task<QJsonObject> KugouClient::get(QUrl base, QString path, KugouParams p
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw json::DecodeError(parseError.errorString());
+        throw json::DecodeError(QStringLiteral("酷狗返回的数据无法解析")); // never Qt's English parser text
     if (!doc.isObject())
         throw PelloAppError(QStringLiteral("酷狗服务暂时不可用"));
     co_return doc.object();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace hv;
@@ -222,6 +223,73 @@ private slots:
         QCOMPARE(stored.size(), 3);
         QVERIFY(!stored.at(0).toObject().contains(u"outputFolder"));
         QCOMPARE(stored.at(0).toObject().value(u"audioFiles").toArray().size(), 0);
+    }
+
+    // At start the file is decoded while the window is up: a record made meanwhile is kept in front,
+    // and nothing is written before the stored records are in (a write then would lose them).
+    void backgroundLoadKeepsWhatWasMadeMeanwhile()
+    {
+        const QByteArray stored = "[" + minimalRecord(QStringLiteral("a")) + "," + minimalRecord(QStringLiteral("b")) + "]";
+        writeFile(AppModel::recordsFileURL(false), stored);
+        AppModel model(AppModel::RecordsLoad::Background);
+        QVERIFY(model.recordsLoading());
+        model.addGenerationRecord(QStringLiteral("early"), QStringLiteral("新"), QStringLiteral("正在提交"));
+        model.flushGenerationRecords();
+        QCOMPARE(readFile(AppModel::recordsFileURL(false)), stored);
+
+        QTRY_VERIFY(!model.recordsLoading());
+        QStringList ids;
+        for (const GenerationRecord &r : model.generationRecords())
+            ids << r.id;
+        QCOMPARE(ids, (QStringList{"early", "a", "b"}));
+        model.flushGenerationRecords(); // the save asked for while loading is written now
+        QCOMPARE(QJsonDocument::fromJson(readFile(AppModel::recordsFileURL(false))).array().size(), 3);
+    }
+
+    // What loads can be written back and loads again; what cannot be written back is refused.
+    void datesAtTheBounds_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("first second of year 1") << "0001-01-01T00:00:00Z" << true;
+        QTest::newRow("last second of year 9999") << "9999-12-31T23:59:59Z" << true;
+        QTest::newRow("offset of 18 hours") << "2025-01-31T08:05:09+18:00" << true;
+        QTest::newRow("past 9999 in UTC") << "9999-12-31T23:59:59-01:00" << false;
+        QTest::newRow("before year 1 in UTC") << "0001-01-01T00:30:00+01:00" << false;
+        QTest::newRow("offset past 18 hours") << "2025-01-31T08:05:09+18:01" << false;
+        QTest::newRow("offset minutes past 59") << "2025-01-31T08:05:09+0160" << false;
+    }
+    void datesAtTheBounds()
+    {
+        QFETCH(QString, date);
+        QFETCH(bool, loads);
+        const QByteArray stored = QStringLiteral(R"([{"id":"a","title":"t","status":"生成成功","startedAt":"%1","audioFiles":[]}])")
+                                      .arg(date)
+                                      .toUtf8();
+        writeFile(AppModel::recordsFileURL(false), stored);
+        {
+            AppModel model;
+            QCOMPARE(model.generationRecords().size(), loads ? 1 : 0);
+            if (!loads)
+                return; // set aside, as any undecodable file
+            model.saveGenerationRecords();
+        }
+        AppModel again;
+        QCOMPARE(again.generationRecords().size(), 1);
+        QCOMPARE(again.generationRecords().first().startedAt, json::parseIsoDate(date).value());
+    }
+
+    void aDamagedFileIsAnnouncedOnce()
+    {
+        writeFile(AppModel::recordsFileURL(false), "[{\"id\":");
+        AppModel model;
+        QSignalSpy alerts(&model, &AppModel::alertRequested);
+        QTRY_COMPARE(alerts.size(), 1);
+        const QString text = alerts.first().first().toString();
+        QVERIFY(text.startsWith(QStringLiteral("生成记录无法读取，原文件已另存为：")));
+        QVERIFY(QFile::exists(text.section(u'：', 1)));
+        QTest::qWait(50);
+        QCOMPARE(alerts.size(), 1);
     }
 
     void failedSaveIsLoggedAndKeptInMemory()

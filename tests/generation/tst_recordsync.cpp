@@ -549,6 +549,17 @@ private slots:
         QCOMPARE(maker->requests()[0].rawTarget, QByteArray("/v1/generations/a%2F..%2Fb%3Fc%20d%23"));
     }
 
+    // An empty id would address the list of jobs: the step fails without asking the service.
+    void anEmptyJobIDIsNeverQueried()
+    {
+        GenerationRecord r = record();
+        r.apiJobId = QString();
+        put(r);
+        sync();
+        QVERIFY(maker->requests().isEmpty());
+        QCOMPARE(model->generationRecords().first().error.value_or(QString()).contains(QStringLiteral("未返回任务号")), true);
+    }
+
     void oneSyncPerRecordAtATime()
     {
         maker->addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 5);

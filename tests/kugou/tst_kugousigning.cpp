@@ -122,13 +122,14 @@ private slots:
         const auto answer = await(KugouClient::get(kugou->baseUrl(), QStringLiteral("/probe"), {}, {}));
         QVERIFY(answer.error);
         if (error == u"json") {
-            // the JSON reader's own error, not a message of ours
+            // a decoding failure, told in the status lines' language, never the parser's English
             try {
                 std::rethrow_exception(answer.error);
             } catch (const json::DecodeError &) {
             } catch (...) {
-                QFAIL("expected the JSON reader's error");
+                QFAIL("expected a decoding failure");
             }
+            QCOMPARE(errorOf(answer.error), QStringLiteral("酷狗返回的数据无法解析"));
         } else {
             QCOMPARE(errorOf(answer.error), error);
         }

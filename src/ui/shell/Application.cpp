@@ -36,7 +36,7 @@ void raise(QWidget *window)
 }
 } // namespace
 
-HalvoraPelloApp::HalvoraPelloApp() : m_model(std::make_unique<AppModel>())
+HalvoraPelloApp::HalvoraPelloApp() : m_model(std::make_unique<AppModel>(AppModel::RecordsLoad::Background))
 {
     g_current = this;
     installSystemPrompts(*m_model);

@@ -1,0 +1,195 @@
+// Start-up with 10,000 records beside a bare Qt Widgets program, whole processes side by side: the time
+// from starting the process to its first painted window, median of several rounds (offscreen).
+//   bench_startup            runs the comparison
+//   bench_startup --bare     a QMainWindow and nothing else
+//   bench_startup --app      the application as main.cpp starts it (records decoded in the background)
+//   bench_startup --sync     the model reading its records before the window, as start-up did before
+#include "app/AppModel.h"
+#include "base/AppIdentity.h"
+#include "base/Settings.h"
+#include "ui/shell/Application.h"
+#include "ui/shell/ContentView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace hv;
+
+namespace {
+
+// Reports the first paint of any window, then, in app mode, when the records are in.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(AppModel *model) : m_model(model) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            m_painted = true;
+            std::puts("painted");
+            std::fflush(stdout);
+            QTimer::singleShot(0, [this] { waitForRecords(); });
+        }
+        return false;
+    }
+
+private:
+    void waitForRecords()
+    {
+        if (m_model && m_model->recordsLoading()) {
+            QTimer::singleShot(1, [this] { waitForRecords(); });
+            return;
+        }
+        std::printf("loaded %lld\n", m_model ? qint64(m_model->generationRecords().size()) : 0LL);
+        std::fflush(stdout);
+        ::_exit(0); // the teardown is not part of start-up
+    }
+    AppModel *m_model;
+    bool m_painted = false;
+};
+
+int child(int argc, char *argv[], const QString &mode)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(identity::organization);
+    QCoreApplication::setApplicationName(identity::application);
+    if (mode == u"--bare") {
+        FirstPaint watch(nullptr);
+        app.installEventFilter(&watch);
+        QMainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        return app.exec();
+    }
+    if (mode == u"--sync") {
+        AppModel model(AppModel::RecordsLoad::Now);
+        FirstPaint watch(&model);
+        app.installEventFilter(&watch);
+        MainWindow window(model);
+        window.show();
+        return app.exec();
+    }
+    HalvoraPelloApp shell;
+    FirstPaint watch(&shell.model());
+    app.installEventFilter(&watch);
+    return app.exec();
+}
+
+GenerationRecordList makeRecords()
+{
+    GenerationRecordList records;
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 10000; ++i) {
+        GenerationRecord r;
+        r.id = QStringLiteral("record-%1").arg(i);
+        r.title = QStringLiteral("夜色温柔第%1首").arg(i);
+        r.status = QStringLiteral("生成成功");
+        r.startedAt = start.addSecs(-i * 60);
+        r.finishedAt = r.startedAt.addSecs(120);
+        r.outputFolder = QStringLiteral("/home/user/Downloads/澜禾音乐成品/夜色温柔第%1首").arg(i);
+        r.audioFiles = {*r.outputFolder + QStringLiteral("/版本1/a_1.mp3"), *r.outputFolder + QStringLiteral("/版本2/a_2.mp3")};
+        r.apiJobId = QStringLiteral("job-%1").arg(i);
+        r.remoteAudioURLs = QStringList{QStringLiteral("https://cdn.example/%1-1.mp3").arg(i),
+                                        QStringLiteral("https://cdn.example/%1-2.mp3").arg(i)};
+        r.workflow = true;
+        r.lyrics = QStringLiteral("[主歌]\n夜色温柔 晚风轻轻吹过\n我在街角 等一个你\n[副歌]\n别走 别走\n").repeated(3);
+        r.processingStartedAt = r.startedAt;
+        records.append(r);
+    }
+    return records;
+}
+
+struct Timing
+{
+    qint64 painted = -1;
+    qint64 loaded = -1;
+};
+
+Timing runOnce(const QString &mode)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    process.start(QCoreApplication::applicationFilePath(), {mode});
+    Timing timing;
+    while (process.state() != QProcess::NotRunning || process.canReadLine()) {
+        if (!process.canReadLine() && !process.waitForReadyRead(30000))
+            break;
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line == "painted")
+                timing.painted = t.elapsed();
+            else if (line.startsWith("loaded"))
+                timing.loaded = t.elapsed();
+        }
+        if (timing.loaded >= 0)
+            break;
+    }
+    process.waitForFinished(30000);
+    return timing;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1)
+        return child(argc, argv, QString::fromLocal8Bit(argv[1]));
+
+    QTemporaryDir home;
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (home.path() + '/' + name).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(identity::organization);
+    QCoreApplication::setApplicationName(identity::application);
+
+    const GenerationRecordList records = makeRecords();
+    {
+        AppModel model;
+        model.setGenerationRecords(records);
+        model.saveGenerationRecords();
+        model.migrateUsedTopics(); // the used-topic history of a long-used app, one entry per song
+        model.flushGenerationRecords();
+    }
+    const qint64 fileKiB = QFile(AppModel::recordsFileURL(false)).size() / 1024;
+
+    const int rounds = 7;
+    QMap<QString, QList<qint64>> painted, loaded;
+    for (int round = 0; round < rounds; ++round) {
+        for (const QString mode : {QStringLiteral("--bare"), QStringLiteral("--app"), QStringLiteral("--sync")}) {
+            const Timing t = runOnce(mode);
+            painted[mode] << t.painted;
+            loaded[mode] << t.loaded;
+        }
+    }
+    QTextStream out(stdout);
+    const qint64 bare = median(painted[QStringLiteral("--bare")]);
+    out << "start-up, 10000 records (" << fileKiB << " KiB), whole processes, median of " << rounds << ", offscreen\n";
+    out << "  bare Qt Widgets main window:       first paint " << bare << " ms\n";
+    for (const QString mode : {QStringLiteral("--app"), QStringLiteral("--sync")}) {
+        const qint64 p = median(painted[mode]);
+        out << "  " << (mode == u"--app" ? "app (records in background):      " : "model reading records first:      ")
+            << " first paint " << p << " ms (" << QString::number(double(p) / double(std::max<qint64>(bare, 1)), 'f', 2)
+            << "x bare), records in " << median(loaded[mode]) << " ms\n";
+    }
+    return 0;
+}
