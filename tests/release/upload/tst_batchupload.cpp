@@ -1,7 +1,7 @@
 // A release batch over a scripted browser: start and job selection, the song loop, pause, skip,
 // restart and the step to authorization with its durable submission flags.
 
-#include "ReleaseFixture.h"
+#include "UploadFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -61,7 +61,7 @@ private slots:
         QFETCH(QList<Change>, changes);
         QFETCH(bool, scheduled);
         QFETCH(QString, message);
-        ReleaseFixture f;
+        UploadFixture f;
         FanqieUploadJob a = f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("甲歌"));
         FanqieUploadJob b = f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("乙歌"));
         changes[0](a);
@@ -77,7 +77,7 @@ private slots:
 
     void silentWhileWorking()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("甲歌"))});
         f.manager->setIsWorking(true);
         f.manager->setMessage(QStringLiteral("原状态"));
@@ -88,7 +88,7 @@ private slots:
 
     void startStampsAndKeysTheBatch()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         FanqieUploadJob b = f.job(QStringLiteral("job-b"), QStringLiteral("rec-1"), QStringLiteral("乙歌"));
         b.fastReleaseMode = false;
         b.automaticUploadPaused = true; // a manual batch takes paused jobs
@@ -124,7 +124,7 @@ private slots:
 
     void threeFastSongsReachAuthorization()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("一")),
                 f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("二")),
                 f.job(QStringLiteral("job-3"), QStringLiteral("rec-3"), QStringLiteral("三"))});
@@ -148,7 +148,7 @@ private slots:
                                         QStringLiteral("正在上传 3/3：三"), QStringLiteral("3 首素材上传完成，正在进入授权步骤")}));
         QCOMPARE(flagsAtPress, (QList<std::optional<bool>>{true, true, true}));
         QVERIFY(pressedWith.endsWith(QStringLiteral("(...[3])")));
-        QCOMPARE(f.session->openedPages, QList<QUrl>{QUrl(ReleaseFixture::uploadPage)});
+        QCOMPARE(f.session->openedPages, QList<QUrl>{QUrl(UploadFixture::uploadPage)});
         for (const QString &id : {QStringLiteral("job-1"), QStringLiteral("job-2"), QStringLiteral("job-3")}) {
             QCOMPARE(f.stored(id).state, QStringLiteral("等待授权"));
             QCOMPARE(f.stored(id).detail, QStringLiteral("番茄素材已提交；请在官网完成授权和本人签署"));
@@ -162,7 +162,7 @@ private slots:
 
     void songDetailsFollowTheFastFlag()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("一")),
                 f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("二"))});
         QStringList details;
@@ -201,7 +201,7 @@ private slots:
         QFETCH(QJsonValue, neverPressed);
         QFETCH(bool, flagsAfter);
         QFETCH(QString, message);
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("一"))});
         f.page = [&](const QString &script) -> std::optional<QJsonValue> {
             if (script.contains(advanceCall))
@@ -221,7 +221,7 @@ private slots:
 
     void anUnwritableJobsFileStopsThePress()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("一"))});
         QFile::remove(FanqieUploadManager::jobsURL());
         QVERIFY(QDir().mkpath(FanqieUploadManager::jobsURL())); // a folder in its place stops root too
@@ -233,7 +233,7 @@ private slots:
 
     void pauseDuringTheSecondSong()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("一")),
                 f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("二")),
                 f.job(QStringLiteral("job-3"), QStringLiteral("rec-3"), QStringLiteral("三"))});
@@ -255,7 +255,7 @@ private slots:
 
     void aJobDeletedMidBatchIsSkipped()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("一")),
                 f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("二")),
                 f.job(QStringLiteral("job-3"), QStringLiteral("rec-3"), QStringLiteral("三"))});
@@ -281,7 +281,7 @@ private slots:
     void restartAfterTwoSecondsUnlessPaused()
     {
         QFETCH(bool, pauseWhileWaiting);
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("一"))});
         QStringList batchIDs;
         f.onUpload = [&](const FanqieUploadJob &, bool) {

@@ -1,7 +1,7 @@
 // The contract of a batch over a scripted authorization page: the preview with its work-ID binding,
 // signing under receipts, the user actions and the resumption by work ID.
 
-#include "ReleaseFixture.h"
+#include "UploadFixture.h"
 #include "base/JsonWriter.h"
 #include "release/model/ReleaseReceiptStore.h"
 
@@ -16,7 +16,7 @@ namespace {
 // The authorization page as the scripted browser shows it.
 struct ContractPage
 {
-    QString href = ReleaseFixture::uploadPage;
+    QString href = UploadFixture::uploadPage;
     QJsonArray titles;
     QJsonValue tag;
     QJsonArray rows;
@@ -67,7 +67,7 @@ class TestContract : public QObject
     // Three staged jobs of one batch, their page, and the manager brought to the authorization step.
     struct Batch
     {
-        ReleaseFixture f;
+        UploadFixture f;
         ContractPage page;
         QStringList ids{QStringLiteral("job-1"), QStringLiteral("job-2"), QStringLiteral("job-3")};
         FanqieUploadJobList jobs;
@@ -327,7 +327,7 @@ private slots:
     void theNextBatchStartsOnlyWhenEveryJobIsReleased()
     {
         QFETCH(bool, isSigned);
-        ReleaseFixture f;
+        UploadFixture f;
         ContractPage page;
         FanqieUploadJob first = f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("歌1"));
         FanqieUploadJob later = f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("歌2"));

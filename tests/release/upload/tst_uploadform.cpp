@@ -1,7 +1,7 @@
 // The release manager's side of the page bridge over a scripted browser: form data, the stored
 // binding proof, the upload page's readiness and the artist check.
 
-#include "ReleaseFixture.h"
+#include "UploadFixture.h"
 #include "release/browser/ReleaseSite.h"
 #include "release/upload/ArtistBindingCheck.h"
 
@@ -25,7 +25,7 @@ class TestUploadForm : public QObject
 private slots:
     void formDataFallsBackToTheSettings()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.manager->setArtist(QStringLiteral("默认歌手"));
         f.manager->setLyricist(QStringLiteral("词"));
         f.manager->setComposer(QStringLiteral("曲"));
@@ -36,7 +36,7 @@ private slots:
         job.accountID = QStringLiteral("no-such-account");
         UploadFormData d = f.manager->uploadFormData(job, true);
         QCOMPARE(d.artist, QStringLiteral("默认歌手"));
-        QCOMPARE(d.musicianID, ReleaseFixture::musician);
+        QCOMPARE(d.musicianID, UploadFixture::musician);
         QCOMPARE((QStringList{d.lyricist, d.composer, d.producer}), (QStringList{QStringLiteral("词"), QStringLiteral("曲"), QStringLiteral("制")}));
         QCOMPARE(d.additionalSingersJSON, QStringLiteral("[]"));
         QCOMPARE(d.accountName, QString());
@@ -56,7 +56,7 @@ private slots:
 
     void prepareFormStoresWhatTheFieldsHold()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("夜空"))});
         f.page = [](const QString &script) -> std::optional<QJsonValue> {
             if (script.contains(prepareCall))
@@ -77,7 +77,7 @@ private slots:
 
     void aJobRemovedWhileThePageWorksKeepsNothing()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("夜空"))});
         f.page = [&](const QString &script) -> std::optional<QJsonValue> {
             if (script.contains(prepareCall)) {
@@ -94,7 +94,7 @@ private slots:
 
     void readinessThroughTheManager()
     {
-        ReleaseFixture f(1000);
+        UploadFixture f(1000);
         f.page = [](const QString &script) -> std::optional<QJsonValue> {
             if (script == u"location.href")
                 return QJsonValue(QStringLiteral("https://www.fanqie.test/passport/web/login?next=x"));
@@ -102,8 +102,8 @@ private slots:
         };
         const auto outcome = await(f.manager->ensureUploadPage());
         QCOMPARE(errorOf(outcome.error), QStringLiteral("番茄登录已过期，请在专属 Chrome 重新登录；队列已保留"));
-        QVERIFY(f.manager->chromeLoginRequiredAccounts().contains(ReleaseFixture::account));
-        QCOMPARE(f.session->openedPages, QList<QUrl>{QUrl(ReleaseFixture::uploadPage)});
+        QVERIFY(f.manager->chromeLoginRequiredAccounts().contains(UploadFixture::account));
+        QCOMPARE(f.session->openedPages, QList<QUrl>{QUrl(UploadFixture::uploadPage)});
         QCOMPARE(f.session->scripts.size(), 1);
 
         f.page = nullptr;
@@ -119,7 +119,7 @@ private slots:
 
     void artistCheckBesideTheJobsFile()
     {
-        ReleaseFixture f;
+        UploadFixture f;
         f.seed({});
         f.page = [](const QString &script) -> std::optional<QJsonValue> {
             if (script.contains(QStringLiteral("JSON.stringify(snapshot)")))

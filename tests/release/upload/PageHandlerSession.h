@@ -1,7 +1,8 @@
 #pragma once
 
-// A release account's browser scripted by a test: every evaluation goes to the test's page handler,
-// which answers by the script text; the page operations are counted.
+// A release account's browser whose page is a handler of the test, answering each evaluation by its
+// script text (the answer-queue session of tests/release answers in order instead); the page
+// operations are counted.
 
 #include "release/browser/ChromeSession.h"
 
@@ -10,13 +11,13 @@
 
 namespace hv::test {
 
-class ScriptedSession : public ChromeSession
+class PageHandlerSession : public ChromeSession
 {
 public:
     // Answers one evaluated script; throw a ChromeSessionFailure for a page failure.
     using Page = std::function<std::optional<QJsonValue>(const QString &script)>;
 
-    explicit ScriptedSession(QString accountID, Page page) : m_accountID(std::move(accountID)), m_page(std::move(page)) {}
+    explicit PageHandlerSession(QString accountID, Page page) : m_accountID(std::move(accountID)), m_page(std::move(page)) {}
 
     QStringList scripts;
     QList<QUrl> openedPages;

@@ -3,7 +3,7 @@
 // A release manager in an isolated home, with a scripted browser and a scripted song upload, and the
 // site at fanqie.test. Jobs are seeded straight into its store and file.
 
-#include "ScriptedSession.h"
+#include "PageHandlerSession.h"
 #include "TestSupport.h"
 #include "base/Clock.h"
 #include "base/Settings.h"
@@ -13,7 +13,7 @@
 
 namespace hv::test {
 
-class ReleaseFixture
+class UploadFixture
 {
 public:
     static inline const QString account = QStringLiteral("6a1f0c2e-8b3d-4e5f-a617-28394a5b6c7d");
@@ -27,14 +27,14 @@ public:
     QList<QPair<QString, bool>> uploads;
     std::function<void(const FanqieUploadJob &, bool)> onUpload;
 
-    explicit ReleaseFixture(double clockSpeed = 100)
+    explicit UploadFixture(double clockSpeed = 100)
     {
         m_clock.setSpeed(clockSpeed);
         Clock::setInstance(&m_clock);
         Settings settings;
         settings.setString(QStringLiteral("fanqieSiteHost"), QStringLiteral("fanqie.test"));
         settings.sync();
-        session = std::make_shared<ScriptedSession>(account, [this](const QString &script) { return answer(script); });
+        session = std::make_shared<PageHandlerSession>(account, [this](const QString &script) { return answer(script); });
         FanqieUploadManager::Factories factories;
         factories.chromeSession = [this](const QString &) { return session; };
         factories.songMaterials = [this](FanqieUploadJob job, bool fast) -> QCoro::Task<> {
@@ -51,7 +51,7 @@ public:
         writeFile(songFolder + QStringLiteral("/夜空.mp3"), "ID3 audio");
         writeFile(songFolder + QStringLiteral("/封面.jpg"), "jpeg");
     }
-    ~ReleaseFixture()
+    ~UploadFixture()
     {
         manager.reset();
         Clock::setInstance(nullptr);
@@ -90,7 +90,7 @@ public:
     }
 
     IsolatedHome home;
-    std::shared_ptr<ScriptedSession> session;
+    std::shared_ptr<PageHandlerSession> session;
     std::unique_ptr<FanqieUploadManager> manager;
     QString songFolder;
 
