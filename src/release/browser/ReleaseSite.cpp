@@ -2,6 +2,7 @@
 #include "base/Settings.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QStandardPaths>
 
 namespace hv {
@@ -29,14 +30,24 @@ bool hostMatches(const QString &configured, const QString &urlHost)
 ReleaseSite ReleaseSite::fromSettings()
 {
     Settings settings;
+    const QStringList keys{QStringLiteral("fanqieSiteHost"), QStringLiteral("fanqieSiteScheme"), QStringLiteral("fanqieSitePort"),
+                           QStringLiteral("esignHost")};
+    // The demo run hands a fresh install the local stand-in's address this way; any value of the
+    // user's own wins, and nothing is written to the settings.
+    const bool demo = std::none_of(keys.begin(), keys.end(), [&](const QString &key) { return settings.contains(key); });
+    const auto value = [&](const QString &key, const char *demoVariable) {
+        return demo ? qEnvironmentVariable(demoVariable) : settings.string(key).value_or(QString());
+    };
     ReleaseSite site;
-    site.host = cleanHost(settings.string(QStringLiteral("fanqieSiteHost")).value_or(QString()));
-    const QString scheme = settings.string(QStringLiteral("fanqieSiteScheme")).value_or(QString()).trimmed().toLower();
+    site.host = cleanHost(value(keys[0], "HALVORA_FANQIE_SITE_HOST"));
+    const QString scheme = value(keys[1], "HALVORA_FANQIE_SITE_SCHEME").trimmed().toLower();
     if (scheme == u"http" || scheme == u"https")
         site.scheme = scheme;
-    if (const auto port = settings.integer(QStringLiteral("fanqieSitePort")); port && *port > 0 && *port < 65536)
+    const std::optional<qint64> port = demo ? std::optional<qint64>(qEnvironmentVariable("HALVORA_FANQIE_SITE_PORT").toLongLong())
+                                            : settings.integer(keys[2]);
+    if (port && *port > 0 && *port < 65536)
         site.port = int(*port);
-    site.esignHost = cleanHost(settings.string(QStringLiteral("esignHost")).value_or(QString()));
+    site.esignHost = cleanHost(value(keys[3], "HALVORA_ESIGN_HOST"));
     return site;
 }
 
@@ -77,7 +88,9 @@ bool ReleaseSite::isSignPage(const QUrl &url) const
 
 QString chromiumExecutable()
 {
-    const QString configured = Settings().string(QStringLiteral("chromiumPath")).value_or(QString()).trimmed();
+    QString configured = Settings().string(QStringLiteral("chromiumPath")).value_or(QString()).trimmed();
+    if (configured.isEmpty()) // the demo run's wrapper with the stand-in host mapping
+        configured = qEnvironmentVariable("HALVORA_CHROMIUM_PATH").trimmed();
     const QString path = configured.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("chromium")) : configured;
     if (path.isEmpty())
         return {};

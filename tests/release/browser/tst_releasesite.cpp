@@ -1,0 +1,76 @@
+// The release site's address for a fresh install in the demo run, and the Chromium wrapper that
+// maps the stand-in hosts to the loopback address.
+#include "CreatorSiteStandin.h"
+#include "TestSupport.h"
+#include "base/Settings.h"
+#include "release/browser/ReleaseSite.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace hv;
+using namespace hv::test;
+using namespace Qt::StringLiterals;
+
+class TestReleaseSite : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<IsolatedHome> home;
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<IsolatedHome>();
+        qputenv("HALVORA_FANQIE_SITE_HOST", "fanqie.test");
+        qputenv("HALVORA_FANQIE_SITE_SCHEME", "http");
+        qputenv("HALVORA_FANQIE_SITE_PORT", "4711");
+        qputenv("HALVORA_ESIGN_HOST", "esign.test");
+    }
+    void cleanup()
+    {
+        for (const char *name : {"HALVORA_FANQIE_SITE_HOST", "HALVORA_FANQIE_SITE_SCHEME", "HALVORA_FANQIE_SITE_PORT", "HALVORA_ESIGN_HOST"})
+            qunsetenv(name);
+        home.reset();
+    }
+
+    void demoAddressOnlyWithoutTheUsersOwn()
+    {
+        ReleaseSite site = ReleaseSite::fromSettings();
+        QCOMPARE(site.uploadPageUrl(), QUrl(u"http://www.fanqie.test:4711/creator/music/finished/ugc/uploadProduct"_s));
+        QVERIFY(site.isSignPage(QUrl(u"http://esign.test:4711/v2/open/sign/x"_s)));
+        QVERIFY(!Settings().contains(u"fanqieSiteHost"_s)); // nothing written
+
+        // One value of the user's own: the demo values are not mixed in.
+        Settings().setString(u"fanqieSiteHost"_s, u"example.org"_s);
+        site = ReleaseSite::fromSettings();
+        QCOMPARE(site.uploadPageUrl(), QUrl(u"https://www.example.org/creator/music/finished/ugc/uploadProduct"_s));
+        QVERIFY(!site.isSignPage(QUrl(u"http://esign.test:4711/v2/open/sign/x"_s)));
+    }
+
+    void wrapperMapsTheStandinHosts()
+    {
+        CreatorSiteStandin standin;
+        QTemporaryDir profile;
+        QProcess chromium;
+        QStringList args{u"--user-data-dir="_s + profile.path(), u"--no-first-run"_s, u"--disable-gpu"_s,
+                         u"--virtual-time-budget=3000"_s, u"--dump-dom"_s,
+                         standin.url(u"/passport/web/login"_s).toString()};
+        if (geteuid() == 0)
+            args.prepend(u"--no-sandbox"_s);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        chromium.setProcessEnvironment(env);
+        chromium.start(QStringLiteral(HV_TEST_SOURCE_DIR "/../scripts/chromium-standin"), args);
+        QVERIFY(chromium.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(chromium.state() == QProcess::NotRunning, 60000);
+        const QString dom = QString::fromUtf8(chromium.readAllStandardOutput());
+        QVERIFY2(dom.contains(u"请输入手机号"_s), qPrintable(dom.left(300)));
+        QTRY_COMPARE_WITH_TIMEOUT(standin.pageLoads(u"/passport/web/login"_s), 1, 5000);
+    }
+};
+
+QTEST_MAIN(TestReleaseSite)
+#include "tst_releasesite.moc"
