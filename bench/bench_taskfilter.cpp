@@ -2,7 +2,7 @@
 // beside a plain loop with the same predicate over the same list; prints the median of a few rounds.
 #include "app/AppModel.h"
 #include "base/AppIdentity.h"
-#include "ui/creation/RecordRowsModel.h"
+#include "ui/models/GenerationRecordsTableModel.h"
 #include "ui/creation/TaskFilter.h"
 
 #include <QCoreApplication>
@@ -55,8 +55,8 @@ int main(int argc, char *argv[])
     }
     AppModel model;
     model.setGenerationRecords(records);
-    RecordRowsModel rows(model);
-    TaskFilterProxy proxy;
+    GenerationRecordsTableModel rows(model);
+    TaskFilterProxy proxy(model);
     proxy.setSourceModel(&rows);
     QSet<QString> hidden;
     for (int i = 0; i < 10000; i += 10)

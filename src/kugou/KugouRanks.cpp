@@ -185,7 +185,10 @@ QCoro::Task<QList<ReferenceSong>> AppModel::fetchEntireRank(qint64 rankID, Cance
 {
     // Touches no model state: the creative batch and the daily run call it as well.
     token.throwIfCancelled();
+    // A rank announcing a huge total while repeating its songs must not be paged for ever.
+    constexpr qint64 mostPages = 100;
     QList<ReferenceSong> songs;
+    QSet<QString> known;
     for (qint64 page = 1;; ++page) {
         const KugouClient::RankPage answer = co_await KugouClient::rankSongs(rankID, page, token);
         QList<ReferenceSong> pageSongs;
@@ -195,7 +198,13 @@ QCoro::Task<QList<ReferenceSong>> AppModel::fetchEntireRank(qint64 rankID, Cance
         if (pageSongs.isEmpty() && songs.size() < answer.total)
             throw PelloAppError(QStringLiteral("榜单歌曲未完整返回，请稍后重试"));
         songs += pageSongs;
-        if (page * rankPageSize >= answer.total) {
+        bool addedAny = false;
+        for (const ReferenceSong &song : std::as_const(pageSongs))
+            if (!known.contains(song.mid)) {
+                known.insert(song.mid);
+                addedAny = true;
+            }
+        if (page * rankPageSize >= answer.total || page >= mostPages || (page > 1 && !addedAny)) {
             QSet<QString> seen;
             QList<ReferenceSong> unique;
             for (const ReferenceSong &song : std::as_const(songs))

@@ -327,6 +327,34 @@ private slots:
         QVERIFY(model.rankCache().isEmpty()); // the cache is not the fetch's business
     }
 
+    // A huge announced total ends the paging by itself: at a page that adds no new song, or at the cap.
+    void aHugeTotalStopsByItself_data()
+    {
+        QTest::addColumn<bool>("repeating");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("songs");
+        QTest::newRow("the same page again and again") << true << 2 << 100;
+        QTest::newRow("new songs on every page") << false << 100 << 10000;
+    }
+    void aHugeTotalStopsByItself()
+    {
+        QFETCH(bool, repeating);
+        QFETCH(int, requests);
+        QFETCH(int, songs);
+        storeLogin(*kugou);
+        AppModel model;
+        for (int p = 0; p < 110; ++p) {
+            QJsonArray page;
+            for (const QJsonObject &o : rankSongs(100, repeating ? QStringLiteral("x") : QStringLiteral("p%1-").arg(p)))
+                page.append(o);
+            kugou->script(rankSongKey, StandinReply::json(songPage(page, p % 2 ? 1000000000000000LL : 2147483648LL)));
+        }
+        const auto fetched = await(model.fetchEntireRank(42), 120000);
+        QVERIFY2(fetched.value, qPrintable(errorOf(fetched.error)));
+        QCOMPARE(kugou->received(rankSongKey).size(), requests);
+        QCOMPARE(fetched.value->size(), songs);
+    }
+
     void shortPageFailsTheWholeRank()
     {
         storeLogin(*kugou);

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "ui/creation/ButtonStrip.h"
-#include "ui/creation/RecordRowsModel.h"
+#include "ui/models/GenerationRecordsTableModel.h"
 #include "ui/creation/RecordsView.h"
 #include "ui/shell/Theme.h"
 
@@ -108,24 +108,24 @@ private slots:
         saved.outputFolder = QStringLiteral("/x");
         model->setGenerationRecords({linked, saved, record(QStringLiteral("n"), QStringLiteral("生成失败"))});
         open();
-        QCOMPARE(cell(0, RecordRowsModel::Status).data().toString(), QStringLiteral("澜禾生成中"));
-        QCOMPARE(cell(0, RecordRowsModel::Output).data().toString(), QStringLiteral("—"));
-        QCOMPARE(cell(1, RecordRowsModel::Output).data().toString(), QStringLiteral("2 个音频"));
-        QCOMPARE(labels(0, RecordRowsModel::Play), (QStringList{"播放 1", "播放 2"}));
-        QCOMPARE(labels(1, RecordRowsModel::Play), (QStringList{"播放 1", "播放 2"}));
-        QCOMPARE(labels(2, RecordRowsModel::Play), QStringList{});
+        QCOMPARE(cell(0, GenerationRecordsTableModel::StatusColumn).data().toString(), QStringLiteral("澜禾生成中"));
+        QCOMPARE(cell(0, GenerationRecordsTableModel::SavedColumn).data().toString(), QStringLiteral("—"));
+        QCOMPARE(cell(1, GenerationRecordsTableModel::SavedColumn).data().toString(), QStringLiteral("2 个音频"));
+        QCOMPARE(labels(0, GenerationRecordsTableModel::PlaybackColumn), (QStringList{"播放 1", "播放 2"}));
+        QCOMPARE(labels(1, GenerationRecordsTableModel::PlaybackColumn), (QStringList{"播放 1", "播放 2"}));
+        QCOMPARE(labels(2, GenerationRecordsTableModel::PlaybackColumn), QStringList{});
         // "重试" only on workflow records not yet succeeded; "目录" needs a folder
-        QCOMPARE(labels(0, RecordRowsModel::Actions), (QStringList{"目录 (off)", "重试"}));
-        QCOMPARE(labels(1, RecordRowsModel::Actions), (QStringList{"目录"}));
-        QCOMPARE(labels(2, RecordRowsModel::Actions), (QStringList{"目录 (off)"}));
+        QCOMPARE(labels(0, GenerationRecordsTableModel::ActionsColumn), (QStringList{"目录 (off)", "重试"}));
+        QCOMPARE(labels(1, GenerationRecordsTableModel::ActionsColumn), (QStringList{"目录"}));
+        QCOMPARE(labels(2, GenerationRecordsTableModel::ActionsColumn), (QStringList{"目录 (off)"}));
 
         // the second version plays: its button reads "暂停", the first keeps its label
         model->setPlayingPath(QStringLiteral("https://x/2.mp3"));
-        QCOMPARE(labels(0, RecordRowsModel::Play), (QStringList{"播放 1", "暂停"}));
+        QCOMPARE(labels(0, GenerationRecordsTableModel::PlaybackColumn), (QStringList{"播放 1", "暂停"}));
         // a pressed button is the model's operation, hit through the painted cell
-        press(1, RecordRowsModel::Play, 0);
+        press(1, GenerationRecordsTableModel::PlaybackColumn, 0);
         QCOMPARE(alerts, QStringList{QStringLiteral("本地音频不存在")});
-        press(1, RecordRowsModel::Actions, 0);
+        press(1, GenerationRecordsTableModel::ActionsColumn, 0);
         QCOMPARE(alerts.last(), QStringLiteral("这条记录没有可用的作品目录"));
         QVERIFY(view->table()->viewport()->findChildren<QWidget *>().isEmpty()); // painted, no widget per row
     }
@@ -139,7 +139,7 @@ private slots:
         QStringList statuses;
         connect(model.get(), &AppModel::generationRecordsChanged, this,
                 [&] { statuses << model->generationRecords().first().status; });
-        press(0, RecordRowsModel::Actions, 1);
+        press(0, GenerationRecordsTableModel::ActionsColumn, 1);
         // put back to waiting, then synced at once (here without a service to answer)
         QVERIFY2(statuses.contains(QStringLiteral("等待同步")), qPrintable(statuses.join(u',')));
         QVERIFY(model->activeRecordSyncs().contains(QStringLiteral("t")) || statuses.size() > 2);
@@ -159,9 +159,7 @@ private slots:
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 9000);
         // a new record goes to the front: one insertion
-        many = model->generationRecords();
-        many.prepend(record(QStringLiteral("new"), QStringLiteral("等待提交")));
-        model->setGenerationRecords(many);
+        model->addGenerationRecord(QStringLiteral("new"), QStringLiteral("新歌"), QStringLiteral("等待提交"));
         QCOMPARE(inserts.size(), 1);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(view->table()->model()->rowCount(), 10001);

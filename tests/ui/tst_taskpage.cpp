@@ -3,9 +3,9 @@
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "ui/creation/LazyRowView.h"
-#include "ui/creation/RecordRowsModel.h"
 #include "ui/creation/TaskPage.h"
 #include "ui/creation/TaskRow.h"
+#include "ui/models/GenerationRecordsTableModel.h"
 #include "ui/shell/Desktop.h"
 #include "ui/shell/HiddenRecords.h"
 #include "ui/shell/PageState.h"
@@ -89,12 +89,13 @@ class TestTaskPage : public QObject
         QStringList ids;
         QAbstractItemModel *m = page()->list()->model();
         for (int row = 0; row < m->rowCount(); ++row)
-            ids << m->index(row, 0).data(RecordRowsModel::IdRole).toString();
+            ids << m->index(row, 0).data(GenerationRecordsTableModel::RecordIDRole).toString();
         return ids;
     }
     // The live row of a record, once the list has made it.
     QWidget *rowOf(const QString &id) const
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // rows made anew replace the old
         QWidget *found = nullptr;
         [&] { QTRY_VERIFY((found = shell->findChild<QWidget *>(QStringLiteral("taskRow:") + id))); }();
         return found;
@@ -462,15 +463,19 @@ private slots:
         if (filesExist)
             for (const QString &f : r.audioFiles)
                 writeFile(f, "ID3");
-        model->setGenerationRecords({r});
+        GenerationRecord other = record(QStringLiteral("o"), QStringLiteral("生成成功"));
+        other.audioFiles = {home->path() + QStringLiteral("/成品/other.mp3")};
+        writeFile(other.audioFiles.first(), "ID3");
+        model->setGenerationRecords({r, other});
         open();
-        shell->pageState().setSelectedLibraryIDs({QStringLiteral("other#0")});
+        shell->pageState().setSelectedLibraryIDs({QStringLiteral("o#0"), QStringLiteral("gone#0")});
         expand(QStringLiteral("n"));
         auto *more = rowOf(QStringLiteral("n"))->findChild<QWidget *>(QStringLiteral("version:2"))->findChild<QToolButton *>(
             QStringLiteral("more"));
         more->menu()->findChild<QAction *>(QStringLiteral("releaseInLibrary"))->trigger();
         QTRY_COMPARE(shell->pageState().page(), QStringLiteral("library"));
-        const QStringList expected = filesExist ? QStringList{"n#0", "n#1", "other#0"} : QStringList{"other#0"};
+        // a union with what was selected, after the scan pruned what no longer exists
+        const QStringList expected = filesExist ? QStringList{"n#0", "n#1", "o#0"} : QStringList{"o#0"};
         QCOMPARE(sortedList(shell->pageState().selectedLibraryIDs()), expected);
     }
 

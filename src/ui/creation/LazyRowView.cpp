@@ -17,7 +17,8 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const int width = option.rect.width() > 0 ? option.rect.width() : m_view->viewport()->width();
+        Q_UNUSED(option);
+        const int width = m_view->itemWidth();
         if (QWidget *w = m_view->indexWidget(index))
             return {width, w->sizeHint().height()};
         return {width, m_estimate(index)};
@@ -68,6 +69,23 @@ void LazyRowView::rowResized(QWidget *row)
     scheduleDelayedItemsLayout();
 }
 
+void LazyRowView::setColumnWidth(int minimum)
+{
+    m_columnWidth = minimum;
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    scheduleDelayedItemsLayout();
+}
+
+int LazyRowView::itemWidth() const
+{
+    const int available = viewport()->width() - 2 * spacing();
+    if (m_columnWidth <= 0)
+        return std::max(1, available);
+    const int columns = std::max(1, (available + 2 * spacing()) / (m_columnWidth + 2 * spacing()));
+    return std::max(1, (available - 2 * spacing() * (columns - 1)) / columns - 1);
+}
+
 void LazyRowView::remakeRows()
 {
     for (int row = 0; model() && row < model()->rowCount(); ++row)
@@ -78,7 +96,9 @@ void LazyRowView::remakeRows()
 void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     QListView::dataChanged(topLeft, bottomRight, roles);
-    if (m_placing)
+    // Only a change of the whole row remakes it; a change of named roles alone (what plays now) is
+    // followed by the row widgets themselves.
+    if (m_placing || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
         return;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         drop(model()->index(row, modelColumn()));

@@ -6,7 +6,7 @@
 namespace hv {
 
 // A list whose rows are widgets, made only for the rows on screen: scrolled-away rows lose theirs,
-// and a row whose data changes gets a new one. Rows not on screen take an estimated height.
+// and a row whose data changes as a whole gets a new one. Rows not on screen take an estimated height.
 class LazyRowView : public QListView
 {
     Q_OBJECT
@@ -23,6 +23,10 @@ public:
     void rowResized(QWidget *row);
     // Every live row is made again (state they show changed outside the model).
     void remakeRows();
+    // Lays the rows out as a grid of as many columns of at least this width as fit, sharing the width.
+    void setColumnWidth(int minimum);
+    // The width of one item: the viewport's, or one column's share of it.
+    int itemWidth() const;
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -37,6 +41,7 @@ private:
     void drop(const QModelIndex &index);
 
     Factory m_factory;
+    int m_columnWidth = 0;
     bool m_placing = false;
     bool m_syncPending = false;
 };

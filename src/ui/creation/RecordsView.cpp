@@ -2,7 +2,7 @@
 #include "base/Detach.h"
 #include "app/AppModel.h"
 #include "ui/creation/ButtonStrip.h"
-#include "ui/creation/RecordRowsModel.h"
+#include "ui/models/GenerationRecordsTableModel.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
 
@@ -17,29 +17,19 @@
 
 namespace hv {
 
-RecordsTableDelegate::RecordsTableDelegate(AppModel &app, const RecordRowsModel &model, QObject *parent)
-    : QStyledItemDelegate(parent), m_app(app), m_model(model)
-{
-}
+using Table = GenerationRecordsTableModel;
 
-QStringList RecordsTableDelegate::versionEntries(int row) const
-{
-    const GenerationRecord &r = m_model.item(row);
-    return r.remoteAudioURLs && !r.remoteAudioURLs->isEmpty() ? *r.remoteAudioURLs : r.audioFiles;
-}
+RecordsTableDelegate::RecordsTableDelegate(AppModel &app, QObject *parent) : QStyledItemDelegate(parent), m_app(app) {}
 
 QList<StripButton> RecordsTableDelegate::buttons(const QModelIndex &index) const
 {
     QList<StripButton> out;
-    if (index.column() == RecordRowsModel::Play) {
-        const QStringList entries = versionEntries(index.row());
-        const OptionalString &playing = m_app.playingPath();
-        for (int i = 0; i < entries.size(); ++i)
-            out.append({playing && *playing == entries[i] ? QStringLiteral("暂停") : QStringLiteral("播放 %1").arg(i + 1)});
-    } else if (index.column() == RecordRowsModel::Actions) {
-        const GenerationRecord &r = m_model.item(index.row());
-        out.append({QStringLiteral("目录"), r.outputFolder.has_value()});
-        if (r.isWorkflow() && r.status != u"生成成功")
+    if (index.column() == Table::PlaybackColumn) {
+        for (const QString &label : index.data(Table::VersionLabelsRole).toStringList())
+            out.append({label});
+    } else if (index.column() == Table::ActionsColumn) {
+        out.append({QStringLiteral("目录"), index.data(Table::FolderEnabledRole).toBool()});
+        if (index.data(Table::RetryVisibleRole).toBool())
             out.append({QStringLiteral("重试")});
     }
     return out;
@@ -53,14 +43,14 @@ QList<QRect> RecordsTableDelegate::buttonRects(const QRect &cell, const QModelIn
 void RecordsTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int column = index.column();
-    if (column == RecordRowsModel::Play || column == RecordRowsModel::Actions) {
+    if (column == Table::PlaybackColumn || column == Table::ActionsColumn) {
         const QList<StripButton> list = buttons(index);
         painter->setFont(option.font);
         ButtonStrip::paint(painter, list, ButtonStrip::layout(option.rect, list, option.fontMetrics));
         return;
     }
-    const GenerationRecord &r = m_model.item(index.row());
-    if (column != RecordRowsModel::Status || !r.error || r.error->isEmpty()) {
+    const QString error = index.data(Table::ErrorRole).toString();
+    if (column != Table::StatusColumn || error.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -69,12 +59,12 @@ void RecordsTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QRect area = option.rect.adjusted(4, 3, -4, -3);
     painter->setPen(Theme::ink());
     painter->setFont(option.font);
-    painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, AppModel::publicText(r.status));
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
     QFont small = textFont(TextStyle::Caption);
     painter->setFont(small);
     painter->setPen(Theme::muted());
-    const QString error = QFontMetrics(small).elidedText(AppModel::publicText(*r.error), Qt::ElideRight, area.width());
-    painter->drawText(area, Qt::AlignLeft | Qt::AlignBottom, error);
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignBottom,
+                      QFontMetrics(small).elidedText(error, Qt::ElideRight, area.width()));
     painter->restore();
 }
 
@@ -95,9 +85,9 @@ bool RecordsTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *, cons
 
 void RecordsTableDelegate::press(const QModelIndex &index, int button)
 {
-    const GenerationRecord record = m_model.item(index.row());
-    if (index.column() == RecordRowsModel::Play)
-        m_app.togglePlayback(versionEntries(index.row()).at(button));
+    const GenerationRecord record = m_app.recordStore().at(index.row());
+    if (index.column() == Table::PlaybackColumn)
+        m_app.togglePlayback(index.data(Table::VersionsRole).toStringList().at(button));
     else if (button == 0)
         m_app.openRecordFolder(record);
     else
@@ -105,7 +95,7 @@ void RecordsTableDelegate::press(const QModelIndex &index, int button)
 }
 
 RecordsView::RecordsView(AppModel &app, QWidget *parent)
-    : QWidget(parent), m_app(app), m_model(new RecordRowsModel(app, this))
+    : QWidget(parent), m_app(app), m_model(new GenerationRecordsTableModel(app, this))
 {
     setObjectName(QStringLiteral("RecordsView"));
     setMinimumSize(820, 480);
@@ -131,7 +121,7 @@ RecordsView::RecordsView(AppModel &app, QWidget *parent)
     m_table = new QTableView;
     m_table->setObjectName(QStringLiteral("recordsTable"));
     m_table->setModel(m_model);
-    m_delegate = new RecordsTableDelegate(app, *m_model, m_table);
+    m_delegate = new RecordsTableDelegate(app, m_table);
     m_table->setItemDelegate(m_delegate);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setSortingEnabled(false);
@@ -142,7 +132,7 @@ RecordsView::RecordsView(AppModel &app, QWidget *parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView *columns = m_table->horizontalHeader();
     const int widths[] = {150, 220, 200, 90, 170, 150};
-    for (int c = 0; c < RecordRowsModel::ColumnCount; ++c) {
+    for (int c = 0; c < Table::ColumnCount; ++c) {
         columns->setSectionResizeMode(c, QHeaderView::Fixed);
         m_table->setColumnWidth(c, widths[c]);
     }
@@ -150,8 +140,6 @@ RecordsView::RecordsView(AppModel &app, QWidget *parent)
     l->addWidget(m_table, 1);
 
     connect(&app, &AppModel::generationRecordsChanged, this, &RecordsView::updateSummary);
-    // Only the play cells depend on what plays.
-    connect(&app, &AppModel::playingPathChanged, m_table->viewport(), qOverload<>(&QWidget::update));
     updateSummary();
 }
 

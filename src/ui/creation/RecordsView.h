@@ -9,7 +9,7 @@ class QTableView;
 namespace hv {
 
 class AppModel;
-class RecordRowsModel;
+class GenerationRecordsTableModel;
 struct StripButton;
 
 // The status, play and action cells of the records window: painted, and clicked through the
@@ -18,7 +18,7 @@ class RecordsTableDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    RecordsTableDelegate(AppModel &app, const RecordRowsModel &model, QObject *parent = nullptr);
+    explicit RecordsTableDelegate(AppModel &app, QObject *parent = nullptr);
 
     // The buttons of a play or action cell and where they sit in the cell.
     QList<StripButton> buttons(const QModelIndex &index) const;
@@ -29,11 +29,9 @@ public:
                      const QModelIndex &index) override;
 
 private:
-    QStringList versionEntries(int row) const;
     void press(const QModelIndex &index, int button);
 
     AppModel &m_app;
-    const RecordRowsModel &m_model;
 };
 
 // The content of the task-centre window "任务中心": every generation record in one table. It has
@@ -51,7 +49,7 @@ private:
     void updateSummary();
 
     AppModel &m_app;
-    RecordRowsModel *m_model;
+    GenerationRecordsTableModel *m_model;
     QTableView *m_table;
     RecordsTableDelegate *m_delegate;
     QLabel *m_summary;

@@ -1,5 +1,5 @@
 #include "ui/creation/TaskFilter.h"
-#include "ui/creation/RecordRowsModel.h"
+#include "app/AppModel.h"
 #include "ui/creation/TaskRow.h"
 
 namespace hv {
@@ -41,13 +41,12 @@ void TaskFilterProxy::setCriteria(const QSet<QString> &hidden, const QString &se
 
 const GenerationRecord &TaskFilterProxy::record(int row) const
 {
-    const auto *source = static_cast<const RecordRowsModel *>(sourceModel());
-    return source->item(mapToSource(index(row, 0)).row());
+    return m_app.recordStore().at(mapToSource(index(row, 0)).row());
 }
 
 bool TaskFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    const GenerationRecord &r = static_cast<const RecordRowsModel *>(sourceModel())->item(sourceRow);
+    const GenerationRecord &r = m_app.recordStore().at(sourceRow);
     return !m_hidden.contains(r.id) && TaskFilter::matches(r, m_search, m_filter);
 }
 

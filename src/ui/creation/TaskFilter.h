@@ -19,12 +19,15 @@ bool matches(const GenerationRecord &record, const QString &search, const QStrin
 
 } // namespace TaskFilter
 
-// The records that are not hidden and pass the search and the filter, over a RecordRowsModel.
+class AppModel;
+
+// The records that are not hidden and pass the search and the filter, over the model's records
+// table (GenerationRecordsTableModel, whose rows are the records store's).
 class TaskFilterProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit TaskFilterProxy(const AppModel &app, QObject *parent = nullptr) : QSortFilterProxyModel(parent), m_app(app) {}
 
     void setCriteria(const QSet<QString> &hidden, const QString &search, const QString &filter);
     const GenerationRecord &record(int row) const;
@@ -33,6 +36,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    const AppModel &m_app;
     QSet<QString> m_hidden;
     QString m_search;
     QString m_filter = QStringLiteral("全部");

@@ -2,10 +2,10 @@
 #include "base/Detach.h"
 #include "app/AppModel.h"
 #include "ui/creation/LazyRowView.h"
-#include "ui/creation/RecordRowsModel.h"
 #include "ui/creation/RecordSelectionBar.h"
 #include "ui/creation/TaskFilter.h"
 #include "ui/creation/TaskRow.h"
+#include "ui/models/GenerationRecordsTableModel.h"
 #include "ui/shell/Desktop.h"
 #include "ui/shell/HiddenRecords.h"
 #include "ui/shell/PageContext.h"
@@ -27,8 +27,8 @@ namespace hv {
 TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     : QWidget(parent),
       m_context(context),
-      m_records(new RecordRowsModel(context.app, this)),
-      m_proxy(new TaskFilterProxy(this))
+      m_records(new GenerationRecordsTableModel(context.app, this)),
+      m_proxy(new TaskFilterProxy(context.app, this))
 {
     m_proxy->setSourceModel(m_records);
     PageState &state = m_context.state;
@@ -172,7 +172,7 @@ void TaskPage::refresh()
     QSet<QString> all;
     qsizetype links = 0;
     qsizetype saved = 0;
-    for (const GenerationRecord &r : m_records->items()) {
+    for (const GenerationRecord &r : m_context.app.generationRecords()) {
         if (hidden.contains(r.id))
             continue;
         all.insert(r.id);

@@ -8,7 +8,7 @@ class QLabel;
 namespace hv {
 
 class LazyRowView;
-class RecordRowsModel;
+class GenerationRecordsTableModel;
 class RecordSelectionBar;
 class TaskFilterProxy;
 struct PageContext;
@@ -32,7 +32,7 @@ private:
     void updateTicks();
 
     const PageContext &m_context;
-    RecordRowsModel *m_records;
+    GenerationRecordsTableModel *m_records;
     TaskFilterProxy *m_proxy;
     RecordSelectionBar *m_bar = nullptr;
     LazyRowView *m_list = nullptr;

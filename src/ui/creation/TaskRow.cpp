@@ -1,6 +1,5 @@
 #include "ui/creation/TaskRow.h"
 #include "app/AppModel.h"
-#include "ui/creation/RecordRowsModel.h"
 #include "ui/shell/Desktop.h"
 #include "ui/shell/PageContext.h"
 #include "ui/shell/PageState.h"
@@ -261,7 +260,7 @@ QWidget *TaskRow::actions()
         row->addWidget(open);
     }
     row->addStretch(1);
-    row->addWidget(caption(RecordRowsModel::startedText(record), "muted", "startedAt"));
+    row->addWidget(caption(shortDateTime(record.startedAt), "muted", "startedAt"));
     return box;
 }
 

@@ -1,15 +1,23 @@
 #include "ui/daily/LibraryCatalogue.h"
 
+#include "generation/LocalPaths.h"
+#include "ui/shell/SymbolIcon.h"
+#include "ui/shell/Theme.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 
 namespace hv::LibraryCatalogue {
 
 QString pathKey(const QString &path)
 {
-    return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+    return LocalPaths::standardized(path).normalized(QString::NormalizationForm_C);
 }
 
 QList<LibraryTrack> tracks(const GenerationRecordList &records, const GenerationRecordList &discovered)
@@ -20,10 +28,18 @@ QList<LibraryTrack> tracks(const GenerationRecordList &records, const Generation
         for (const GenerationRecord &r : *list) {
             for (qsizetype i = 0; i < r.audioFiles.size(); ++i) {
                 const QString key = pathKey(r.audioFiles[i]);
-                if (seen.contains(key) || !QFileInfo::exists(key))
+                if (seen.contains(key))
+                    continue;
+                // Linux names are bytes: the file is where its own spelling (or the other form) says.
+                QString onDisk = LocalPaths::standardized(r.audioFiles[i]);
+                if (!LocalPaths::exists(onDisk))
+                    onDisk = onDisk.normalized(QString::NormalizationForm_D);
+                if (!LocalPaths::exists(onDisk))
+                    onDisk = key;
+                if (!LocalPaths::exists(onDisk))
                     continue;
                 seen.insert(key);
-                out.append({r, i, key});
+                out.append({r, i, onDisk});
             }
         }
     }
@@ -57,6 +73,41 @@ QList<LibrarySong> songs(const QList<LibraryTrack> &tracks)
             out[*found].tracks.append(t);
         }
     }
+    return out;
+}
+
+QPixmap artifactCover(const QString &trackPath)
+{
+    constexpr int side = 56;
+    const QFileInfo file(QDir(QFileInfo(trackPath).absolutePath()).filePath(QStringLiteral("封面.jpg")));
+    const QString key = file.exists() ? file.absoluteFilePath() + u'|' + QString::number(file.size()) + u'|'
+                                            + QString::number(file.lastModified().toMSecsSinceEpoch())
+                                      : QString();
+    static QHash<QString, QPixmap> decoded;
+    if (auto found = decoded.constFind(key); found != decoded.constEnd())
+        return *found;
+
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
+    p.setClipPath(clip);
+    QImageReader reader(file.absoluteFilePath());
+    const QImage image = key.isEmpty() ? QImage() : reader.read();
+    if (!image.isNull()) {
+        const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPointF(-(filled.width() - side) / 2.0, -(filled.height() - side) / 2.0), filled);
+    } else {
+        p.fillRect(QRect(0, 0, side, side), Theme::field());
+        p.drawPixmap(16, 16, symbolPixmap(QStringLiteral("music.note"), Theme::mint(), 24));
+    }
+    p.end();
+    if (decoded.size() > 2000) // a long session's covers, not an unbounded cache
+        decoded.clear();
+    decoded.insert(key, out);
     return out;
 }
 

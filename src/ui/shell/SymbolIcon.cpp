@@ -131,6 +131,36 @@ const QMap<QString, Draw> &drawings()
                  for (int col = 0; col < 3; ++col)
                      p.drawEllipse(QPointF(8 + col * 4, 13 + row * 4), 0.6, 0.6);
          }},
+        {QStringLiteral("square"), [](QPainter &p, const QPen &, const QColor &) {
+             p.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);
+         }},
+        {QStringLiteral("checkmark.square.fill"), [](QPainter &p, const QPen &pen, const QColor &c) {
+             p.setBrush(c);
+             p.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);
+             QPen mark = pen;
+             mark.setColor(Qt::white);
+             p.setPen(mark);
+             p.drawPolyline(QPolygonF{QPointF(8, 12), QPointF(11, 15), QPointF(16.5, 8.5)});
+         }},
+        {QStringLiteral("minus.square.fill"), [](QPainter &p, const QPen &pen, const QColor &c) {
+             p.setBrush(c);
+             p.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);
+             QPen mark = pen;
+             mark.setColor(Qt::white);
+             p.setPen(mark);
+             p.drawLine(QPointF(8, 12), QPointF(16, 12));
+         }},
+        {QStringLiteral("circle"), [](QPainter &p, const QPen &, const QColor &) {
+             p.drawEllipse(QPointF(12, 12), 7.5, 7.5);
+         }},
+        {QStringLiteral("checkmark.circle.fill"), [](QPainter &p, const QPen &pen, const QColor &c) {
+             p.setBrush(c);
+             p.drawEllipse(QPointF(12, 12), 7.5, 7.5);
+             QPen mark = pen;
+             mark.setColor(Qt::white);
+             p.setPen(mark);
+             p.drawPolyline(QPolygonF{QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)});
+         }},
         {QStringLiteral("gearshape"), [](QPainter &p, const QPen &, const QColor &) {
              QPainterPath g;
              const int teeth = 8;

@@ -123,6 +123,7 @@ QLineEdit[hvRole="darkInput"], QPlainTextEdit[hvRole="darkInput"], QTextEdit[hvR
 
 QFrame[hvRole="surface"] { background: @panel; border: 1px solid @line; border-radius: 18px; }
 QFrame[hvRole="card"] { background: @field; border: 1px solid @line; border-radius: 9px; }
+QFrame[hvRole="songCard"] { background: @panel; border: 1px solid @line; border-radius: 12px; }
 QFrame[hvRole="tile"] { background: @field; border: none; border-radius: 9px; }
 QFrame[hvRole="divider"] { background: @line; border: none; min-height: 1px; max-height: 1px; }
 QLabel[hvRole="emptyState"] { background: @field; color: @muted; border-radius: 11px; }

@@ -4,6 +4,8 @@
 #include "ui/shell/Theme.h"
 
 #include <QLabel>
+#include <QDateTime>
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace hv {
@@ -28,6 +30,11 @@ QLabel *plainLabel(const QString &text, const QFont &font, const char *role)
     label->setFont(font);
     setRole(label, role);
     return label;
+}
+
+QString shortDateTime(const QDateTime &date)
+{
+    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
 }
 
 QFont eyebrowFont()

@@ -41,6 +41,9 @@ QLabel *plainLabel(const QString &text, const QFont &font, const char *role);
 // The small bold, widely spaced accent line above titles.
 QFont eyebrowFont();
 
+// A date as the user's locale writes a numeric date with a short time.
+QString shortDateTime(const QDateTime &date);
+
 // A placeholder box with one message, as wide as it is offered and at least 90 px tall.
 QWidget *emptyState(const QString &message);
 // A section heading: the eyebrow above a title.
