@@ -1,13 +1,17 @@
 #include "base/Clock.h"
 
-#include <QPointer>
 #include <QTimer>
+#include <QHash>
 #include <qcoro/qcorosignal.h>
 
 namespace hv {
 
 namespace {
 Clock *g_override = nullptr;
+// Work is counted per installed clock, so work a task began under an earlier clock (one whose test
+// is over) never holds up a later one. GUI thread only.
+quint64 g_clockEpoch = 0;
+QHash<quint64, int> g_realWork;
 
 class Waker : public QObject
 {
@@ -28,38 +32,22 @@ Clock &Clock::instance()
     return g_override ? *g_override : real;
 }
 
-void Clock::setInstance(Clock *clock) { g_override = clock; }
-
-qint64 Clock::scaledElapsedMs() const
+void Clock::setInstance(Clock *clock)
 {
-    return m_baseMs + qint64(double(m_elapsed.elapsed()) * m_speed) + m_offsetMs;
+    g_override = clock;
+    ++g_clockEpoch;
 }
 
-qint64 Clock::realElapsedMs() const { return m_realBaseMs + m_elapsed.elapsed(); }
+// The monotonic timer stops while the machine sleeps and never follows a clock correction, so dates
+// come from the wall clock.
+QDateTime Clock::now() const { return QDateTime::currentDateTimeUtc(); }
 
-// The wall clock, plus what a test's speed or jumps added. The monotonic timer stops while the
-// machine sleeps and never follows a clock correction, so dates are not derived from it.
-QDateTime Clock::now() const
-{
-    return QDateTime::currentDateTimeUtc().addMSecs(scaledElapsedMs() - realElapsedMs());
-}
-
-qint64 Clock::monotonicMs() const { return scaledElapsedMs(); }
-
-void Clock::setSpeed(double factor)
-{
-    m_baseMs += qint64(double(m_elapsed.elapsed()) * m_speed);
-    m_realBaseMs += m_elapsed.restart();
-    m_speed = factor > 0 ? factor : 1.0;
-}
-
-void Clock::advance(std::chrono::milliseconds d) { m_offsetMs += d.count(); }
+qint64 Clock::monotonicMs() const { return m_elapsed.elapsed(); }
 
 QCoro::Task<> Clock::sleep(std::chrono::milliseconds d, CancelToken token) const
 {
     if (token.isCancelled())
         co_return;
-    const qint64 realMs = std::max<qint64>(0, qint64(double(d.count()) / m_speed));
     Waker waker;
     QTimer timer;
     timer.setSingleShot(true);
@@ -67,9 +55,23 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds d, CancelToken token) const
     QObject::connect(&timer, &QTimer::timeout, &waker, &Waker::done);
     if (token.state())
         QObject::connect(token.state(), &CancelState::cancelledNow, &waker, &Waker::done);
-    timer.start(int(std::min<qint64>(realMs, std::numeric_limits<int>::max())));
+    timer.start(int(std::clamp<qint64>(d.count(), 0, std::numeric_limits<int>::max())));
     co_await qCoro(&waker, &Waker::done);
 }
+
+Clock::RealWork::RealWork()
+    : m_epoch(g_clockEpoch)
+{
+    ++g_realWork[m_epoch];
+}
+
+Clock::RealWork::~RealWork()
+{
+    if (--g_realWork[m_epoch] <= 0)
+        g_realWork.remove(m_epoch);
+}
+
+int Clock::realWorkInFlight() { return g_realWork.value(g_clockEpoch); }
 
 } // namespace hv
 

@@ -173,8 +173,10 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
     if (request.limit)
         detach(abortAfter(progress, *request.limit, stopTimer), "abortAfter");
 
-    if (raw->isRunning())
+    if (raw->isRunning()) {
+        const Clock::RealWork awaited;
         co_await raw;
+    }
     stopTimer.cancel();
     if (token.isCancelled())
         throw CancelledError();

@@ -1,4 +1,5 @@
 #include "base/Keychain.h"
+#include "base/Clock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,7 +29,10 @@ QCoro::Task<std::optional<QString>> read(QString service, QString account)
     QKeychain::ReadPasswordJob job(service);
     prepare(job, account);
     job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    {
+        const Clock::RealWork awaited; // the Secret Service is a real peer
+        co_await qCoro(&job, &QKeychain::Job::finished);
+    }
     if (job.error() != QKeychain::NoError)
         co_return std::nullopt;
     co_return job.textData();
@@ -40,7 +44,10 @@ QCoro::Task<bool> write(QString service, QString account, QString secret)
     prepare(job, account);
     job.setTextData(secret);
     job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    {
+        const Clock::RealWork awaited; // the Secret Service is a real peer
+        co_await qCoro(&job, &QKeychain::Job::finished);
+    }
     co_return job.error() == QKeychain::NoError;
 }
 
@@ -49,7 +56,10 @@ QCoro::Task<bool> remove(QString service, QString account)
     QKeychain::DeletePasswordJob job(service);
     prepare(job, account);
     job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    {
+        const Clock::RealWork awaited; // the Secret Service is a real peer
+        co_await qCoro(&job, &QKeychain::Job::finished);
+    }
     co_return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
 }
 
@@ -73,9 +83,13 @@ QCoro::Task<std::optional<ItemPresence>> findItem(QString service, QString accou
                                                        QStringLiteral("SearchItems"));
     const Attributes attributes{{QStringLiteral("user"), account}, {QStringLiteral("server"), service}};
     call << QVariant::fromValue(attributes);
+    // Always awaited: a watcher of a call that has already finished signals on the next pass of
+    // the loop, so the answer never arrives inside the caller's own call.
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
-    if (!watcher.isFinished())
+    {
+        const Clock::RealWork awaited; // the Secret Service is a real peer
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    }
     const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = watcher;
     if (reply.isError())
         co_return std::nullopt;

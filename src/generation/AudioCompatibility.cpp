@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 namespace hv::AudioCompatibility {
 
@@ -57,6 +58,25 @@ QCoro::Task<> copyFile(QString from, QString to)
 }
 
 // Runs one program with its argument list and no shell; stdin, stdout and stderr are the null device.
+// The end of a program run: it exited, was cancelled, or ran past its time limit.
+class ProgramEnd : public QObject
+{
+    Q_OBJECT
+public:
+    bool timedOut = false;
+signals:
+    void reached();
+};
+
+QCoro::Task<> endAfterLimit(std::shared_ptr<ProgramEnd> end, CancelToken stop)
+{
+    co_await clock().sleep(std::chrono::seconds(programTimeLimitSeconds), stop);
+    if (!stop.isCancelled()) {
+        end->timedOut = true;
+        emit end->reached();
+    }
+}
+
 QCoro::Task<> runProgram(QString program, QStringList arguments, CancelToken token)
 {
     QProcess process;
@@ -70,18 +90,26 @@ QCoro::Task<> runProgram(QString program, QStringList arguments, CancelToken tok
     if (!process.waitForStarted(10000))
         throw PelloAppError(process.errorString());
 
-    const QDateTime deadline = clock().now().addSecs(programTimeLimitSeconds);
-    while (process.state() != QProcess::NotRunning) {
-        if (token.isCancelled() || clock().now() > deadline) {
-            process.terminate();
-            if (!co_await qCoro(process).waitForFinished(5000)) {
-                process.kill(); // one that ignores the polite request
-                co_await qCoro(process).waitForFinished(5000);
-            }
-            throw PelloAppError(cancelledOrTimedOut);
+    const Clock::RealWork running;
+    auto end = std::make_shared<ProgramEnd>();
+    QObject::connect(&process, &QProcess::finished, end.get(), &ProgramEnd::reached);
+    if (token.state())
+        QObject::connect(token.state(), &CancelState::cancelledNow, end.get(), &ProgramEnd::reached);
+    const CancelToken stopLimit = CancelToken::create();
+    endAfterLimit(end, stopLimit);
+    if (process.state() != QProcess::NotRunning && !token.isCancelled())
+        co_await qCoro(end.get(), &ProgramEnd::reached);
+    stopLimit.cancel();
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!co_await qCoro(process).waitForFinished(5000)) {
+            process.kill(); // one that ignores the polite request
+            co_await qCoro(process).waitForFinished(5000);
         }
-        co_await clock().sleep(100ms, token);
+        throw PelloAppError(cancelledOrTimedOut);
     }
+    if (token.isCancelled())
+        throw PelloAppError(cancelledOrTimedOut);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw PelloAppError(programFailed);
 }
@@ -176,3 +204,5 @@ QCoro::Task<QString> prepare(QString path, CancelToken token)
 }
 
 } // namespace hv::AudioCompatibility
+
+#include "AudioCompatibility.moc"

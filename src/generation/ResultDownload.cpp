@@ -41,7 +41,7 @@ struct Transfer
 QCoro::Task<Transfer> fetchInto(QNetworkAccessManager &session, http::Request request, QFile &file,
                                 std::chrono::milliseconds limit, qint64 maxBytes, CancelToken token)
 {
-    request.setTimeout(std::chrono::milliseconds(qint64(std::clamp<double>(double(limit.count()) / clock().speed(), 1.0, 1e9))));
+    request.setTimeout(std::max(limit, std::chrono::milliseconds(1)));
     request.limit = limit;
     Transfer result;
     qint64 received = 0;

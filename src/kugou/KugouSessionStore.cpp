@@ -1,4 +1,5 @@
 #include "kugou/KugouSessionStore.h"
+#include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/Keychain.h"
 
@@ -17,7 +18,10 @@ QCoro::Task<ReadResult> read()
     job.setInsecureFallback(false);
     job.setKey(account);
     job.start();
-    co_await qCoro(&job, &QKeychain::Job::finished);
+    {
+        const Clock::RealWork awaited; // the Secret Service is a real peer
+        co_await qCoro(&job, &QKeychain::Job::finished);
+    }
 
     ReadResult result;
     if (job.error() == QKeychain::EntryNotFound) {

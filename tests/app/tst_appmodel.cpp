@@ -1,3 +1,4 @@
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -15,17 +16,20 @@ class TestAppModel : public QObject
 {
     Q_OBJECT
     std::unique_ptr<IsolatedHome> home;
-    Clock fast;
+    std::unique_ptr<TestClock> clock;
 
 private slots:
-    void initTestCase() { Clock::setInstance(&fast); }
     void init()
     {
         home = std::make_unique<IsolatedHome>();
-        fast.setSpeed(1.0);
+        clock = std::make_unique<TestClock>();
         await(SessionStore::save(QString()));
     }
-    void cleanup() { home.reset(); }
+    void cleanup()
+    {
+        clock.reset();
+        home.reset();
+    }
 
     void freshStartHasTheDefaults()
     {
@@ -135,10 +139,12 @@ private slots:
 
     void spinnerEndsAfterThreeSecondsOfClockTime()
     {
-        fast.setSpeed(100.0);
+        clock->setIdleAdvance(false);
         AppModel model;
-        QVERIFY(model.checkingSession());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.checkingSession(), 2000);
+        // The keychain may answer at once; the spinner must end on its own all the same.
+        model.setCheckingSession(true);
+        clock->advance(std::chrono::seconds(3));
+        QVERIFY(!model.checkingSession());
         QVERIFY(!model.isAuthenticated());
     }
 

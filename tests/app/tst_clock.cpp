@@ -1,38 +1,104 @@
-#include "base/Clock.h"
+#include "TestClock.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
 using namespace hv;
+using namespace hv::test;
+using namespace std::chrono_literals;
 
-// Dates of the one clock: the wall clock, plus only what a test's speed-up or jumps add.
-class TestClock : public QObject
+namespace {
+// Sleeps d, then notes its name and the clock time it woke at; once more if again is given.
+QCoro::Task<> sleeper(QString name, std::chrono::milliseconds d, QStringList *woken, std::chrono::milliseconds again = 0ms,
+                      CancelToken token = {})
+{
+    co_await hv::clock().sleep(d, token);
+    woken->append(name + u'@' + QString::number(hv::clock().monotonicMs()));
+    if (again > 0ms) {
+        co_await hv::clock().sleep(again);
+        woken->append(name + u'@' + QString::number(hv::clock().monotonicMs()));
+    }
+}
+} // namespace
+
+class TestClockTime : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void datesFollowTheWallClock_data()
+    void advanceWakesWhatIsDueInDeadlineOrder()
     {
-        QTest::addColumn<qint64>("jumpMs");
-        QTest::addColumn<bool>("spedUpAndBack");
-        QTest::newRow("untouched") << qint64(0) << false;
-        QTest::newRow("jumped ahead") << qint64(90 * 60 * 1000) << false;
-        QTest::newRow("speed changed and restored") << qint64(0) << true;
+        TestClock clock(TestClock::Advance::manual);
+        QStringList woken;
+        sleeper(QStringLiteral("late"), 5000ms, &woken);
+        sleeper(QStringLiteral("twice"), 1000ms, &woken, 1500ms); // again at 2500, inside the same advance
+        sleeper(QStringLiteral("tie"), 5000ms, &woken);            // same deadline as "late", began after it
+        sleeper(QStringLiteral("beyond"), 9000ms, &woken);
+        QCOMPARE(clock.pendingSleeps(), 4);
+
+        const QDateTime start = clock.now();
+        clock.advance(5000ms);
+        QCOMPARE(woken, (QStringList{"twice@1000", "twice@2500", "late@5000", "tie@5000"}));
+        QCOMPARE(clock.monotonicMs(), 5000);
+        QCOMPARE(clock.nextDeadlineMs(), std::optional<qint64>(9000));
+        QCOMPARE(start.msecsTo(clock.now()), 5000); // dates move with the clock
+
+        // Nothing wakes on its own in manual mode, however long the loop runs.
+        QTest::qWait(50);
+        QCOMPARE(woken.size(), 4);
+        clock.advance(4000ms);
+        QCOMPARE(woken.last(), QStringLiteral("beyond@9000"));
     }
-    void datesFollowTheWallClock()
+
+    void cancellingEndsASleepWithoutTimePassing()
     {
-        QFETCH(qint64, jumpMs);
-        QFETCH(bool, spedUpAndBack);
-        Clock c;
-        if (spedUpAndBack) {
-            c.setSpeed(200);
-            c.setSpeed(1);
+        TestClock clock(TestClock::Advance::manual);
+        QStringList woken;
+        const CancelToken token = CancelToken::create();
+        sleeper(QStringLiteral("cancelled"), 60000ms, &woken, 0ms, token);
+        token.cancel();
+        QTRY_COMPARE(woken, QStringList{QStringLiteral("cancelled@0")});
+        QCOMPARE(clock.pendingSleeps(), 0);
+    }
+
+    void idleAdvanceWaitsForRealWork_data()
+    {
+        QTest::addColumn<bool>("heldByStandin");
+        QTest::newRow("an answer of a real peer") << false;
+        QTest::newRow("an answer a stand-in holds on the clock") << true;
+    }
+    void idleAdvanceWaitsForRealWork()
+    {
+        QFETCH(bool, heldByStandin);
+        TestClock clock;
+        QStringList woken;
+        std::optional<Clock::RealWork> awaited;
+        awaited.emplace();
+        std::optional<TestClock::HeldAnswer> held;
+        if (heldByStandin)
+            held.emplace();
+        sleeper(QStringLiteral("a"), 30000ms, &woken, 30000ms);
+        if (heldByStandin) {
+            QTRY_COMPARE(woken.size(), 2);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(woken.isEmpty());
+            awaited.reset();
+            QTRY_COMPARE(woken.size(), 2);
         }
-        c.advance(std::chrono::milliseconds(jumpMs));
-        const qint64 aheadMs = QDateTime::currentDateTimeUtc().msecsTo(c.now());
-        // The expected lead is the jump plus what the brief speed-up gained (a few ms at most).
-        QVERIFY2(aheadMs >= jumpMs - 1000 && aheadMs <= jumpMs + 1000, qPrintable(QString::number(aheadMs)));
+        QCOMPARE(woken, (QStringList{"a@30000", "a@60000"}));
+    }
+
+    void theRealClockSleepsInRealTime()
+    {
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        QStringList woken;
+        sleeper(QStringLiteral("real"), 20ms, &woken);
+        QVERIFY(woken.isEmpty());
+        QTRY_COMPARE(woken.size(), 1);
+        QVERIFY(hv::clock().now() >= before);
     }
 };
 
-QTEST_GUILESS_MAIN(TestClock)
+QTEST_GUILESS_MAIN(TestClockTime)
 #include "tst_clock.moc"

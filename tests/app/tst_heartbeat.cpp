@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -145,24 +145,22 @@ const QStringList observerOrder = {QStringLiteral("reconcile"), QStringLiteral("
 class TestHeartbeat : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
     std::unique_ptr<FanqieUploadManager> manager;
     std::unique_ptr<QObject> frame;
     std::unique_ptr<WorkflowHeartbeat> heartbeat;
     QList<Call> calls;
-    Clock fast;
 
     void makeHeartbeat(QObject *frame = nullptr)
     {
         heartbeat = std::make_unique<WorkflowHeartbeat>(
-            *model, [this] { return manager.get(); }, std::make_unique<Recorder>(calls), frame);
+            *fx->model, [this] { return manager.get(); }, std::make_unique<Recorder>(calls), frame);
     }
     void signIn()
     {
-        model->setLoginEmail(demoEmail);
-        model->setApiKey(QStringLiteral("hvs_test-token"));
-        model->setIsAuthenticated(true);
+        fx->model->setLoginEmail(demoEmail);
+        fx->model->setApiKey(QStringLiteral("hvs_test-token"));
+        fx->model->setIsAuthenticated(true);
     }
     // Calls up to and including the first tick after start.
     void waitForTicks(int ticks)
@@ -171,17 +169,10 @@ class TestHeartbeat : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        Clock::setInstance(&fast);
-        fast.setSpeed(200);
-    }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        await(SessionStore::save(QString()));
-        model = std::make_unique<AppModel>();
-        QTRY_VERIFY(!model->checkingSession());
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel(ModelFixture::SignIn::no);
         manager = std::make_unique<FanqieUploadManager>();
         calls.clear();
     }
@@ -190,8 +181,7 @@ private slots:
         heartbeat.reset();
         frame.reset();
         manager.reset();
-        model.reset();
-        home.reset();
+        fx.reset();
     }
 
     void dailyUploadPolicy_data()
@@ -217,16 +207,16 @@ private slots:
     void oneTickCallsInOrderWithFreshArguments()
     {
         signIn();
-        model->setSourceFolder(QStringLiteral("/songs/txt"));
-        model->setDailyPlans({plan(QStringLiteral("mine"), true, demoEmail),
+        fx->model->setSourceFolder(QStringLiteral("/songs/txt"));
+        fx->model->setDailyPlans({plan(QStringLiteral("mine"), true, demoEmail),
                               plan(QStringLiteral("by-hand"), false, demoEmail),
                               plan(QStringLiteral("theirs"), true, QStringLiteral("other@halvora.test"))});
         DailyMusicRun run;
         run.id = QStringLiteral("run-1");
         run.planID = QStringLiteral("mine");
         run.day = QStringLiteral("2024-05-01");
-        model->setDailyRuns({run});
-        model->setGenerationRecords({record(QStringLiteral("free")), record(QStringLiteral("daily-1"), QStringLiteral("mine")),
+        fx->model->setDailyRuns({run});
+        fx->model->setGenerationRecords({record(QStringLiteral("free")), record(QStringLiteral("daily-1"), QStringLiteral("mine")),
                                      record(QStringLiteral("daily-2"), QStringLiteral("gone-plan"))});
         makeHeartbeat();
 
@@ -242,7 +232,7 @@ private slots:
         const QList<Call> afterStart = calls.mid(3, 6);
         QCOMPARE(names(afterStart), QStringList{QStringLiteral("verifyLogin")} + tickOrder);
         const QList<Call> tick = afterStart.mid(1);
-        QVERIFY2(tick[0].at - startedAt >= 4000, qPrintable(QString::number(tick[0].at - startedAt)));
+        QCOMPARE(tick[0].at - startedAt, 4000);
         QCOMPARE(tick[0].detail, QStringLiteral("unforced"));
         QCOMPARE(tick[1].detail, QStringLiteral("<none>"));
         QCOMPARE(tick[2].records, QStringList({"free", "daily-1", "daily-2"}));
@@ -256,22 +246,23 @@ private slots:
         // Ticks keep coming one period apart.
         waitForTicks(2);
         const QList<Call> queues = named(calls, QStringLiteral("processAutomaticQueue"));
-        QVERIFY(queues[1].at - queues[0].at >= 4000);
+        QCOMPARE(queues[1].at - queues[0].at, 4000);
         QCOMPARE(named(calls, QStringLiteral("verifyLogin")).size(), 1);
     }
 
     void realCallsReachTheService()
     {
-        MakerStandin maker;
-        model->settings().setString(QStringLiteral("serviceBaseURL"), maker.baseUrl().toString());
-        model->setApiKey(maker.issueToken());
-        model->setIsAuthenticated(true);
-        WorkflowHeartbeat real(*model, [this] { return manager.get(); });
+        MakerStandin &maker = fx->maker;
+        fx->model->setApiKey(maker.issueToken());
+        fx->model->setIsAuthenticated(true);
+        fx->clock.setIdleAdvance(false); // one tick, not a minute's worth
+        WorkflowHeartbeat real(*fx->model, [this] { return manager.get(); });
         real.start();
         // The appearance checks the session; the first tick refreshes the templates, once a minute at most.
         QTRY_COMPARE_WITH_TIMEOUT(maker.received(QStringLiteral("GET /v1/balance")).size(), 1, 5000);
+        fx->clock.advance(WorkflowHeartbeat::period);
         QTRY_COMPARE_WITH_TIMEOUT(maker.received(QStringLiteral("GET /v1/workflow/lyric-templates")).size(), 1, 5000);
-        QTRY_COMPARE(model->lyricTemplateMessage(), QStringLiteral("已同步后台最新模板。"));
+        QTRY_COMPARE(fx->model->lyricTemplateMessage(), QStringLiteral("已同步后台最新模板。"));
         real.stop();
     }
 
@@ -289,13 +280,13 @@ private slots:
     void recordsAssignmentRunsTheObserverWithTheNewList()
     {
         signIn();
-        model->setDailyPlans({plan(QStringLiteral("mine"), true, demoEmail)});
+        fx->model->setDailyPlans({plan(QStringLiteral("mine"), true, demoEmail)});
         makeHeartbeat();
         heartbeat->start();
         calls.clear();
 
         const GenerationRecordList fresh = {record(QStringLiteral("new-1")), record(QStringLiteral("new-2"), QStringLiteral("mine"))};
-        model->setGenerationRecords(fresh);
+        fx->model->setGenerationRecords(fresh);
         QCOMPARE(names(calls), observerOrder);
         for (const Call &c : std::as_const(calls))
             QCOMPARE(c.records, QStringList({"new-1", "new-2"}));
@@ -303,7 +294,7 @@ private slots:
 
         // Every assignment counts, also one of an equal list; the automatic queue waits for the tick.
         calls.clear();
-        model->setGenerationRecords(fresh);
+        fx->model->setGenerationRecords(fresh);
         QCOMPARE(names(calls), observerOrder);
     }
 
@@ -314,11 +305,11 @@ private slots:
         heartbeat->start();
         waitForTicks(1);
 
-        model->logout();
+        fx->model->logout();
         QVERIFY(!heartbeat->isRunning());
         calls.clear();
-        model->setGenerationRecords({record(QStringLiteral("late"))});
-        model->setOutputFolder(QStringLiteral("/elsewhere"));
+        fx->model->setGenerationRecords({record(QStringLiteral("late"))});
+        fx->model->setOutputFolder(QStringLiteral("/elsewhere"));
         QSignalSpy page(heartbeat.get(), &WorkflowHeartbeat::releasePageRequested);
         manager->setIsWorking(true);
         await(hv::clock().sleep(3 * WorkflowHeartbeat::period));
@@ -358,19 +349,19 @@ private slots:
     void outputFolderChangeRescansOnce()
     {
         signIn();
-        model->setOutputFolder(QStringLiteral("/music/a"));
+        fx->model->setOutputFolder(QStringLiteral("/music/a"));
         makeHeartbeat();
         QSignalSpy rescans(heartbeat.get(), &WorkflowHeartbeat::libraryRescanRequested);
         heartbeat->start();
         QCOMPARE(rescans.count(), 0); // coming on screen is no change
 
-        model->setOutputFolder(QStringLiteral("/music/a"));
+        fx->model->setOutputFolder(QStringLiteral("/music/a"));
         QCOMPARE(rescans.count(), 0);
-        model->setOutputFolder(QStringLiteral("/music/b"));
+        fx->model->setOutputFolder(QStringLiteral("/music/b"));
         QCOMPARE(rescans.count(), 1);
-        model->setOutputFolder(QStringLiteral("/music/b"));
+        fx->model->setOutputFolder(QStringLiteral("/music/b"));
         QCOMPARE(rescans.count(), 1);
-        model->setOutputFolder(QStringLiteral("/music/a"));
+        fx->model->setOutputFolder(QStringLiteral("/music/a"));
         QCOMPARE(rescans.count(), 2);
     }
 

@@ -22,7 +22,7 @@ StringSet valuesOf(const StringMap &map)
 class TestCreativeBatch : public QObject
 {
     Q_OBJECT
-    CreativeFixture f;
+    std::unique_ptr<CreativeFixture> f;
 
     void startManual(AppModel &model, const QString &topics, qint64 count)
     {
@@ -42,16 +42,16 @@ class TestCreativeBatch : public QObject
     // Two ranks, the second marked TOP500; every song of it has lyrics on Kugou.
     void serveRanks()
     {
-        f.kugou->rankTree = QJsonArray{rankNode(1, QStringLiteral("飙升榜")), rankNode(2, QStringLiteral("酷狗Top500"))};
-        f.kugou->rankSongs[1] = rankSongs(2, QStringLiteral("u"));
-        f.kugou->rankSongs[2] = rankSongs(4, QStringLiteral("t"));
+        f->kugou.rankTree = QJsonArray{rankNode(1, QStringLiteral("飙升榜")), rankNode(2, QStringLiteral("酷狗Top500"))};
+        f->kugou.rankSongs[1] = rankSongs(2, QStringLiteral("u"));
+        f->kugou.rankSongs[2] = rankSongs(4, QStringLiteral("t"));
         for (qint64 n = 1; n <= 4; ++n)
-            f.serveLyrics(rankReference(n, QStringLiteral("t")), QStringLiteral("参考%1第一句\n参考%1第二句").arg(n));
+            f->serveLyrics(rankReference(n, QStringLiteral("t")), QStringLiteral("参考%1第一句\n参考%1第二句").arg(n));
     }
 
 private slots:
-    void init() { f.setUp(); }
-    void cleanup() { f.tearDown(); }
+    void init() { f = std::make_unique<CreativeFixture>(); }
+    void cleanup() { f.reset(); }
 
     void refusals_data()
     {
@@ -79,16 +79,16 @@ private slots:
         QFETCH(bool, dailyRunning);
         QFETCH(qint64, count);
         QFETCH(QString, message);
-        AppModel &model = f.makeModel(false);
-        model.setOutputFolder(folder ? f.output : QString());
+        AppModel &model = f->makeModel(false);
+        model.setOutputFolder(folder ? f->output : QString());
         model.setIsAuthenticated(signedIn);
         model.setCreativeBusy(busy);
         model.setDailyRunning(dailyRunning);
-        f.maker->clearLog();
+        f->maker.clearLog();
         startManual(model, QStringLiteral("甲\n乙\n丙"), count);
         QCOMPARE(model.creativeMessage(), message);
         QCOMPARE(model.creativeBusy(), busy);
-        QVERIFY(f.maker->requests().isEmpty());
+        QVERIFY(f->maker.requests().isEmpty());
         QVERIFY(model.generationRecords().isEmpty());
         QVERIFY(model.usedTopicRequests().isEmpty());
     }
@@ -103,7 +103,7 @@ private slots:
     void countBoundsStart()
     {
         QFETCH(qint64, count);
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         QStringList messages;
         connect(&model, &AppModel::creativeMessageChanged, this, [&] { messages << model.creativeMessage(); });
         startManual(model, QStringLiteral("甲"), count);
@@ -154,19 +154,19 @@ private slots:
 
     void manualBatchOfThree()
     {
-        AppModel &model = f.makeModel(false); // Kugou is not needed for typed topics
+        AppModel &model = f->makeModel(false); // Kugou is not needed for typed topics
         QList<qint64> draftsAt;
-        connect(f.maker.get(), &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
+        connect(&f->maker, &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
             if (r.key() == lyricsKey)
                 draftsAt << hv::clock().monotonicMs();
         });
-        f.kugou->clearLog();
+        f->kugou.clearLog();
         startManual(model, QStringLiteral("晚风\n\n  夜空 \n晚风！\n海岸"), 3);
         QVERIFY(model.creativeBusy());
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 3 首，生成状态请查看任务记录"));
 
-        const QList<QJsonObject> drafts = f.bodiesOf(*f.maker, lyricsKey);
+        const QList<QJsonObject> drafts = f->bodiesOf(f->maker, lyricsKey);
         QCOMPARE(drafts.size(), 3);
         const QStringList titles{QStringLiteral("晚风"), QStringLiteral("夜空"), QStringLiteral("海岸")};
         QCOMPARE(model.generationRecords().size(), 3);
@@ -184,7 +184,7 @@ private slots:
         }
         QCOMPARE(valuesOf(Settings().stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{})),
                  (StringSet{QStringLiteral("晚风"), QStringLiteral("夜空"), QStringLiteral("海岸")}));
-        QVERIFY(f.kugou->requests().isEmpty());
+        QVERIFY(f->kugou.requests().isEmpty());
         QVERIFY(draftsAt[1] - draftsAt[0] >= 2000);
         QVERIFY(draftsAt[2] - draftsAt[1] >= 2000);
         QVERIFY(model.logText().isEmpty());
@@ -192,56 +192,56 @@ private slots:
 
     void shortageAfterDuplicates()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         startManual(model, QStringLiteral("A\n\n B \nA"), 3);
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), QStringLiteral("去重后只有 2 个可用题材，需要 3 个；请补充素材或调整首数"));
-        QVERIFY(f.maker->received(lyricsKey).isEmpty());
+        QVERIFY(f->maker.received(lyricsKey).isEmpty());
         QVERIFY(model.usedTopicRequests().isEmpty());
         QVERIFY(model.logText().isEmpty());
     }
 
     void usedTopicsStopALaterBatch()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         startManual(model, QStringLiteral("晚风\n夜空"), 2);
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 2 首，生成状态请查看任务记录"));
 
         // After a restart the history still holds both topics.
-        f.model.reset();
-        AppModel &again = f.makeModel(false);
-        f.maker->clearLog();
+        f->model.reset();
+        AppModel &again = f->makeModel(false);
+        f->maker.clearLog();
         startManual(again, QStringLiteral("《晚风》\n夜空\n海岸"), 2);
         QVERIFY(waitForEnd(again));
         QCOMPARE(again.creativeMessage(), CreativeBatchRules::shortageText(1, 2));
-        QVERIFY(f.maker->received(lyricsKey).isEmpty());
+        QVERIFY(f->maker.received(lyricsKey).isEmpty());
 
         startManual(again, QStringLiteral("《晚风》\n夜空\n海岸"), 1);
         QVERIFY(waitForEnd(again));
-        QCOMPARE(f.bodiesOf(*f.maker, lyricsKey).value(0).value(u"original_title").toString(), QStringLiteral("海岸"));
+        QCOMPARE(f->bodiesOf(f->maker, lyricsKey).value(0).value(u"original_title").toString(), QStringLiteral("海岸"));
     }
 
     void rankBatchInAnImitationMode()
     {
         serveRanks();
-        AppModel &model = f.makeModel(true);
+        AppModel &model = f->makeModel(true);
         QCOMPARE(model.referenceRanks().size(), 2);
         model.setSelectedRank(0); // the rank page showed the first rank; none is chosen for the batch
         model.setCreativeMode(QStringLiteral("copywrite"));
         model.toggleReferenceSelection(rankReference(2, QStringLiteral("t"))); // also on the rank
         model.setBatchCount(3);
-        f.kugou->clearLog();
+        f->kugou.clearLog();
         model.submitCreativeBatch();
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 3 首，生成状态请查看任务记录"));
 
-        for (const StandinRequest &r : f.kugou->received(rankSongKey))
+        for (const StandinRequest &r : f->kugou.received(rankSongKey))
             QCOMPARE(KugouStandin::paramsOf(r).value(QStringLiteral("rankid")), QStringLiteral("2"));
-        QVERIFY(!f.kugou->received(rankSongKey).isEmpty());
-        QCOMPARE(f.kugou->received(kugouSearchKey).size(), 3);
+        QVERIFY(!f->kugou.received(rankSongKey).isEmpty());
+        QCOMPARE(f->kugou.received(kugouSearchKey).size(), 3);
 
-        const QList<QJsonObject> drafts = f.bodiesOf(*f.maker, lyricsKey);
+        const QList<QJsonObject> drafts = f->bodiesOf(f->maker, lyricsKey);
         QStringList references;
         for (const QJsonObject &d : drafts) {
             references << d.value(u"original_title").toString();
@@ -257,9 +257,9 @@ private slots:
 
     void themeBatch()
     {
-        f.maker->workflow.addThemes(3);
-        AppModel &model = f.makeModel(false);
-        const MakerWorkflow::Theme &third = f.maker->workflow.themes[2];
+        f->maker.workflow.addThemes(3);
+        AppModel &model = f->makeModel(false);
+        const MakerWorkflow::Theme &third = f->maker.workflow.themes[2];
         model.setSelectedInspirationItems({Inspiration{third.id, third.title, third.direction, third.promptSeed, false}});
         model.setCreativeMode(QStringLiteral("original"));
         model.setOriginalSource(QStringLiteral("quotes"));
@@ -268,10 +268,10 @@ private slots:
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 3 首，生成状态请查看任务记录"));
         QStringList titles;
-        for (const QJsonObject &d : f.bodiesOf(*f.maker, lyricsKey))
+        for (const QJsonObject &d : f->bodiesOf(f->maker, lyricsKey))
             titles << d.value(u"original_title").toString();
-        QCOMPARE(titles, (QStringList{third.title, f.maker->workflow.themes[0].title, f.maker->workflow.themes[1].title}));
-        QCOMPARE(f.maker->received(themesKey).value(0).query.queryItemValue(QStringLiteral("only_unused")), QStringLiteral("true"));
+        QCOMPARE(titles, (QStringList{third.title, f->maker.workflow.themes[0].title, f->maker.workflow.themes[1].title}));
+        QCOMPARE(f->maker.received(themesKey).value(0).query.queryItemValue(QStringLiteral("only_unused")), QStringLiteral("true"));
     }
 
     void gatheringFailures_data()
@@ -297,7 +297,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QString, message);
         serveRanks();
-        AppModel &model = f.makeModel(kugouLogin);
+        AppModel &model = f->makeModel(kugouLogin);
         for (qint64 n = 1; n <= 3; ++n)
             model.toggleReferenceSelection(rankReference(n, QStringLiteral("t")));
         model.setSelectedRank(0);
@@ -306,14 +306,14 @@ private slots:
         if (failure == u"unknown rank")
             model.setSelectedRank(99);
         if (failure == u"themes")
-            f.maker->script(themesKey, StandinReply::json(QJsonObject{{"detail", "佩洛主题库维护中"}}, 503));
+            f->maker.script(themesKey, StandinReply::json(QJsonObject{{"detail", "佩洛主题库维护中"}}, 503));
         model.setCreativeMode(mode);
         model.setOriginalSource(source);
         model.setBatchCount(3);
         model.submitCreativeBatch();
         QVERIFY(waitForEnd(model));
         QCOMPARE(model.creativeMessage(), message);
-        QVERIFY(f.maker->received(lyricsKey).isEmpty());
+        QVERIFY(f->maker.received(lyricsKey).isEmpty());
         QVERIFY(model.usedTopicRequests().isEmpty());
         QVERIFY(model.logText().isEmpty());
         QVERIFY(model.generationRecords().isEmpty());
@@ -321,15 +321,15 @@ private slots:
 
     void failedSongIsReportedAndTheBatchGoesOn()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         int drafts = 0;
         QList<qint64> draftsAt;
-        connect(f.maker.get(), &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
+        connect(&f->maker, &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
             if (r.key() != lyricsKey)
                 return;
             draftsAt << hv::clock().monotonicMs();
             if (++drafts == 2)
-                f.maker->script(lyricsKey, StandinReply::json(QJsonObject{{"detail", "佩洛写词失败"}}, 500));
+                f->maker.script(lyricsKey, StandinReply::json(QJsonObject{{"detail", "佩洛写词失败"}}, 500));
         });
         QStringList messages;
         connect(&model, &AppModel::creativeMessageChanged, this, [&] { messages << model.creativeMessage(); });
@@ -349,7 +349,7 @@ private slots:
 
     void topicTakenMeanwhileIsSkipped()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         startManual(model, QStringLiteral("一\n二"), 2);
         StringMap used = model.usedTopicRequests(); // another writer took it
         used.insert(QStringLiteral("daily-song"), QStringLiteral("二"));
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 1 首，生成状态请查看任务记录"));
         QVERIFY(model.logText().endsWith(QStringLiteral("流水线第 2 项失败：题材已使用，已跳过\n")));
         QCOMPARE(model.usedTopicRequests().size(), 2); // not reserved again
-        QCOMPARE(f.maker->received(lyricsKey).size(), 1);
+        QCOMPARE(f->maker.received(lyricsKey).size(), 1);
     }
 
     void draftAnswers_data()
@@ -375,20 +375,20 @@ private slots:
     {
         QFETCH(QJsonObject, answer);
         QFETCH(QString, tags);
-        AppModel &model = f.makeModel(false);
-        f.maker->script(lyricsKey, StandinReply::json(answer));
+        AppModel &model = f->makeModel(false);
+        f->maker.script(lyricsKey, StandinReply::json(answer));
         startManual(model, QStringLiteral("一"), 1);
         model.setStyle(QStringLiteral("新风格")); // while the draft is on its way
         QVERIFY(waitForEnd(model));
-        QCOMPARE(f.bodiesOf(*f.maker, lyricsKey).value(0).value(u"style").toString(), QStringLiteral("伤感情歌"));
+        QCOMPARE(f->bodiesOf(f->maker, lyricsKey).value(0).value(u"style").toString(), QStringLiteral("伤感情歌"));
         if (tags.isEmpty()) {
             QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 0 首，生成状态请查看任务记录"));
             QVERIFY(model.logText().endsWith(QStringLiteral("流水线第 1 项失败：写词结果不完整\n")));
-            QVERIFY(f.maker->received(generationsKey).isEmpty());
+            QVERIFY(f->maker.received(generationsKey).isEmpty());
             QCOMPARE(model.usedTopicRequests().size(), 1); // reserved before the draft
         } else {
             QCOMPARE(model.creativeMessage(), QStringLiteral("已提交 1 首，生成状态请查看任务记录"));
-            QCOMPARE(f.bodiesOf(*f.maker, generationsKey).value(0).value(u"tags").toString(),
+            QCOMPARE(f->bodiesOf(f->maker, generationsKey).value(0).value(u"tags").toString(),
                      tags == u"<empty>" ? QString() : tags);
         }
     }

@@ -15,24 +15,37 @@ const QString idPattern = QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[
 class TestCreativeSubmission : public QObject
 {
     Q_OBJECT
-    CreativeFixture f;
+    std::unique_ptr<CreativeFixture> f;
+    GenerationRecord submitted;
+
+    // The record as the submission left it, when it says so: the polling it starts may move it on
+    // at once.
+    const GenerationRecord &recordAsSubmitted(AppModel &model)
+    {
+        submitted = {};
+        connect(&model, &AppModel::creativeMessageChanged, this, [this, &model] {
+            if (model.creativeMessage().contains(QStringLiteral("已提交")) && model.generationRecords().size() == 1)
+                submitted = model.generationRecords().first();
+        });
+        return submitted;
+    }
 
     void fillDraft(const QString &title, const QString &lyrics, const QString &style = QString())
     {
-        f.model->setDraftTitle(title);
-        f.model->setDraftLyrics(lyrics);
-        f.model->setDraftStyle(style);
+        f->model->setDraftTitle(title);
+        f->model->setDraftLyrics(lyrics);
+        f->model->setDraftStyle(style);
     }
 
 private slots:
-    void init() { f.setUp(); }
-    void cleanup() { f.tearDown(); }
+    void init() { f = std::make_unique<CreativeFixture>(); }
+    void cleanup() { f.reset(); }
 
     void referenceSongIsDraftedSubmittedAndSaved()
     {
-        AppModel &model = f.makeModel(true);
+        AppModel &model = f->makeModel(true);
         const ReferenceSong reference = song(u'a', QStringLiteral("晚风"));
-        f.serveLyrics(reference, QStringLiteral("[00:01.00]") + referenceText.section(u'\n', 0, 0)
+        f->serveLyrics(reference, QStringLiteral("[00:01.00]") + referenceText.section(u'\n', 0, 0)
                                      + QStringLiteral("\n[00:02.00]") + referenceText.section(u'\n', 1));
         model.setCreativeMode(QStringLiteral("copywrite"));
         model.setDraftTitle(QStringLiteral("不会被发送"));
@@ -48,7 +61,7 @@ private slots:
         QVERIFY(model.creativeBusy());
         QTRY_VERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), QStringLiteral("歌词已生成，请检查后提交"));
-        const QJsonObject draftBody = f.bodiesOf(*f.maker, lyricsKey).value(0);
+        const QJsonObject draftBody = f->bodiesOf(f->maker, lyricsKey).value(0);
         QCOMPARE(draftBody.value(u"mode").toString(), QStringLiteral("copywrite"));
         QCOMPARE(draftBody.value(u"original_title").toString(), QStringLiteral("晚风")); // the draft title is not sent
         QCOMPARE(draftBody.value(u"original_artist").toString(), QStringLiteral("歌手甲"));
@@ -56,13 +69,13 @@ private slots:
         QCOMPARE(model.draftTitle(), QStringLiteral("新·晚风"));
         QCOMPARE(model.draftStyle(), QStringLiteral("伤感情歌, piano"));
 
+        const GenerationRecord &record = recordAsSubmitted(model);
         model.submitCreativeSong();
         QVERIFY(model.creativeBusy());
         QTRY_VERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), QStringLiteral("《新·晚风》已提交，任务号：job-1"));
 
         QCOMPARE(model.generationRecords().size(), 1);
-        const GenerationRecord record = model.generationRecords().first();
         QVERIFY2(QRegularExpression(idPattern).match(record.id).hasMatch(), qPrintable(record.id));
         QCOMPARE(record.title, QStringLiteral("新·晚风"));
         QCOMPARE(record.status, QStringLiteral("生成中"));
@@ -77,7 +90,7 @@ private slots:
         QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{}), model.usedTopicRequests());
         QVERIFY(model.recordPollingStarted());
 
-        const QJsonObject generation = f.bodiesOf(*f.maker, generationsKey).value(0);
+        const QJsonObject generation = f->bodiesOf(f->maker, generationsKey).value(0);
         QCOMPARE(generation.value(u"request_id").toString(), record.id);
         QCOMPARE(generation.value(u"title").toString(), QStringLiteral("新·晚风"));
         QCOMPARE(generation.value(u"prompt").toString(), model.draftLyrics());
@@ -89,7 +102,7 @@ private slots:
         QCOMPARE(saved.audioFiles.size(), 2);
         for (const QString &file : saved.audioFiles) {
             QVERIFY2(QFile::exists(file), qPrintable(file));
-            QVERIFY(file.startsWith(f.output + QStringLiteral("/新·晚风/版本")));
+            QVERIFY(file.startsWith(f->output + QStringLiteral("/新·晚风/版本")));
         }
         // The editor keeps the draft after a submission.
         QCOMPARE(model.draftTitle(), QStringLiteral("新·晚风"));
@@ -109,13 +122,13 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, source);
         QFETCH(bool, fetches);
-        AppModel &model = f.makeModel(true);
+        AppModel &model = f->makeModel(true);
         const ReferenceSong reference = song(u'b', QStringLiteral("夜空"));
-        f.serveLyrics(reference, referenceText);
+        f->serveLyrics(reference, referenceText);
         model.setCreativeMode(mode);
         model.setOriginalSource(source);
         model.setReferenceLyrics(QStringLiteral("旧歌词"));
-        f.kugou->clearLog();
+        f->kugou.clearLog();
 
         model.selectReference(reference);
         QCOMPARE(model.creativeBusy(), fetches);
@@ -123,21 +136,21 @@ private slots:
         QCOMPARE(model.selectedReference(), reference);
         if (fetches) {
             QCOMPARE(model.referenceLyrics(), referenceText);
-            QCOMPARE(f.kugou->received(kugouSearchKey).size(), 1);
+            QCOMPARE(f->kugou.received(kugouSearchKey).size(), 1);
         } else {
             QCOMPARE(model.referenceLyrics(), QString());
             QCOMPARE(model.draftTitle(), QStringLiteral("夜空"));
             QCOMPARE(model.creativeTopic(), QStringLiteral("以《夜空》为歌名创作全新故事和歌词，不参考或复用已有歌曲歌词。"));
             QCOMPARE(model.creativeMessage(), QStringLiteral("已选择原创歌名《夜空》"));
-            QVERIFY(f.kugou->requests().isEmpty());
+            QVERIFY(f->kugou.requests().isEmpty());
         }
     }
 
     void failedLyricsKeepThePreviousReference()
     {
-        AppModel &model = f.makeModel(true);
+        AppModel &model = f->makeModel(true);
         const ReferenceSong first = song(u'c', QStringLiteral("旧歌"));
-        f.serveLyrics(first, referenceText);
+        f->serveLyrics(first, referenceText);
         model.setCreativeMode(QStringLiteral("copywrite"));
         model.selectReference(first);
         QTRY_VERIFY(!model.creativeBusy());
@@ -151,7 +164,7 @@ private slots:
 
     void toggledSelectionKeepsOrder()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         const ReferenceSong a = song(u'a', QStringLiteral("甲")), b = song(u'b', QStringLiteral("乙")),
                             c = song(u'c', QStringLiteral("丙"));
         model.toggleReferenceSelection(a);
@@ -190,9 +203,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, lyrics);
         QFETCH(QString, style);
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         fillDraft(QStringLiteral("旧"), QStringLiteral("旧词"), QStringLiteral("旧风格"));
-        f.maker->script(lyricsKey, StandinReply::json(answer));
+        f->maker.script(lyricsKey, StandinReply::json(answer));
         model.draftCreativeLyrics();
         QTRY_VERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), QStringLiteral("歌词已生成，请检查后提交"));
@@ -217,7 +230,7 @@ private slots:
         QFETCH(bool, withReference);
         QFETCH(QString, originalTitle);
         QFETCH(QString, originalLyrics);
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         model.setCreativeMode(mode);
         model.setCreativeTopic(QStringLiteral("第一行\n第二行"));
         model.setDraftTitle(QStringLiteral("想要的歌名"));
@@ -227,7 +240,7 @@ private slots:
         model.setLyricTemplateID(QStringLiteral("mass-market"));
         model.draftCreativeLyrics();
         QTRY_VERIFY(!model.creativeBusy());
-        const QJsonObject body = f.bodiesOf(*f.maker, lyricsKey).value(0);
+        const QJsonObject body = f->bodiesOf(f->maker, lyricsKey).value(0);
         QCOMPARE(body.value(u"topic").toString(), QStringLiteral("第一行\n第二行"));
         QCOMPARE(body.value(u"mode").toString(), mode);
         QCOMPARE(body.value(u"style").toString(), QStringLiteral("伤感情歌"));
@@ -238,9 +251,9 @@ private slots:
 
     void failedDraftLeavesTheEditor()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         fillDraft(QStringLiteral("旧"), QStringLiteral("旧词"), QStringLiteral("旧风格"));
-        f.maker->script(lyricsKey, StandinReply::json(QJsonObject{{"detail", "佩洛写词服务繁忙"}}, 500));
+        f->maker.script(lyricsKey, StandinReply::json(QJsonObject{{"detail", "佩洛写词服务繁忙"}}, 500));
         model.draftCreativeLyrics();
         QTRY_VERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), QStringLiteral("澜禾写词服务繁忙"));
@@ -266,38 +279,38 @@ private slots:
         QFETCH(QString, lyrics);
         QFETCH(QString, folder);
         QFETCH(QString, message);
-        AppModel &model = f.makeModel(false);
-        model.setOutputFolder(folder.isEmpty() ? QString() : f.output);
+        AppModel &model = f->makeModel(false);
+        model.setOutputFolder(folder.isEmpty() ? QString() : f->output);
         fillDraft(title, lyrics);
         model.submitCreativeSong();
         QVERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), message);
         QVERIFY(model.generationRecords().isEmpty());
-        QVERIFY(f.maker->received(generationsKey).isEmpty());
+        QVERIFY(f->maker.received(generationsKey).isEmpty());
     }
 
     void emptyDraftStyleSubmitsTheStyleSetting()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         fillDraft(QStringLiteral(" 夜色 "), QStringLiteral("词\n"));
         model.submitCreativeSong();
         QTRY_VERIFY(!model.creativeBusy());
-        const QJsonObject generation = f.bodiesOf(*f.maker, generationsKey).value(0);
+        const QJsonObject generation = f->bodiesOf(f->maker, generationsKey).value(0);
         QCOMPARE(generation.value(u"tags").toString(), QStringLiteral("伤感情歌"));
         QCOMPARE(generation.value(u"title").toString(), QStringLiteral(" 夜色 ")); // passed as it stands
         QCOMPARE(generation.value(u"prompt").toString(), QStringLiteral("词\n"));
-        QVERIFY(QDir(f.output).exists());
+        QVERIFY(QDir(f->output).exists());
     }
 
     void failedSubmissionWaitsForAutomaticRetry()
     {
-        AppModel &model = f.makeModel(false);
-        f.maker->script(generationsKey, StandinReply::json(QJsonObject{{"detail", "服务暂时不可用"}}, 503));
+        AppModel &model = f->makeModel(false);
+        f->maker.script(generationsKey, StandinReply::json(QJsonObject{{"detail", "服务暂时不可用"}}, 503));
         fillDraft(QStringLiteral("夜色"), QStringLiteral("词"));
+        const GenerationRecord &record = recordAsSubmitted(model);
         model.submitCreativeSong();
         QTRY_VERIFY(!model.creativeBusy());
         QCOMPARE(model.creativeMessage(), QStringLiteral("《夜色》已提交，任务号：等待自动重试"));
-        const GenerationRecord record = model.generationRecords().value(0);
         QVERIFY(!record.apiJobId);
         QVERIFY(!record.error);
         QVERIFY(record.status != QStringLiteral("生成中")); // the pass's waiting status stays
@@ -306,7 +319,7 @@ private slots:
 
     void existingHistoryEntryIsKept()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         StringMap used = model.usedTopicRequests();
         used.insert(QStringLiteral("REQ-1"), QStringLiteral("旧题材"));
         model.setUsedTopicRequests(used);
@@ -316,24 +329,24 @@ private slots:
         QCOMPARE(*result.value, QStringLiteral("job-1"));
         QCOMPARE(model.usedTopicRequests().value(QStringLiteral("REQ-1")), QStringLiteral("旧题材"));
         QCOMPARE(model.recordByID(QStringLiteral("REQ-1"))->title, QStringLiteral("新歌"));
-        QCOMPARE(f.bodiesOf(*f.maker, generationsKey).value(0).value(u"request_id").toString(), QStringLiteral("REQ-1"));
+        QCOMPARE(f->bodiesOf(f->maker, generationsKey).value(0).value(u"request_id").toString(), QStringLiteral("REQ-1"));
     }
 
     void signedOutSubmissionDoesNotStartPolling()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         model.setIsAuthenticated(false);
         const auto result = await(model.enqueueCreativeSong(QStringLiteral("歌"), QStringLiteral("词"), QStringLiteral("民谣")));
         QCOMPARE(result.value, OptionalString(QStringLiteral("job-1")));
         QCOMPARE(model.generationRecords().size(), 1);
-        QCOMPARE(f.maker->received(generationsKey).size(), 1);
+        QCOMPARE(f->maker.received(generationsKey).size(), 1);
         QVERIFY(!model.recordPollingStarted());
     }
 
     void folderThatCannotBeMadeStopsBeforeAnything()
     {
-        AppModel &model = f.makeModel(false);
-        QFile blocker(f.home->path() + QStringLiteral("/文件"));
+        AppModel &model = f->makeModel(false);
+        QFile blocker(f->home.path() + QStringLiteral("/文件"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         model.setOutputFolder(blocker.fileName() + QStringLiteral("/成品"));
@@ -343,7 +356,7 @@ private slots:
         QVERIFY2(model.creativeMessage().startsWith(QStringLiteral("无法创建成品文件夹")), qPrintable(model.creativeMessage()));
         QVERIFY(model.generationRecords().isEmpty());
         QVERIFY(model.usedTopicRequests().isEmpty());
-        QVERIFY(f.maker->received(generationsKey).isEmpty());
+        QVERIFY(f->maker.received(generationsKey).isEmpty());
     }
 };
 

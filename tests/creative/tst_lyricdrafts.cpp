@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -17,21 +17,18 @@ const QString email = QStringLiteral("demo@halvora.test");
 class TestLyricDrafts : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
-    Clock fast;
+    std::unique_ptr<ModelFixture> fx;
 
     QCoro::Task<QJsonObject> draft(const QString &topic, OptionalString requestID = std::nullopt)
     {
-        return model->requestCreativeDraft(topic, std::nullopt, QString(), QStringLiteral("original"), std::nullopt,
+        return fx->model->requestCreativeDraft(topic, std::nullopt, QString(), QStringLiteral("original"), std::nullopt,
                                            QStringLiteral("夜色"), requestID, std::nullopt);
     }
     void signIn(const QString &address)
     {
-        model->setLoginEmail(address);
-        model->setApiKey(maker->issueToken());
-        model->setIsAuthenticated(true);
+        fx->model->setLoginEmail(address);
+        fx->model->setApiKey(fx->maker.issueToken());
+        fx->model->setIsAuthenticated(true);
     }
     StringMap storedPending() const
     {
@@ -49,31 +46,24 @@ class TestLyricDrafts : public QObject
     }
 
 private slots:
-    void initTestCase() { Clock::setInstance(&fast); }
-    void cleanupTestCase() { Clock::setInstance(nullptr); }
     void init()
     {
-        fast.setSpeed(100);
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
         signIn(email);
     }
     void cleanup()
     {
-        model.reset();
-        maker.reset();
-        home.reset();
+        fx.reset();
     }
 
     void rateLimitIsRiddenOutWithOneRequestID()
     {
         StandinReply limited = StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("请求过于频繁")}}, 429);
         limited.times = 3;
-        maker->script(lyricsKey, limited);
+        fx->maker.script(lyricsKey, limited);
         QList<qint64> sentAt;
-        connect(maker.get(), &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
+        connect(&fx->maker, &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
             if (r.key() == lyricsKey)
                 sentAt << hv::clock().monotonicMs();
         });
@@ -82,7 +72,7 @@ private slots:
         QVERIFY2(!outcome.error, qPrintable(errorOf(outcome.error)));
         QCOMPARE(outcome.value->value(u"title").toString(), QStringLiteral("夜色"));
 
-        const auto posts = maker->received(lyricsKey);
+        const auto posts = fx->maker.received(lyricsKey);
         QCOMPARE(posts.size(), 4);
         for (const StandinRequest &post : posts) {
             QCOMPARE(post.body, posts.first().body);
@@ -96,49 +86,49 @@ private slots:
             QVERIFY2(gap >= 4700 && gap < 9000, qPrintable(QString::number(gap)));
         }
         // the answer's balance and charge reach the display; the finished draft leaves the pending map
-        QCOMPARE(model->balanceText(), QStringLiteral("可用积分：%1").arg(maker->balance));
-        QCOMPARE(model->lyricPrice(), maker->pricePerLyric);
-        QVERIFY(model->pendingLyricIDs().isEmpty());
+        QCOMPARE(fx->model->balanceText(), QStringLiteral("可用积分：%1").arg(fx->maker.balance));
+        QCOMPARE(fx->model->lyricPrice(), fx->maker.pricePerLyric);
+        QVERIFY(fx->model->pendingLyricIDs().isEmpty());
         QVERIFY(storedPending().isEmpty());
     }
 
     void rateLimitBeyondTheDeadlineFails()
     {
-        fast.setSpeed(1000);
         StandinReply limited = StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("请求过于频繁")}}, 429);
         limited.times = 100000;
-        maker->script(lyricsKey, limited);
+        fx->maker.script(lyricsKey, limited);
         const qint64 start = hv::clock().monotonicMs();
         const auto outcome = await(draft(QStringLiteral("长夜")), 60000);
         QVERIFY(outcome.done);
         QCOMPARE(statusOf(outcome.error), 429);
         QCOMPARE(errorOf(outcome.error), QStringLiteral("请求过于频繁"));
         QVERIFY(hv::clock().monotonicMs() - start >= 600 * 1000);
-        const qsizetype posts = maker->received(lyricsKey).size();
-        // at most one every 5 s of clock time, and it kept trying until the deadline
-        QVERIFY2(posts >= 10 && posts <= 121, qPrintable(QString::number(posts)));
+        QVERIFY(hv::clock().monotonicMs() - start < 610 * 1000);
+        const qsizetype posts = fx->maker.received(lyricsKey).size();
+        // one every 5 s of clock time until the deadline
+        QCOMPARE(posts, 121);
         QCOMPARE(storedPending().size(), 1); // still pending for the next attempt
     }
 
     void failedDraftKeepsItsIDUntilSuccess()
     {
-        maker->script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
-        const QString before = model->balanceText();
+        fx->maker.script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
+        const QString before = fx->model->balanceText();
         const auto failed = await(draft(QStringLiteral("海边")));
         QCOMPARE(statusOf(failed.error), 500);
-        QCOMPARE(model->balanceText(), before);
+        QCOMPARE(fx->model->balanceText(), before);
         const StringMap pending = storedPending();
         QCOMPARE(pending.size(), 1);
         QVERIFY(pending.firstKey().startsWith(email + u':'));
         QCOMPARE(pending.firstKey().size(), email.size() + 1 + 64);
 
         // A restart in between: the id comes back from the settings.
-        model.reset();
-        model = std::make_unique<AppModel>();
+        fx->model.reset();
+        fx->makeModel();
         signIn(email);
         const auto retried = await(draft(QStringLiteral("海边")));
         QVERIFY(!retried.error);
-        const auto posts = maker->received(lyricsKey);
+        const auto posts = fx->maker.received(lyricsKey);
         QCOMPARE(posts.size(), 2);
         QCOMPARE(posts[1].json().value(u"request_id").toString(), pending.first());
         QCOMPARE(posts[0].body, posts[1].body);
@@ -147,39 +137,40 @@ private slots:
 
     void cancelledDraftKeepsItsID()
     {
-        maker->script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("稍后")}}, 429));
+        fx->maker.script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("稍后")}}, 429));
+        fx->clock.setIdleAdvance(false); // cancelled during the pause after the first answer
         const CancelToken token = CancelToken::create();
-        auto task = model->requestCreativeDraft(QStringLiteral("雨"), std::nullopt, QString(), std::nullopt, std::nullopt,
+        auto task = fx->model->requestCreativeDraft(QStringLiteral("雨"), std::nullopt, QString(), std::nullopt, std::nullopt,
                                                 QString(), std::nullopt, std::nullopt, token);
-        QTRY_COMPARE(maker->received(lyricsKey).size(), 1);
+        QTRY_COMPARE(fx->maker.received(lyricsKey).size(), 1);
         token.cancel();
         const auto outcome = await(std::move(task));
         QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(outcome.error));
-        QCOMPARE(maker->received(lyricsKey).size(), 1);
+        QCOMPARE(fx->maker.received(lyricsKey).size(), 1);
         QCOMPARE(storedPending().size(), 1);
     }
 
     void callerIDLeavesThePendingMapAlone()
     {
-        maker->script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
+        fx->maker.script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
         await(draft(QStringLiteral("山")));
         const StringMap pending = storedPending();
         QCOMPARE(pending.size(), 1);
 
         const auto outcome = await(draft(QStringLiteral("山"), QStringLiteral("SONG-1-lyrics")));
         QVERIFY(!outcome.error);
-        QCOMPARE(maker->received(lyricsKey).last().json().value(u"request_id").toString(), QStringLiteral("SONG-1-lyrics"));
+        QCOMPARE(fx->maker.received(lyricsKey).last().json().value(u"request_id").toString(), QStringLiteral("SONG-1-lyrics"));
         QCOMPARE(storedPending(), pending);
-        QCOMPARE(model->pendingLyricIDs(), pending);
+        QCOMPARE(fx->model->pendingLyricIDs(), pending);
     }
 
     void anotherAccountGetsAnotherID()
     {
-        maker->script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
+        fx->maker.script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
         await(draft(QStringLiteral("风")));
         signIn(QStringLiteral("other@halvora.test"));
         await(draft(QStringLiteral("风")));
-        const auto posts = maker->received(lyricsKey);
+        const auto posts = fx->maker.received(lyricsKey);
         QCOMPARE(posts.size(), 2);
         QVERIFY(posts[0].json().value(u"request_id") != posts[1].json().value(u"request_id"));
         QCOMPARE(storedPending().size(), 1); // only the first account's draft is still pending
@@ -207,17 +198,17 @@ private slots:
         QFETCH(QString, artist);
         QFETCH(QString, lyrics);
         QFETCH(QString, sentMode);
-        model->setCreativeMode(QStringLiteral("copywrite"));
-        model->setStyle(QStringLiteral("民谣"));
-        model->setLyricTemplateID(QStringLiteral("mass-market"));
+        fx->model->setCreativeMode(QStringLiteral("copywrite"));
+        fx->model->setStyle(QStringLiteral("民谣"));
+        fx->model->setLyricTemplateID(QStringLiteral("mass-market"));
         OptionalReferenceSong reference;
         if (withReference)
             reference = ReferenceSong{QStringLiteral("m1"), QStringLiteral("原曲"), QStringLiteral("原唱")};
-        const auto outcome = await(model->requestCreativeDraft(
+        const auto outcome = await(fx->model->requestCreativeDraft(
             QStringLiteral("题材"), reference, QStringLiteral("参考歌词"), mode.isEmpty() ? OptionalString() : mode,
             std::nullopt, QStringLiteral("想要的歌名"), std::nullopt, std::nullopt));
         QVERIFY(!outcome.error);
-        const QJsonObject body = maker->received(lyricsKey).last().json();
+        const QJsonObject body = fx->maker.received(lyricsKey).last().json();
         QCOMPARE(body.size(), 8);
         QCOMPARE(body.value(u"mode").toString(), sentMode);
         QCOMPARE(body.value(u"topic").toString(), QStringLiteral("题材"));
@@ -230,13 +221,13 @@ private slots:
 
     void answerWithoutChargeKeepsThePrice()
     {
-        maker->script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("title"), QStringLiteral("t")},
+        fx->maker.script(lyricsKey, StandinReply::json(QJsonObject{{QStringLiteral("title"), QStringLiteral("t")},
                                                                 {QStringLiteral("balance"), 37},
                                                                 {QStringLiteral("charge"), QStringLiteral("2")}}));
-        model->setLyricPrice(5);
+        fx->model->setLyricPrice(5);
         QVERIFY(!await(draft(QStringLiteral("月"))).error);
-        QCOMPARE(model->balanceText(), QStringLiteral("可用积分：37"));
-        QCOMPARE(model->lyricPrice(), 5);
+        QCOMPARE(fx->model->balanceText(), QStringLiteral("可用积分：37"));
+        QCOMPARE(fx->model->lyricPrice(), 5);
     }
 };
 

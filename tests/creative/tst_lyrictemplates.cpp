@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -26,38 +26,27 @@ QList<LyricStyleTemplate> catalogue(const QStringList &pairs) // "id=name" each
 class TestLyricTemplates : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
-    Clock fast;
+    std::unique_ptr<ModelFixture> fx;
 
     void start()
     {
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
-        model->setApiKey(maker->issueToken());
-        model->setIsAuthenticated(true);
+        fx->makeModel();
     }
     // Refreshes and waits until the answer has been applied.
     void refreshAndWait(bool force)
     {
-        QSignalSpy answered(&model->network(), &QNetworkAccessManager::finished);
-        const qsizetype before = maker->received(templatesKey).size();
-        model->refreshLyricTemplates(force);
-        QTRY_COMPARE(maker->received(templatesKey).size(), before + 1);
+        QSignalSpy answered(&fx->model->network(), &QNetworkAccessManager::finished);
+        const qsizetype before = fx->maker.received(templatesKey).size();
+        fx->model->refreshLyricTemplates(force);
+        QTRY_COMPARE(fx->maker.received(templatesKey).size(), before + 1);
         QTRY_COMPARE(answered.size(), 1);
     }
 
 private slots:
-    void initTestCase() { Clock::setInstance(&fast); }
-    void cleanupTestCase() { Clock::setInstance(nullptr); }
-    void init() { home = std::make_unique<IsolatedHome>(); }
+    void init() { fx = std::make_unique<ModelFixture>(); }
     void cleanup()
     {
-        model.reset();
-        maker.reset();
-        home.reset();
+        fx.reset();
     }
 
     void storedCatalogueOrTheBuiltIn_data()
@@ -79,9 +68,9 @@ private slots:
             Settings().setData(catalogKey, stored);
         Settings().setString(QStringLiteral("lyricTemplateID"), QStringLiteral("gone"));
         start();
-        QCOMPARE(model->lyricTemplates(),
+        QCOMPARE(fx->model->lyricTemplates(),
                  builtIn ? LyricStyleTemplate::builtInCatalogue() : catalogue({"system=系统推荐", "x=新"}));
-        QCOMPARE(model->lyricTemplateID(), QStringLiteral("gone")); // not checked at start
+        QCOMPARE(fx->model->lyricTemplateID(), QStringLiteral("gone")); // not checked at start
         if (!stored.isEmpty())
             QCOMPARE(Settings().data(catalogKey).value_or(QByteArray()), stored); // left untouched
     }
@@ -119,63 +108,63 @@ private slots:
         QFETCH(QString, expectedSelection);
         QFETCH(QString, message);
         start();
-        model->setLyricTemplateID(selected);
-        maker->workflow.lyricTemplates = QJsonDocument::fromJson("[" + items + "]").array().first().toArray();
+        fx->model->setLyricTemplateID(selected);
+        fx->maker.workflow.lyricTemplates = QJsonDocument::fromJson("[" + items + "]").array().first().toArray();
         if (!QJsonDocument::fromJson(items).isArray())
-            maker->script(templatesKey, StandinReply::raw(R"({"items":)" + items + "}"));
+            fx->maker.script(templatesKey, StandinReply::raw(R"({"items":)" + items + "}"));
         refreshAndWait(true);
 
         const auto catalogueNow = expected.isEmpty() ? LyricStyleTemplate::builtInCatalogue() : catalogue(expected);
-        QCOMPARE(model->lyricTemplates(), catalogueNow);
-        QCOMPARE(model->lyricTemplateID(), expectedSelection);
+        QCOMPARE(fx->model->lyricTemplates(), catalogueNow);
+        QCOMPARE(fx->model->lyricTemplateID(), expectedSelection);
         QCOMPARE(Settings().string(QStringLiteral("lyricTemplateID"), {}), expectedSelection);
-        QCOMPARE(model->lyricTemplateMessage(), message);
+        QCOMPARE(fx->model->lyricTemplateMessage(), message);
         if (expected.isEmpty())
             QVERIFY(!Settings().contains(catalogKey));
         else
             QCOMPARE(LyricStyleTemplate::decodeCatalogue(Settings().data(catalogKey).value_or(QByteArray())), catalogueNow);
 
         // the stored catalogue is what the next start shows
-        model.reset();
-        model = std::make_unique<AppModel>();
-        QCOMPARE(model->lyricTemplates(), catalogueNow);
+        fx->model.reset();
+        fx->makeModel();
+        QCOMPARE(fx->model->lyricTemplates(), catalogueNow);
     }
 
     void failedRefreshKeepsTheChoice()
     {
         start();
-        model->setLyricTemplateID(QStringLiteral("mass-market"));
-        maker->script(templatesKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("维护中")}}, 503));
+        fx->model->setLyricTemplateID(QStringLiteral("mass-market"));
+        fx->maker.script(templatesKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("维护中")}}, 503));
         refreshAndWait(true);
-        QCOMPARE(model->lyricTemplateMessage(), QStringLiteral("模板同步暂不可用，保留已有选择。"));
-        QCOMPARE(model->lyricTemplates(), LyricStyleTemplate::builtInCatalogue());
-        QCOMPARE(model->lyricTemplateID(), QStringLiteral("mass-market"));
+        QCOMPARE(fx->model->lyricTemplateMessage(), QStringLiteral("模板同步暂不可用，保留已有选择。"));
+        QCOMPARE(fx->model->lyricTemplates(), LyricStyleTemplate::builtInCatalogue());
+        QCOMPARE(fx->model->lyricTemplateID(), QStringLiteral("mass-market"));
     }
 
     void unforcedRefreshRunsAtMostOnceAMinute()
     {
         start();
-        maker->script(templatesKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("维护中")}}, 503));
+        fx->maker.script(templatesKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("维护中")}}, 503));
         refreshAndWait(false); // the first one fails: it still holds back the next minute
-        fast.advance(59s);
-        model->refreshLyricTemplates(false);
-        model->refreshLyricTemplates();
-        fast.advance(2s);
+        fx->clock.advance(59s);
+        fx->model->refreshLyricTemplates(false);
+        fx->model->refreshLyricTemplates();
+        fx->clock.advance(2s);
         refreshAndWait(false);
-        QCOMPARE(maker->received(templatesKey).size(), 2);
+        QCOMPARE(fx->maker.received(templatesKey).size(), 2);
         refreshAndWait(true); // forced: no wait
-        QCOMPARE(maker->received(templatesKey).size(), 3);
+        QCOMPARE(fx->maker.received(templatesKey).size(), 3);
     }
 
     void signedOutRefreshDoesNothing()
     {
         start();
-        model->setIsAuthenticated(false);
-        const QDateTime checked = model->lyricTemplatesCheckedAt();
-        model->refreshLyricTemplates(true);
-        model->refreshLyricTemplates(false);
-        QCOMPARE(model->lyricTemplatesCheckedAt(), checked);
-        QVERIFY(maker->requests().isEmpty());
+        fx->model->setIsAuthenticated(false);
+        const QDateTime checked = fx->model->lyricTemplatesCheckedAt();
+        fx->model->refreshLyricTemplates(true);
+        fx->model->refreshLyricTemplates(false);
+        QCOMPARE(fx->model->lyricTemplatesCheckedAt(), checked);
+        QVERIFY(fx->maker.requests().isEmpty());
     }
 };
 

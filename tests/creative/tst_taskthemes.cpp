@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -17,45 +17,33 @@ const QString listKey = QStringLiteral("GET /v1/workflow/inspirations");
 class TestTaskThemes : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
-    Clock fast;
+    std::unique_ptr<ModelFixture> fx;
 
 private slots:
-    void initTestCase() { Clock::setInstance(&fast); }
-    void cleanupTestCase() { Clock::setInstance(nullptr); }
     void init()
     {
-        fast.setSpeed(100);
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
-        model->setApiKey(maker->issueToken());
-        model->setIsAuthenticated(true);
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
     }
     void cleanup()
     {
-        model.reset();
-        maker.reset();
-        home.reset();
+        fx.reset();
     }
 
     void batchIsPostedAgainUntilComplete()
     {
-        maker->workflow.taskBatchPendingPolls = 3;
+        fx->maker.workflow.taskBatchPendingPolls = 3;
         QList<qint64> sentAt;
-        connect(maker.get(), &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
+        connect(&fx->maker, &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
             if (r.key() == batchKey)
                 sentAt << hv::clock().monotonicMs();
         });
-        const auto outcome = await(model->fetchTaskThemes(2, QStringLiteral("情感语录"), QStringLiteral("task-themes-run-1")));
+        const auto outcome = await(fx->model->fetchTaskThemes(2, QStringLiteral("情感语录"), QStringLiteral("task-themes-run-1")));
         QVERIFY2(!outcome.error, qPrintable(errorOf(outcome.error)));
         const QList<ReferenceSong> expected{{"task-themes-run-1-1", "自动主题 1", ""}, {"task-themes-run-1-2", "自动主题 2", ""}};
         QCOMPARE(*outcome.value, expected);
 
-        const auto posts = maker->received(batchKey);
+        const auto posts = fx->maker.received(batchKey);
         QCOMPARE(posts.size(), 4);
         for (const StandinRequest &post : posts)
             QCOMPARE(post.body, posts.first().body);
@@ -91,10 +79,10 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, error);
         QFETCH(QStringList, mids);
-        maker->script(batchKey, StandinReply::raw(answer));
-        const auto outcome = await(model->fetchTaskThemes(count, std::nullopt, QStringLiteral("R")));
-        QCOMPARE(maker->received(batchKey).size(), 1);
-        QCOMPARE(maker->received(batchKey).first().json().value(u"category").toString(), QString());
+        fx->maker.script(batchKey, StandinReply::raw(answer));
+        const auto outcome = await(fx->model->fetchTaskThemes(count, std::nullopt, QStringLiteral("R")));
+        QCOMPARE(fx->maker.received(batchKey).size(), 1);
+        QCOMPARE(fx->maker.received(batchKey).first().json().value(u"category").toString(), QString());
         const bool failed = answer.contains("failed") || !error.isEmpty();
         if (failed) {
             QVERIFY(outcome.error);
@@ -111,26 +99,31 @@ private slots:
 
     void cancelledWhileWaiting()
     {
-        maker->workflow.taskBatchPendingPolls = 1000;
+        fx->maker.workflow.taskBatchPendingPolls = 1000;
+        fx->clock.setIdleAdvance(false); // cancelled in the pause after the second answer
         const CancelToken token = CancelToken::create();
-        auto task = model->fetchTaskThemes(1, std::nullopt, QStringLiteral("R"), token);
-        QTRY_COMPARE(maker->received(batchKey).size(), 2);
+        auto task = fx->model->fetchTaskThemes(1, std::nullopt, QStringLiteral("R"), token);
+        QTRY_COMPARE(fx->maker.received(batchKey).size(), 1);
+        QTRY_VERIFY(fx->clock.pendingSleeps() > 0);
+        fx->clock.advance(std::chrono::seconds(3));
+        QTRY_COMPARE(fx->maker.received(batchKey).size(), 2);
+        QTRY_VERIFY(fx->clock.pendingSleeps() > 0);
         token.cancel();
         const auto outcome = await(std::move(task));
         QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(outcome.error));
-        QTRY_VERIFY(maker->inFlight() == 0);
-        QVERIFY(maker->received(batchKey).size() <= 3);
+        QTRY_VERIFY(fx->maker.inFlight() == 0);
+        QCOMPARE(fx->maker.received(batchKey).size(), 2);
     }
 
     void unusedThemesOverAllPages()
     {
-        maker->workflow.themePageSize = 2;
-        maker->workflow.addThemes(7);
-        maker->workflow.themes[0].usedAt = QStringLiteral("2025-03-01T08:00:00Z");
-        maker->workflow.themes[6].direction.clear();
-        const auto outcome = await(model->fetchDailyInspirations());
+        fx->maker.workflow.themePageSize = 2;
+        fx->maker.workflow.addThemes(7);
+        fx->maker.workflow.themes[0].usedAt = QStringLiteral("2025-03-01T08:00:00Z");
+        fx->maker.workflow.themes[6].direction.clear();
+        const auto outcome = await(fx->model->fetchDailyInspirations());
         QVERIFY2(!outcome.error, qPrintable(errorOf(outcome.error)));
-        const auto pages = maker->received(listKey);
+        const auto pages = fx->maker.received(listKey);
         QCOMPARE(pages.size(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(QString::fromUtf8(pages[i].rawTarget).section(u'?', 1),
@@ -142,33 +135,33 @@ private slots:
 
     void unusedThemesWithoutPageCount()
     {
-        maker->script(listKey, StandinReply::raw(R"({"items":[{"id":"a","title":"甲"},{"id":"b"},{"title":"丙"}]})"));
-        const auto outcome = await(model->fetchDailyInspirations(QStringLiteral("城市 夜色")));
+        fx->maker.script(listKey, StandinReply::raw(R"({"items":[{"id":"a","title":"甲"},{"id":"b"},{"title":"丙"}]})"));
+        const auto outcome = await(fx->model->fetchDailyInspirations(QStringLiteral("城市 夜色")));
         QVERIFY(!outcome.error);
         QCOMPARE(*outcome.value, (QList<ReferenceSong>{{"a", "甲", ""}}));
-        const StandinRequest sent = maker->received(listKey).first();
+        const StandinRequest sent = fx->maker.received(listKey).first();
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("category"), QUrl::FullyDecoded), QStringLiteral("城市 夜色"));
-        QCOMPARE(maker->received(listKey).size(), 1);
+        QCOMPARE(fx->maker.received(listKey).size(), 1);
     }
 
     void errorOnALaterPageEndsTheCollection()
     {
-        maker->workflow.themePageSize = 1;
-        maker->workflow.addThemes(2);
+        fx->maker.workflow.themePageSize = 1;
+        fx->maker.workflow.addThemes(2);
         StandinReply second = StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500);
-        maker->script(listKey, StandinReply::raw(R"({"items":[{"id":"a","title":"甲"}],"pages":2})"));
-        maker->script(listKey, second);
-        const auto outcome = await(model->fetchDailyInspirations());
+        fx->maker.script(listKey, StandinReply::raw(R"({"items":[{"id":"a","title":"甲"}],"pages":2})"));
+        fx->maker.script(listKey, second);
+        const auto outcome = await(fx->model->fetchDailyInspirations());
         QCOMPARE(errorOf(outcome.error), QStringLiteral("服务繁忙"));
     }
 
     void signedOutSendsNothing()
     {
-        model->setIsAuthenticated(false);
-        QCOMPARE(errorOf(await(model->fetchTaskThemes(1, std::nullopt, QStringLiteral("R"))).error),
+        fx->model->setIsAuthenticated(false);
+        QCOMPARE(errorOf(await(fx->model->fetchTaskThemes(1, std::nullopt, QStringLiteral("R"))).error),
                  QStringLiteral("请先登录澜禾账号"));
-        QCOMPARE(errorOf(await(model->fetchDailyInspirations()).error), QStringLiteral("请先登录澜禾账号"));
-        QVERIFY(maker->requests().isEmpty());
+        QCOMPARE(errorOf(await(fx->model->fetchDailyInspirations()).error), QStringLiteral("请先登录澜禾账号"));
+        QVERIFY(fx->maker.requests().isEmpty());
     }
 };
 

@@ -113,11 +113,10 @@ inline QList<DailyMusicRun> runsOfPlan(const AppModel &model, const QString &pla
 }
 
 // Moves the fixture clock to today's local time hh:mm (seconds 0).
-inline void setLocalTime(Clock &clock, int hour, int minute)
+inline void setLocalTime(TestClock &clock, int hour, int minute)
 {
     const QDateTime now = clock.now().toLocalTime();
-    const QDateTime target(now.date(), QTime(hour, minute));
-    clock.advance(std::chrono::milliseconds(now.msecsTo(target)));
+    clock.setNow(QDateTime(now.date(), QTime(hour, minute)));
 }
 
 } // namespace hv::test

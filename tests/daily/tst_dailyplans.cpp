@@ -28,12 +28,12 @@ Q_DECLARE_METATYPE(PlanChange)
 class TestDailyPlans : public QObject
 {
     Q_OBJECT
-    CreativeFixture f;
+    std::unique_ptr<CreativeFixture> f;
     ScriptedRunBody body;
 
     AppModel &makeModel(const QList<DailyMusicPlan> &plans = {})
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         body = ScriptedRunBody();
         body.install(model);
         model.setDailyPlans(plans);
@@ -57,8 +57,8 @@ class TestDailyPlans : public QObject
 
 private slots:
     void initTestCase() { qputenv("TZ", "UTC"); }
-    void init() { f.setUp(); }
-    void cleanup() { f.tearDown(); }
+    void init() { f = std::make_unique<CreativeFixture>(); }
+    void cleanup() { f.reset(); }
 
     // ---- batch preparation ---------------------------------------------------------------
 
@@ -211,7 +211,7 @@ private slots:
 
     void titleFilePlanTakesTheNextTitlesOnly()
     {
-        const QString titles = f.home->path() + QStringLiteral("/歌名.txt");
+        const QString titles = f->home.path() + QStringLiteral("/歌名.txt");
         writeFile(titles, "新歌一\n");
         DailyMusicPlan plan = dailyPlan(QStringLiteral("P1"));
         plan.titlesFile = titles;
@@ -237,7 +237,7 @@ private slots:
     // A replaced slot must not take the title that a later, unwritten slot still has to consume.
     void titleFilePlanWaitsForUntitledSlots()
     {
-        const QString titles = f.home->path() + QStringLiteral("/歌名.txt");
+        const QString titles = f->home.path() + QStringLiteral("/歌名.txt");
         writeFile(titles, "第四首\n第五首\n");
         DailyMusicPlan plan = dailyPlan(QStringLiteral("P1"));
         plan.titlesFile = titles;
@@ -313,7 +313,7 @@ private slots:
         QCOMPARE(plan.hour, 23);
         QCOMPARE(plan.minute, 0);
         QCOMPARE(plan.halvoraEmail, email);
-        QCOMPARE(plan.outputFolder, f.output);
+        QCOMPARE(plan.outputFolder, f->output);
         QCOMPARE(plan.references.size(), 1);
         QVERIFY(plan.enabled && plan.autoUpload && !plan.scheduled && !plan.sourceRankID);
     }

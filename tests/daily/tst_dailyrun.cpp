@@ -13,27 +13,27 @@ const QString batchKey = QStringLiteral("POST /v1/workflow/inspirations/task-bat
 class TestDailyRun : public QObject
 {
     Q_OBJECT
-    CreativeFixture f;
+    std::unique_ptr<CreativeFixture> f;
 
     // Two ranks, the second one's name holding Top500 in mixed case; its songs have lyrics on Kugou.
     void serveRanks(int songs = 4)
     {
-        f.kugou->rankTree = QJsonArray{rankNode(1, QStringLiteral("飙升榜")), rankNode(2, QStringLiteral("Top500 热歌"))};
-        f.kugou->rankSongs[1] = rankSongs(2, QStringLiteral("u"));
-        f.kugou->rankSongs[2] = rankSongs(songs, QStringLiteral("t"));
-        for (const QJsonObject &item : f.kugou->rankSongs[2])
-            f.serveLyrics(*AppModel::referenceSong(item, true), QStringLiteral("参考第一句\n参考第二句"));
+        f->kugou.rankTree = QJsonArray{rankNode(1, QStringLiteral("飙升榜")), rankNode(2, QStringLiteral("Top500 热歌"))};
+        f->kugou.rankSongs[1] = rankSongs(2, QStringLiteral("u"));
+        f->kugou.rankSongs[2] = rankSongs(songs, QStringLiteral("t"));
+        for (const QJsonObject &item : f->kugou.rankSongs[2])
+            f->serveLyrics(*AppModel::referenceSong(item, true), QStringLiteral("参考第一句\n参考第二句"));
     }
     DailyMusicPlan plan(const QString &mode, qint64 count)
     {
         DailyMusicPlan p = dailyPlan(QStringLiteral("P1"), QStringLiteral("阿木"), count);
         p.mode = mode;
-        p.outputFolder = f.output;
+        p.outputFolder = f->output;
         return p;
     }
     QString titlesFile(const QByteArray &content)
     {
-        const QString path = f.home->path() + QStringLiteral("/歌名.txt");
+        const QString path = f->home.path() + QStringLiteral("/歌名.txt");
         writeFile(path, content);
         return path;
     }
@@ -60,7 +60,7 @@ class TestDailyRun : public QObject
     QStringList lyricRequestIDs() const
     {
         QStringList out;
-        for (const QJsonObject &b : f.bodiesOf(*f.maker, lyricsKey))
+        for (const QJsonObject &b : f->bodiesOf(f->maker, lyricsKey))
             out << b.value(u"request_id").toString();
         return out;
     }
@@ -74,13 +74,13 @@ class TestDailyRun : public QObject
 
 private slots:
     void initTestCase() { qputenv("TZ", "UTC"); }
-    void init() { f.setUp(); }
-    void cleanup() { f.tearDown(); }
+    void init() { f = std::make_unique<CreativeFixture>(); }
+    void cleanup() { f.reset(); }
 
     void copywritePlanTakesTheTop500RankAndSubmitsEverySong()
     {
         serveRanks();
-        AppModel &model = f.makeModel(true);
+        AppModel &model = f->makeModel(true);
         DailyMusicPlan p = plan(QStringLiteral("copywrite"), 3);
         p.references = {song(u'a', QStringLiteral("固定一")), song(u'b', QStringLiteral("固定二")), song(u'c', QStringLiteral("固定三"))};
         p.signingIdentity.reset();
@@ -101,10 +101,10 @@ private slots:
             expectedLyricIDs << id + QStringLiteral("-lyrics");
         QCOMPARE(lyricRequestIDs(), expectedLyricIDs);
         QStringList generationIDs;
-        for (const QJsonObject &b : f.bodiesOf(*f.maker, generationsKey))
+        for (const QJsonObject &b : f->bodiesOf(f->maker, generationsKey))
             generationIDs << b.value(u"request_id").toString();
         QCOMPARE(generationIDs, run.requestIDs);
-        const QJsonObject lyricBody = f.bodiesOf(*f.maker, lyricsKey).first();
+        const QJsonObject lyricBody = f->bodiesOf(f->maker, lyricsKey).first();
         QCOMPARE(lyricBody.value(u"topic").toString(), QString());
         QCOMPARE(lyricBody.value(u"original_lyrics").toString(), QStringLiteral("参考第一句\n参考第二句"));
 
@@ -118,15 +118,15 @@ private slots:
         QCOMPARE(record.value(u"releaseAccountID").toString(), p.accountID);
         QCOMPARE(record.value(u"dailyPlanID").toString(), p.id);
         QCOMPARE(record.value(u"dailyOutputFolder").toString(),
-                 QDir(f.output).filePath(QStringLiteral("每日任务/acc-1/artist-P1/") + run.day));
+                 QDir(f->output).filePath(QStringLiteral("每日任务/acc-1/artist-P1/") + run.day));
         QCOMPARE(model.usedTopicRequests().value(run.requestIDs[1]), TopicDedupPolicy::key(QStringLiteral("歌2")));
     }
 
     void originalPlanAsksForThemesUnderOneIDAcrossRetries()
     {
-        AppModel &model = f.makeModel(false);
-        f.maker->workflow.taskBatchPendingPolls = 0;
-        f.maker->script(batchKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务暂时不可用")}}, 503));
+        AppModel &model = f->makeModel(false);
+        f->maker.workflow.taskBatchPendingPolls = 0;
+        f->maker.script(batchKey, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务暂时不可用")}}, 503));
         DailyMusicPlan p = plan(QStringLiteral("original"), 2);
         p.customPrompt = QStringLiteral("  \n");
         model.setDailyPlans({p});
@@ -138,17 +138,17 @@ private slots:
         QVERIFY(run.detail.endsWith(QStringLiteral(" · 服务暂时不可用")));
         QVERIFY(!run.references);
 
-        f.fast.advance(31s);
+        f->clock.advance(31s);
         QVERIFY(runToEnd(model, [&] { model.processDailyPlans(); }));
         run = ended.at(0);
         QCOMPARE(run.state, DailyRunState::submitted);
         QVERIFY(!run.retryAfter);
         QCOMPARE(run.retryAttempts, 1); // kept
-        const QList<QJsonObject> posts = f.bodiesOf(*f.maker, batchKey);
+        const QList<QJsonObject> posts = f->bodiesOf(f->maker, batchKey);
         QVERIFY(posts.size() >= 2);
         for (const QJsonObject &b : posts)
             QCOMPARE(b.value(u"request_id").toString(), QStringLiteral("task-themes-P1-") + run.day);
-        const QJsonObject lyricBody = f.bodiesOf(*f.maker, lyricsKey).first();
+        const QJsonObject lyricBody = f->bodiesOf(f->maker, lyricsKey).first();
         QCOMPARE(lyricBody.value(u"topic").toString(), QStringLiteral("以《自动主题 1》为题，创作全新故事与歌词"));
         QCOMPARE(lyricBody.value(u"original_title").toString(), QStringLiteral("自动主题 1"));
         // A blank custom prompt does not count: the draft's own style prompt is the song's style.
@@ -166,9 +166,9 @@ private slots:
                 item.insert(QStringLiteral("songname"), titles[n - 1]);
             items << item;
         }
-        f.kugou->rankTree = QJsonArray{rankNode(7, QStringLiteral("飙升榜"))};
-        f.kugou->rankSongs[7] = items;
-        AppModel &model = f.makeModel(true);
+        f->kugou.rankTree = QJsonArray{rankNode(7, QStringLiteral("飙升榜"))};
+        f->kugou.rankSongs[7] = items;
+        AppModel &model = f->makeModel(true);
         StringMap used;
         for (int n = 5; n <= 9; ++n)
             used.insert(QStringLiteral("old-%1").arg(n), TopicDedupPolicy::key(QStringLiteral("歌%1").arg(n)));
@@ -188,12 +188,12 @@ private slots:
         QVERIFY(!run.selectedTopics);
         QCOMPARE(model.usedTopicRequests(), used);
         QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")), used);
-        QVERIFY(f.bodiesOf(*f.maker, lyricsKey).isEmpty());
+        QVERIFY(f->bodiesOf(f->maker, lyricsKey).isEmpty());
     }
 
     void titleFilePlanPausesWhenTitlesRunOutAndGoesOnAfterMore()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         DailyMusicPlan p = plan(QStringLiteral("original"), 5);
         p.titlesFile = titlesFile("一\r\n二\r\n三\r\n");
         model.setDailyPlans({p});
@@ -224,13 +224,13 @@ private slots:
 
     void transportFailureInATitleFilePlanRetriesWithBackOff()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         DailyMusicPlan p = plan(QStringLiteral("original"), 1);
         p.titlesFile = titlesFile("甲\n乙\n");
         model.setDailyPlans({p});
         const QList<int> delays{30, 60, 120, 240, 300, 300};
         for (int attempt = 0; attempt < delays.size(); ++attempt) {
-            f.maker->script(lyricsKey, StandinReply::dropped(6));
+            f->maker.script(lyricsKey, StandinReply::dropped(6));
             const QDateTime before = hv::clock().now();
             QVERIFY(runToEnd(model, [&] {
                 if (attempt == 0)
@@ -238,7 +238,7 @@ private slots:
                 else
                     model.processDailyPlans();
             }));
-            f.maker->clearScripts();
+            f->maker.clearScripts();
             const DailyMusicRun run = ended.at(0);
             QCOMPARE(run.state, DailyRunState::waiting);
             QCOMPARE(run.retryAttempts, std::min(attempt + 1, 5));
@@ -247,7 +247,7 @@ private slots:
             QCOMPARE(model.recordByID(run.requestIDs[0])->status, RecordStatus::writingLyrics); // kept as it was
             model.processDailyPlans(); // not yet due
             QVERIFY(!model.dailyRunning());
-            f.fast.advance(std::chrono::seconds(delays[attempt] + 31));
+            f->clock.advance(std::chrono::seconds(delays[attempt] + 31));
         }
         QVERIFY(runToEnd(model, [&] { model.processDailyPlans(); }));
         const DailyMusicRun run = ended.at(0);
@@ -259,8 +259,8 @@ private slots:
     void failedReferenceLyricsSkipOnlyThatSong()
     {
         serveRanks(3);
-        f.kugou->lyricCandidates.remove(AppModel::referenceSong(f.kugou->rankSongs[2][1], true)->mid);
-        AppModel &model = f.makeModel(true);
+        f->kugou.lyricCandidates.remove(AppModel::referenceSong(f->kugou.rankSongs[2][1], true)->mid);
+        AppModel &model = f->makeModel(true);
         DailyMusicPlan p = plan(QStringLiteral("parody"), 3);
         p.sourceRankID = 2;
         model.setDailyPlans({p});
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(failed->error && !failed->error->isEmpty());
         QVERIFY(failed->finishedAt);
         QVERIFY(model.logText().contains(QStringLiteral("《歌2》处理失败，已跳过，继续下一首")));
-        QCOMPARE(f.bodiesOf(*f.maker, lyricsKey).size(), 2);
+        QCOMPARE(f->bodiesOf(f->maker, lyricsKey).size(), 2);
     }
 
     void creditsBelowOneStopWithoutTouchingSettledSongs_data()
@@ -285,11 +285,11 @@ private slots:
     void creditsBelowOneStopWithoutTouchingSettledSongs()
     {
         QFETCH(qint64, balance);
-        AppModel &model = f.makeModel(false);
-        f.maker->balance = balance;
-        f.maker->pricePerLyric = 0;
-        f.maker->pricePerGeneration = 0;
-        f.maker->workflow.taskBatchPendingPolls = 0;
+        AppModel &model = f->makeModel(false);
+        f->maker.balance = balance;
+        f->maker.pricePerLyric = 0;
+        f->maker.pricePerGeneration = 0;
+        f->maker.workflow.taskBatchPendingPolls = 0;
         const DailyMusicPlan p = plan(QStringLiteral("original"), 3);
         model.setDailyPlans({p});
         model.prepareDailyRecords(p, QStringLiteral("D"), hv::clock().now());
@@ -311,7 +311,7 @@ private slots:
             QCOMPARE(model.recordByID(run.requestIDs[2])->error, QStringLiteral("积分不足，请充值后继续本日任务"));
         } else {
             QCOMPARE(run.state, DailyRunState::submitted);
-            QCOMPARE(f.bodiesOf(*f.maker, lyricsKey).size(), 2);
+            QCOMPARE(f->bodiesOf(f->maker, lyricsKey).size(), 2);
         }
     }
 
@@ -324,15 +324,15 @@ private slots:
     void accountChangeStopsTheRunAtTheNextSong()
     {
         QFETCH(bool, signOut);
-        AppModel &model = f.makeModel(false);
-        f.maker->workflow.taskBatchPendingPolls = 0;
+        AppModel &model = f->makeModel(false);
+        f->maker.workflow.taskBatchPendingPolls = 0;
         const DailyMusicPlan p = plan(QStringLiteral("original"), 3);
         model.setDailyPlans({p});
         StandinReply slow = StandinReply::json(QJsonObject{{QStringLiteral("title"), QStringLiteral("慢歌")},
                                                            {QStringLiteral("lyrics"), QStringLiteral("词")}});
         slow.delayMs = 300;
-        f.maker->script(lyricsKey, slow);
-        connect(f.maker.get(), &StandinServer::requestReceived, &model, [&](const StandinRequest &r) {
+        f->maker.script(lyricsKey, slow);
+        connect(&f->maker, &StandinServer::requestReceived, &model, [&](const StandinRequest &r) {
             if (r.key() != lyricsKey)
                 return;
             if (signOut)
@@ -347,20 +347,20 @@ private slots:
         QCOMPARE(model.recordByID(run.requestIDs[0])->status, RecordStatus::skipped);
         QCOMPARE(model.recordByID(run.requestIDs[0])->error, QStringLiteral("澜禾账号已退出，任务暂停"));
         QCOMPARE(model.recordByID(run.requestIDs[1])->status, RecordStatus::needsAttention);
-        QVERIFY(f.bodiesOf(*f.maker, generationsKey).isEmpty());
+        QVERIFY(f->bodiesOf(f->maker, generationsKey).isEmpty());
     }
 
     void skipDuringADraftKeepsTheSkipAndStartsTheNextPlan()
     {
-        AppModel &model = f.makeModel(false);
-        f.maker->workflow.taskBatchPendingPolls = 0;
+        AppModel &model = f->makeModel(false);
+        f->maker.workflow.taskBatchPendingPolls = 0;
         const DailyMusicPlan p = plan(QStringLiteral("original"), 4);
         DailyMusicPlan next = plan(QStringLiteral("original"), 1);
         next.id = QStringLiteral("P2");
         next.titlesFile = titlesFile("下一首\n"); // its topic cannot collide with the skipped batch's themes
         model.setDailyPlans({p, next});
         int lyricPosts = 0;
-        connect(f.maker.get(), &StandinServer::requestReceived, &model, [&](const StandinRequest &r) {
+        connect(&f->maker, &StandinServer::requestReceived, &model, [&](const StandinRequest &r) {
             if (r.key() == lyricsKey && ++lyricPosts == 3)
                 QTimer::singleShot(0, &model, [&] { model.skipArtistBatch(p.id); });
         });
@@ -369,7 +369,7 @@ private slots:
         slow.delayMs = 2000;
         model.startArtistPlan(p.id);
         QTRY_VERIFY_WITH_TIMEOUT(lyricPosts == 2, 30000);
-        f.maker->script(lyricsKey, slow);
+        f->maker.script(lyricsKey, slow);
         model.startArtistPlan(next.id); // waits in the queue
         QTRY_VERIFY_WITH_TIMEOUT(runOf(model, QStringLiteral("P2-") + storedPlans().at(1).executionDay.value()).state
                                      == DailyRunState::submitted,
@@ -386,7 +386,7 @@ private slots:
 
     void draftedSongIsSubmittedWithoutANewDraft()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         DailyMusicPlan p = plan(QStringLiteral("original"), 1);
         p.titlesFile = titlesFile("乙\n");
         p.executionDay = QStringLiteral("D");
@@ -404,16 +404,16 @@ private slots:
         });
         QVERIFY(runToEnd(model, [&] { model.processDailyPlans(p.id); }));
         QCOMPARE(ended.at(0).state, DailyRunState::submitted);
-        QVERIFY(f.bodiesOf(*f.maker, lyricsKey).isEmpty());
-        QCOMPARE(f.bodiesOf(*f.maker, generationsKey).size(), 1);
-        QCOMPARE(f.bodiesOf(*f.maker, generationsKey).first().value(u"request_id").toString(), id);
+        QVERIFY(f->bodiesOf(f->maker, lyricsKey).isEmpty());
+        QCOMPARE(f->bodiesOf(f->maker, generationsKey).size(), 1);
+        QCOMPARE(f->bodiesOf(f->maker, generationsKey).first().value(u"request_id").toString(), id);
         QCOMPARE(readFile(*p.titlesFile), QByteArray("乙\n"));
         QVERIFY(!QFile::exists(TaskTextTitles::journal()));
     }
 
     void titleFileRunWithAGapStops()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         DailyMusicPlan p = plan(QStringLiteral("original"), 3);
         p.titlesFile = titlesFile("乙\n丙\n");
         p.executionDay = QStringLiteral("D");
@@ -434,7 +434,7 @@ private slots:
     // After a replenishment the surviving songs keep their topics; the new slot must not take one of them.
     void newSlotNeverDoublesAKeptTopic()
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         DailyMusicPlan p = plan(QStringLiteral("original"), 3);
         p.executionDay = QStringLiteral("D");
         model.setDailyPlans({p});
@@ -454,8 +454,8 @@ private slots:
         const DailyMusicRun run = ended.at(0);
         QCOMPARE(run.state, DailyRunState::submitted);
         QCOMPARE(titlesOf(*run.selectedTopics), (QStringList{QStringLiteral("歌1"), QStringLiteral("歌4"), QStringLiteral("歌3")}));
-        QCOMPARE(f.bodiesOf(*f.maker, lyricsKey).size(), 1);
-        QCOMPARE(f.bodiesOf(*f.maker, lyricsKey).first().value(u"original_title").toString(), QStringLiteral("歌4"));
+        QCOMPARE(f->bodiesOf(f->maker, lyricsKey).size(), 1);
+        QCOMPARE(f->bodiesOf(f->maker, lyricsKey).first().value(u"original_title").toString(), QStringLiteral("歌4"));
     }
 };
 

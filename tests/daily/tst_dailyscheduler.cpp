@@ -6,13 +6,13 @@ using namespace hv::test;
 class TestDailyScheduler : public QObject
 {
     Q_OBJECT
-    CreativeFixture f;
+    std::unique_ptr<CreativeFixture> f;
     ScriptedRunBody body;
 
     AppModel &makeModel(const QList<DailyMusicPlan> &plans, const QList<DailyMusicRun> &runs = {},
                         const QStringList &queue = {})
     {
-        AppModel &model = f.makeModel(false);
+        AppModel &model = f->makeModel(false);
         body = ScriptedRunBody();
         body.install(model);
         model.setDailyPlans(plans);
@@ -38,17 +38,16 @@ private slots:
     void initTestCase() { qputenv("TZ", "UTC"); }
     void init()
     {
-        f.setUp();
-        f.fast.setSpeed(1);
+        f = std::make_unique<CreativeFixture>();
     }
-    void cleanup() { f.tearDown(); }
+    void cleanup() { f.reset(); }
 
     void scheduledPlanStartsAtItsMinuteUnderTodaysKey()
     {
         DailyMusicPlan plan = dailyPlan(QStringLiteral("P1"));
         plan.scheduled = true;
         AppModel &model = makeModel({plan});
-        setLocalTime(f.fast, 8, 30);
+        setLocalTime(f->clock, 8, 30);
         model.startArtistPlan(plan.id); // by hand earlier the same day, under a batch key
         QCOMPARE(body.started.size(), 1);
         const QString batch = body.started[0].day;
@@ -56,10 +55,10 @@ private slots:
         body.finish(DailyRunState::submitted);
         QTRY_VERIFY(!model.dailyRunning());
 
-        setLocalTime(f.fast, 8, 59);
+        setLocalTime(f->clock, 8, 59);
         model.processDailyPlans();
         QCOMPARE(body.started.size(), 1);
-        setLocalTime(f.fast, 9, 0);
+        setLocalTime(f->clock, 9, 0);
         model.processDailyPlans();
         QCOMPARE(body.started.size(), 2);
         const DailyRunStart &start = body.started[1];
@@ -135,7 +134,7 @@ private slots:
         DailyMusicPlan stuck = dailyPlan(QStringLiteral("P1"));
         DailyMusicPlan due = dailyPlan(QStringLiteral("P2"));
         due.scheduled = true;
-        setLocalTime(f.fast, 10, 0);
+        setLocalTime(f->clock, 10, 0);
         AppModel &model = makeModel({stuck, due}, {run(QStringLiteral("P1"), today(), DailyRunState::attention)},
                                     forced ? QStringList{} : QStringList{QStringLiteral("P1")});
         for (int pass = 0; pass < 2; ++pass)

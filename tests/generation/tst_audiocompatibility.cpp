@@ -1,3 +1,4 @@
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "base/Clock.h"
 #include "base/Errors.h"
@@ -39,13 +40,13 @@ class TestAudioCompatibility : public QObject
     std::unique_ptr<IsolatedHome> home;
     std::unique_ptr<QTemporaryDir> tools;
     QString songs;
-    Clock fast;
+    std::unique_ptr<TestClock> clock;
 
     QString tool(const QString &name)
     {
         static const QMap<QString, QString> bodies{
             {"fail", "exit 3"},
-            {"hang", "exec sleep 30"},
+            {"hang", ": > \"$0.started\"\nexec sleep 30"},
             {"tiny", "for a; do out=$a; done\nprintf ID3 > \"$out\"\nhead -c 1021 /dev/zero >> \"$out\""},
             {"garbage", "for a; do out=$a; done\nhead -c 4000 /dev/zero | tr '\\0' x > \"$out\""},
         };
@@ -57,18 +58,17 @@ class TestAudioCompatibility : public QObject
     }
 
 private slots:
-    void initTestCase() { Clock::setInstance(&fast); }
-    void cleanupTestCase() { Clock::setInstance(nullptr); }
     void init()
     {
-        fast.setSpeed(1.0);
         home = std::make_unique<IsolatedHome>();
+        clock = std::make_unique<TestClock>(TestClock::Advance::manual);
         tools = std::make_unique<QTemporaryDir>();
         songs = home->path() + QStringLiteral("/songs");
         QDir().mkpath(songs);
     }
     void cleanup()
     {
+        clock.reset();
         tools.reset();
         home.reset();
     }
@@ -178,26 +178,26 @@ private slots:
     {
         QTest::addColumn<QString>("converter");
         QTest::addColumn<QString>("encoder");
-        QTest::addColumn<double>("speed");
+        QTest::addColumn<bool>("hangs"); // the time limit runs out
         QTest::addColumn<int>("cancelAfterMs"); // 0: never
         QTest::addColumn<QString>("text");      // empty: any system text
         const QString failed = QStringLiteral("M4A 转换 MP3 失败，原音频已保留");
         const QString stopped = QStringLiteral("音频转 MP3 已取消或超时，原文件已保留");
-        QTest::newRow("converter fails") << "fail" << "real" << 1.0 << 0 << failed;
-        QTest::newRow("encoder fails") << "real" << "fail" << 1.0 << 0 << failed;
-        QTest::newRow("converter hangs") << "hang" << "real" << 400.0 << 0 << stopped;
-        QTest::newRow("encoder hangs") << "real" << "hang" << 400.0 << 0 << stopped;
-        QTest::newRow("cancelled") << "hang" << "real" << 1.0 << 300 << stopped;
-        QTest::newRow("mp3 of 1024 bytes") << "real" << "tiny" << 1.0 << 0
+        QTest::newRow("converter fails") << "fail" << "real" << false << 0 << failed;
+        QTest::newRow("encoder fails") << "real" << "fail" << false << 0 << failed;
+        QTest::newRow("converter hangs") << "hang" << "real" << true << 0 << stopped;
+        QTest::newRow("encoder hangs") << "real" << "hang" << true << 0 << stopped;
+        QTest::newRow("cancelled") << "hang" << "real" << false << 300 << stopped;
+        QTest::newRow("mp3 of 1024 bytes") << "real" << "tiny" << false << 0
                                            << QStringLiteral("MP3 转换结果无效，原音频已保留");
-        QTest::newRow("encoder writes no audio") << "real" << "garbage" << 1.0 << 0 << unrecognised;
-        QTest::newRow("converter missing") << "/nonexistent/ffmpeg" << "real" << 1.0 << 0 << "";
+        QTest::newRow("encoder writes no audio") << "real" << "garbage" << false << 0 << unrecognised;
+        QTest::newRow("converter missing") << "/nonexistent/ffmpeg" << "real" << false << 0 << "";
     }
     void failedConversionKeepsTheOriginal()
     {
         QFETCH(QString, converter);
         QFETCH(QString, encoder);
-        QFETCH(double, speed);
+        QFETCH(bool, hangs);
         QFETCH(int, cancelAfterMs);
         QFETCH(QString, text);
         if (const QString c = tool(converter); !c.isEmpty())
@@ -210,16 +210,23 @@ private slots:
         writeFile(earlier, "earlier result");
         const QByteArray original = readFile(source);
 
-        fast.setSpeed(speed);
         const CancelToken token = CancelToken::create();
         if (cancelAfterMs > 0)
             QTimer::singleShot(cancelAfterMs, [token] { token.cancel(); });
-        QElapsedTimer timer;
-        timer.start();
+        // Once the hanging program runs, its time limit passes on the clock.
+        QTimer limit;
+        const QString started = tools->path() + QStringLiteral("/hang.started");
+        connect(&limit, &QTimer::timeout, this, [&] {
+            if (QFileInfo::exists(started) && clock->pendingSleeps() > 0) {
+                limit.stop();
+                clock->advance(std::chrono::seconds(301));
+            }
+        });
+        if (hangs)
+            limit.start(10);
         const auto outcome = await(AudioCompatibility::prepare(source, token), 60000);
         QVERIFY(outcome.done);
         QVERIFY(outcome.error);
-        QVERIFY(timer.elapsed() < 20000);
         if (!text.isEmpty())
             QCOMPARE(errorOf(outcome.error), text);
         else

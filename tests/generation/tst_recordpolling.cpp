@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -28,16 +28,13 @@ GenerationRecord workflowRecord(const QString &id, const QString &status)
 class TestRecordPolling : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
-    Clock fast;
+    std::unique_ptr<ModelFixture> fx;
 
     // Requests the stand-in got for this record: its job's status, or a submission under its id.
     int requestsFor(const GenerationRecord &r) const
     {
         int n = 0;
-        for (const StandinRequest &q : maker->requests()) {
+        for (const StandinRequest &q : fx->maker.requests()) {
             if (r.apiJobId && q.key() == QStringLiteral("GET /v1/generations/") + *r.apiJobId)
                 ++n;
             if (q.key() == u"POST /v1/generations" && q.json().value(u"request_id").toString() == r.id)
@@ -48,29 +45,18 @@ class TestRecordPolling : public QObject
     int statusQueries() const
     {
         int n = 0;
-        for (const StandinRequest &q : maker->requests())
+        for (const StandinRequest &q : fx->maker.requests())
             n += q.key().startsWith(u"GET /v1/generations/");
         return n;
     }
 
 private slots:
-    void initTestCase() { Clock::setInstance(&fast); }
-    void cleanupTestCase() { Clock::setInstance(nullptr); }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        fast.setSpeed(50);
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
-        model->setApiKey(maker->issueToken());
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
     }
-    void cleanup()
-    {
-        model.reset();
-        maker.reset();
-        home.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     // The rule itself is tested with the polling policy; this shows a pass acting on it.
     void passSelectsRecordsThatNeedTheService_data()
@@ -91,10 +77,10 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(bool, selected);
         GenerationRecord r = workflowRecord(QStringLiteral("r"), status);
-        const QStringList remote{maker->baseUrl().toString() + "/files/a.mp3", maker->baseUrl().toString() + "/files/b.mp3"};
+        const QStringList remote{fx->maker.baseUrl().toString() + "/files/a.mp3", fx->maker.baseUrl().toString() + "/files/b.mp3"};
         if (status == RecordStatus::succeeded) {
             r.remoteAudioURLs = remote;
-            r.audioFiles = QStringList{home->path() + "/a.mp3", home->path() + "/b.mp3"};
+            r.audioFiles = QStringList{fx->home.path() + "/a.mp3", fx->home.path() + "/b.mp3"};
             r.remoteCoverURLs = QMap<QString, QString>{{remote[0], remote[0] + ".jpg"}, {remote[1], remote[1] + ".jpg"}};
             r.startedAt = hv::clock().now().addSecs(-48 * 3600);
         }
@@ -106,12 +92,12 @@ private slots:
             r.lyrics = QStringLiteral("故事的小黄花");
         if (shape == u"empty covers")
             r.remoteCoverURLs = QMap<QString, QString>{};
-        model->setGenerationRecords({r});
+        fx->model->setGenerationRecords({r});
 
-        QVERIFY(await(model->refreshRecords()).done);
+        QVERIFY(await(fx->model->refreshRecords()).done);
         QCOMPARE(requestsFor(r), selected ? 1 : 0);
         if (!selected)
-            QCOMPARE(model->generationRecords().first(), r);
+            QCOMPARE(fx->model->generationRecords().first(), r);
     }
 
     void passTakesTheFirstHundredFiveAtATime()
@@ -121,19 +107,19 @@ private slots:
             records << workflowRecord(QString::number(i), RecordStatus::generating);
             StandinReply slow = StandinReply::json(QJsonObject{{"id", "x"}, {"status", "pending"}});
             slow.delayMs = 20;
-            maker->script(QStringLiteral("GET /v1/generations/job-%1").arg(i), slow);
+            fx->maker.script(QStringLiteral("GET /v1/generations/job-%1").arg(i), slow);
         }
-        model->setGenerationRecords(records);
-        QVERIFY(await(model->refreshRecords()).done);
+        fx->model->setGenerationRecords(records);
+        QVERIFY(await(fx->model->refreshRecords()).done);
         QCOMPARE(statusQueries(), 100);
         QCOMPARE(requestsFor(records.last()), 0);
-        QCOMPARE(maker->maxInFlight(), 5);
-        QVERIFY(model->activeRecordSyncs().isEmpty()); // the pass returns only when every sync has ended
+        QCOMPARE(fx->maker.maxInFlight(), 5);
+        QVERIFY(fx->model->activeRecordSyncs().isEmpty()); // the pass returns only when every sync has ended
 
         // Once the first hundred no longer need the service, the 101st gets its turn.
         for (int i = 0; i < 100; ++i)
-            model->updateRecord(records[i].id, [](GenerationRecord &r) { r.status = RecordStatus::skipped; });
-        QVERIFY(await(model->refreshRecords()).done);
+            fx->model->updateRecord(records[i].id, [](GenerationRecord &r) { r.status = RecordStatus::skipped; });
+        QVERIFY(await(fx->model->refreshRecords()).done);
         QCOMPARE(requestsFor(records.last()), 1);
         QCOMPARE(statusQueries(), 101);
     }
@@ -141,32 +127,33 @@ private slots:
     void pollingRunsOnlyWhileSignedIn()
     {
         const GenerationRecord r = workflowRecord(QStringLiteral("r"), RecordStatus::generating);
-        model->setGenerationRecords({r});
+        fx->model->setGenerationRecords({r});
         MakerStandin::Job job;
         job.id = *r.apiJobId;
         job.pendingPolls = 1000; // always pending
-        maker->jobs.insert(job.id, job);
+        fx->maker.jobs.insert(job.id, job);
 
-        model->startRecordPolling(); // signed out: nothing starts
-        QVERIFY(!model->recordPollingStarted());
+        fx->model->setIsAuthenticated(false);
+        fx->model->startRecordPolling(); // signed out: nothing starts
+        QVERIFY(!fx->model->recordPollingStarted());
         QVERIFY(await(hv::clock().sleep(30s)).done);
         QCOMPARE(requestsFor(r), 0);
 
-        model->setIsAuthenticated(true);
-        model->startRecordPolling();
-        model->startRecordPolling();
-        QVERIFY(model->recordPollingStarted());
+        fx->model->setIsAuthenticated(true);
+        fx->model->startRecordPolling();
+        fx->model->startRecordPolling();
+        QVERIFY(fx->model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor(r) >= 3, 10000); // a pass every 10 seconds
 
-        model->setIsAuthenticated(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!model->recordPollingStarted(), 10000);
+        fx->model->setIsAuthenticated(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx->model->recordPollingStarted(), 10000);
         const int after = requestsFor(r);
         QVERIFY(await(hv::clock().sleep(40s)).done);
         QCOMPARE(requestsFor(r), after);
 
-        model->setIsAuthenticated(true); // a later start after sign-in works again
-        model->startRecordPolling();
-        QVERIFY(model->recordPollingStarted());
+        fx->model->setIsAuthenticated(true); // a later start after sign-in works again
+        fx->model->startRecordPolling();
+        QVERIFY(fx->model->recordPollingStarted());
         QTRY_VERIFY_WITH_TIMEOUT(requestsFor(r) > after, 10000);
     }
 
@@ -200,12 +187,12 @@ private slots:
         if (shape == u"no workflow")
             r.workflow = false;
         if (shape == u"active")
-            model->claimRecordSync(r.id);
-        model->setGenerationRecords({r});
+            fx->model->claimRecordSync(r.id);
+        fx->model->setGenerationRecords({r});
 
         const QDateTime before = hv::clock().now();
-        model->retryRecord(r);
-        const GenerationRecord stored = model->generationRecords().first();
+        fx->model->retryRecord(r);
+        const GenerationRecord stored = fx->model->generationRecords().first();
         if (after.isEmpty()) {
             QCOMPARE(stored, r);
         } else {
@@ -220,17 +207,17 @@ private slots:
             QCOMPARE(stored.apiJobId, r.apiJobId);
             QCOMPARE(stored.manualRecoveryID, r.manualRecoveryID);
             // the change is on disk, not only in memory
-            model->flushGenerationRecords();
+            fx->model->flushGenerationRecords();
             AppModel reloaded;
             QCOMPARE(reloaded.generationRecords().first().status, after);
         }
         if (shape != u"active") // the started sync holds the record at once
-            QCOMPARE(model->activeRecordSyncs().contains(r.id), synced);
+            QCOMPARE(fx->model->activeRecordSyncs().contains(r.id), synced);
         if (synced) {
-            QTRY_VERIFY_WITH_TIMEOUT(!model->activeRecordSyncs().contains(r.id), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!fx->model->activeRecordSyncs().contains(r.id), 10000);
             QCOMPARE(requestsFor(r), 1);
         }
-        QVERIFY(!model->recordPollingStarted()); // a retry does not start the polling
+        QVERIFY(!fx->model->recordPollingStarted()); // a retry does not start the polling
     }
 };
 

@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -32,10 +32,7 @@ QJsonObject jobAnswer(const QString &status, const QStringList &audio = {}, cons
 class TestRecordSync : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<Clock> fast;
+    std::unique_ptr<ModelFixture> fx;
     QString base;
     QStringList statuses; // every distinct status the record "r1" went through
 
@@ -52,11 +49,11 @@ class TestRecordSync : public QObject
         r.apiJobId = QStringLiteral("job-1");
         return r;
     }
-    void put(const GenerationRecord &r) { model->setGenerationRecords(GenerationRecordList{r} + model->generationRecords()); }
-    GenerationRecord stored(const QString &id = QStringLiteral("r1")) { return *model->recordByID(id); }
+    void put(const GenerationRecord &r) { fx->model->setGenerationRecords(GenerationRecordList{r} + fx->model->generationRecords()); }
+    GenerationRecord stored(const QString &id = QStringLiteral("r1")) { return *fx->model->recordByID(id); }
     void sync(const QString &id = QStringLiteral("r1"))
     {
-        const auto outcome = await(model->syncRecord(id));
+        const auto outcome = await(fx->model->syncRecord(id));
         QVERIFY(outcome.done);
     }
     // A record whose job already finished: the addresses and covers are stored, so no query is sent.
@@ -81,34 +78,24 @@ private slots:
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        fast = std::make_unique<Clock>();
-        fast->setSpeed(20);
-        Clock::setInstance(fast.get());
-        model = std::make_unique<AppModel>();
-        model->setApiKey(maker->issueToken());
-        base = home->path() + QStringLiteral("/成品");
-        model->setOutputFolder(base);
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
+        base = fx->output;
         statuses.clear();
-        connect(model.get(), &AppModel::generationRecordsChanged, this, [this] {
-            if (const GenerationRecord *r = model->recordByID(QStringLiteral("r1")))
+        connect(fx->model.get(), &AppModel::generationRecordsChanged, this, [this] {
+            if (const GenerationRecord *r = fx->model->recordByID(QStringLiteral("r1")))
                 if (statuses.isEmpty() || statuses.last() != r->status)
                     statuses << r->status;
         });
     }
     void cleanup()
     {
-        model.reset();
-        maker.reset();
-        Clock::setInstance(nullptr);
-        home.reset();
+        fx.reset();
     }
 
     void completedJobIsSavedAsTwoVersions()
     {
-        maker->addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 2);
+        fx->maker.addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 2);
         put(record());
         sync();
         sync();
@@ -129,18 +116,18 @@ private slots:
             QCOMPARE(QString::fromUtf8(lyricsFile.readAll()), lyrics);
             QCOMPARE(QImage(songFolder() + v + QStringLiteral("/封面.jpg")).size(), QSize(1440, 1440));
         }
-        const auto queries = maker->received(jobPath);
+        const auto queries = fx->maker.received(jobPath);
         QCOMPARE(queries.size(), 3);
         QVERIFY(queries[0].header("authorization").startsWith("Bearer hvs_"));
-        for (const StandinRequest &request : maker->requests())
+        for (const StandinRequest &request : fx->maker.requests())
             if (request.path.startsWith(u"/files/"))
                 QVERIFY(request.header("authorization").isEmpty());
 
         // Again: nothing is asked or fetched again, and the song is confirmed with a new end time.
-        maker->clearLog();
-        fast->advance(std::chrono::seconds(5));
+        fx->maker.clearLog();
+        fx->clock.advance(std::chrono::seconds(5));
         sync();
-        QVERIFY(maker->requests().isEmpty());
+        QVERIFY(fx->maker.requests().isEmpty());
         QCOMPARE(stored().status, RecordStatus::succeeded);
         QVERIFY(*stored().finishedAt > *r.finishedAt);
         QCOMPARE(stored().audioFiles, r.audioFiles);
@@ -148,7 +135,7 @@ private slots:
 
     void aNewRecordIsSubmittedThenSaved()
     {
-        maker->defaultPendingPolls = 1;
+        fx->maker.defaultPendingPolls = 1;
         GenerationRecord r = record();
         r.apiJobId.reset();
         r.processingStartedAt.reset();
@@ -157,7 +144,7 @@ private slots:
         QVERIFY(stored().processingStartedAt);
         QCOMPARE(stored().status, RecordStatus::generating);
         QCOMPARE(*stored().apiJobId, QStringLiteral("job-1"));
-        const auto submitted = maker->received(QStringLiteral("POST /v1/generations"));
+        const auto submitted = fx->maker.received(QStringLiteral("POST /v1/generations"));
         QCOMPARE(submitted.size(), 1);
         QCOMPARE(submitted[0].json().value(u"request_id").toString(), QStringLiteral("r1"));
         QCOMPARE(submitted[0].json().value(u"prompt").toString(), lyrics);
@@ -174,14 +161,14 @@ private slots:
         r.lyrics = QStringLiteral(" \n ");
         put(r);
         sync();
-        QVERIFY(maker->received(QStringLiteral("POST /v1/generations")).isEmpty());
+        QVERIFY(fx->maker.received(QStringLiteral("POST /v1/generations")).isEmpty());
         QCOMPARE(stored().status, RecordStatus::needsAttention);
         QCOMPARE(*stored().error, QStringLiteral("歌词为空，未提交生成；请补充歌词后重试"));
     }
 
     void failedJobIsResubmittedWithTheRetryID()
     {
-        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        MakerStandin::Job &job = fx->maker.addJob(QStringLiteral("job-1"));
         job.finalStatus = QStringLiteral("failed");
         GenerationRecord r = finished(job);
         r.remoteCoverURLs->remove(r.remoteAudioURLs->first()); // not yet a full stored result
@@ -193,9 +180,9 @@ private slots:
         QCOMPARE(*after.error, QStringLiteral("平台生成失败"));
         QCOMPARE(after.generationRetries, 1);
         QVERIFY(!after.apiJobId && !after.remoteAudioURLs && !after.remoteCoverURLs && after.audioFiles.isEmpty());
-        QVERIFY(model->logText().contains(QStringLiteral("《夜色》平台失败，自动重试 1/2")));
+        QVERIFY(fx->model->logText().contains(QStringLiteral("《夜色》平台失败，自动重试 1/2")));
         sync();
-        const auto submitted = maker->received(QStringLiteral("POST /v1/generations"));
+        const auto submitted = fx->maker.received(QStringLiteral("POST /v1/generations"));
         QCOMPARE(submitted.size(), 1);
         QCOMPARE(submitted[0].json().value(u"request_id").toString(), QStringLiteral("r1-retry-1"));
         QCOMPARE(stored().status, RecordStatus::generating);
@@ -223,7 +210,7 @@ private slots:
         QJsonObject answer = jobAnswer(jobStatus);
         if (!serviceError.isEmpty())
             answer.insert(QStringLiteral("error"), serviceError);
-        maker->script(jobPath, StandinReply::json(answer));
+        fx->maker.script(jobPath, StandinReply::json(answer));
         GenerationRecord r = record();
         r.generationRetries = retries;
         put(r);
@@ -234,7 +221,7 @@ private slots:
         QCOMPARE(*stored().apiJobId, QStringLiteral("job-1"));
         if (finished) { // final: never synced again
             sync();
-            QCOMPARE(maker->received(jobPath).size(), 1);
+            QCOMPARE(fx->maker.received(jobPath).size(), 1);
         }
     }
 
@@ -257,7 +244,7 @@ private slots:
     {
         QFETCH(QJsonObject, answer);
         QFETCH(QString, status);
-        maker->script(jobPath, StandinReply::json(answer));
+        fx->maker.script(jobPath, StandinReply::json(answer));
         GenerationRecord r = record();
         r.error = QStringLiteral("旧错误");
         put(r);
@@ -291,22 +278,22 @@ private slots:
             r.networkRetryAfter = hv::clock().now().addSecs(10);
         }
         put(r);
-        model->setCleanupBusy(gate == u"cleanup");
+        fx->model->setCleanupBusy(gate == u"cleanup");
         sync(gate == u"gone" ? QStringLiteral("other") : QStringLiteral("r1"));
-        QVERIFY(maker->requests().isEmpty());
+        QVERIFY(fx->maker.requests().isEmpty());
         QCOMPARE(stored(), r);
     }
 
     void anOverNetworkWaitStartsANewAttempt()
     {
-        maker->script(jobPath, StandinReply::json(jobAnswer(QStringLiteral("pending"))));
+        fx->maker.script(jobPath, StandinReply::json(jobAnswer(QStringLiteral("pending"))));
         GenerationRecord r = record();
         r.status = RecordStatus::awaitingNetwork;
         r.processingStartedAt = hv::clock().now().addSecs(-400);
         r.networkRetryAfter = hv::clock().now().addSecs(-1);
         put(r);
         sync();
-        QCOMPARE(maker->received(jobPath).size(), 1);
+        QCOMPARE(fx->maker.received(jobPath).size(), 1);
         QVERIFY(*stored().processingStartedAt > hv::clock().now().addSecs(-60));
         QCOMPARE(stored().status, RecordStatus::generating);
     }
@@ -318,7 +305,7 @@ private slots:
         r.remoteAudioURLs = QStringList{QStringLiteral("http://127.0.0.1:1/a.mp3")};
         put(r);
         sync();
-        QVERIFY(maker->requests().isEmpty());
+        QVERIFY(fx->maker.requests().isEmpty());
         QCOMPARE(stored().status, RecordStatus::awaitingNetwork);
         QCOMPARE(*stored().error, QStringLiteral("本轮查询超时；保留原任务，30 秒后自动继续同步"));
         QVERIFY(qAbs(hv::clock().now().secsTo(*stored().networkRetryAfter) - 30) <= 2);
@@ -327,11 +314,11 @@ private slots:
 
     void anExpiredAttemptWithStoredResultsStillSaves()
     {
-        GenerationRecord r = finished(maker->addJob(QStringLiteral("job-1")));
+        GenerationRecord r = finished(fx->maker.addJob(QStringLiteral("job-1")));
         r.processingStartedAt = hv::clock().now().addSecs(-301);
         put(r);
         sync();
-        QVERIFY(maker->received(jobPath).isEmpty());
+        QVERIFY(fx->maker.received(jobPath).isEmpty());
         QCOMPARE(stored().status, RecordStatus::succeeded);
     }
 
@@ -348,22 +335,24 @@ private slots:
         QFETCH(bool, storedAddresses);
         QFETCH(QString, status);
         QFETCH(bool, networkWait);
-        fast->setSpeed(400);
-        maker->addJob(QStringLiteral("job-1"));
-        maker->statusDelayMs.insert(QStringLiteral("job-1"), 3000); // 1,200 s of clock time
+        fx->maker.addJob(QStringLiteral("job-1"));
+        fx->maker.statusDelayMs.insert(QStringLiteral("job-1"), 1200 * 1000);
         GenerationRecord r = record();
-        // 60 s of the attempt left: 150 ms of real time, enough that a loaded machine cannot spend
-        // it before the query starts
+        // 60 s of the attempt left
         r.processingStartedAt = hv::clock().now().addSecs(-240);
         if (storedAddresses) {
-            r = finished(maker->jobs[QStringLiteral("job-1")]);
+            r = finished(fx->maker.jobs[QStringLiteral("job-1")]);
             r.remoteCoverURLs->remove(r.remoteAudioURLs->last());
         }
         put(r);
-        QElapsedTimer real;
-        real.start();
+        const qint64 started = fx->clock.monotonicMs();
+        qint64 endedAt = -1;
+        connect(fx->model.get(), &AppModel::generationRecordsChanged, this, [&] {
+            if (endedAt < 0 && fx->model->recordByID(QStringLiteral("r1"))->status == status)
+                endedAt = fx->clock.monotonicMs();
+        });
         sync();
-        QVERIFY(real.elapsed() < 2500); // abandoned, not waited for
+        QVERIFY(endedAt >= 0 && endedAt - started < 1200 * 1000); // abandoned, not waited for
         QCOMPARE(stored().status, status);
         QCOMPARE(*stored().error, QStringLiteral("Suno等待成品超过5分钟，已跳过；平台任务号保留"));
         QCOMPARE(bool(stored().networkRetryAfter), networkWait);
@@ -374,8 +363,8 @@ private slots:
     void serviceFailuresCountUpToANetworkWait()
     {
         for (int i = 0; i < 3; ++i)
-            maker->script(jobPath, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
-        maker->script(jobPath, StandinReply::dropped());
+            fx->maker.script(jobPath, StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("服务繁忙")}}, 500));
+        fx->maker.script(jobPath, StandinReply::dropped());
         put(record());
         QStringList seen;
         for (int i = 0; i < 4; ++i) {
@@ -391,8 +380,8 @@ private slots:
 
     void aCoverFailureStopsTheRunAndIsCounted()
     {
-        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
-        const QString badCover = maker->serveErrorPage(QStringLiteral("missing.jpg"));
+        MakerStandin::Job &job = fx->maker.addJob(QStringLiteral("job-1"));
+        const QString badCover = fx->maker.serveErrorPage(QStringLiteral("missing.jpg"));
         job.covers.insert(job.audioURLs[0], badCover);
         put(finished(job));
         QStringList seen;
@@ -404,15 +393,15 @@ private slots:
         QCOMPARE(*stored().error, QStringLiteral("原始封面下载失败或超过 10MB，请重试"));
         QCOMPARE(stored().saveFailures, 3);
         QCOMPARE(stored().audioFiles.size(), 1);
-        QVERIFY(maker->received(QStringLiteral("GET /files/job-1-2.mp3")).isEmpty()); // version 2 never tried
-        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.mp3")).size(), 1);  // nor version 1 again
+        QVERIFY(fx->maker.received(QStringLiteral("GET /files/job-1-2.mp3")).isEmpty()); // version 2 never tried
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/job-1-1.mp3")).size(), 1);  // nor version 1 again
     }
 
     void aGivenUpAudioDownloadWaitsAndResumes()
     {
-        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
-        const StandinReply good = maker->files.value(QStringLiteral("job-1-2.mp3"));
-        maker->serveErrorPage(QStringLiteral("job-1-2.mp3"));
+        MakerStandin::Job &job = fx->maker.addJob(QStringLiteral("job-1"));
+        const StandinReply good = fx->maker.files.value(QStringLiteral("job-1-2.mp3"));
+        fx->maker.serveErrorPage(QStringLiteral("job-1-2.mp3"));
         put(finished(job));
         sync();
         QCOMPARE(stored().status, RecordStatus::awaitingNetwork);
@@ -420,17 +409,17 @@ private slots:
         QCOMPARE(stored().saveFailures, 1);
         QCOMPARE(stored().audioFiles, QStringList{songFolder() + QStringLiteral("/版本1/夜色_1.mp3")});
 
-        maker->files.insert(QStringLiteral("job-1-2.mp3"), good);
-        maker->clearLog();
+        fx->maker.files.insert(QStringLiteral("job-1-2.mp3"), good);
+        fx->maker.clearLog();
         sync();
         QCOMPARE(stored().status, RecordStatus::succeeded);
-        QVERIFY(maker->received(QStringLiteral("GET /files/job-1-1.mp3")).isEmpty());
-        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-2.mp3")).size(), 1);
+        QVERIFY(fx->maker.received(QStringLiteral("GET /files/job-1-1.mp3")).isEmpty());
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/job-1-2.mp3")).size(), 1);
     }
 
     void anUnusableAddressNeverShiftsTheVersions()
     {
-        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        MakerStandin::Job &job = fx->maker.addJob(QStringLiteral("job-1"));
         const QString ftp = QStringLiteral("ftp://127.0.0.1/job-1-1.mp3");
         job.covers.insert(ftp, job.covers.value(job.audioURLs[0]));
         job.covers.remove(job.audioURLs[0]);
@@ -442,14 +431,14 @@ private slots:
             QCOMPARE(stored().audioFiles, (QStringList{QString(), songFolder() + QStringLiteral("/版本2/夜色_2.mp3")}));
             QVERIFY(!QFileInfo::exists(songFolder() + QStringLiteral("/版本1")));
         }
-        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-2.mp3")).size(), 1);
-        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.jpg")).size(), 0);
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/job-1-2.mp3")).size(), 1);
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/job-1-1.jpg")).size(), 0);
     }
 
     void aFileInAnotherVersionsFolderDoesNotCount()
     {
         // An earlier pass left version 2's file at position 0.
-        MakerStandin::Job &job = maker->addJob(QStringLiteral("job-1"));
+        MakerStandin::Job &job = fx->maker.addJob(QStringLiteral("job-1"));
         const QString second = songFolder() + QStringLiteral("/版本2/夜色_2.mp3");
         QDir().mkpath(QFileInfo(second).absolutePath());
         QFile f(second);
@@ -462,8 +451,8 @@ private slots:
         sync();
         QCOMPARE(stored().status, RecordStatus::succeeded);
         QCOMPARE(stored().audioFiles, (QStringList{songFolder() + QStringLiteral("/版本1/夜色_1.mp3"), second}));
-        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.mp3")).size(), 1);
-        QCOMPARE(maker->received(QStringLiteral("GET /files/job-1-1.jpg")).size(), 1);
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/job-1-1.mp3")).size(), 1);
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/job-1-1.jpg")).size(), 1);
     }
 
     void aDeletedOrMissingVersion_data()
@@ -477,7 +466,7 @@ private slots:
     {
         QFETCH(bool, deleted);
         QFETCH(int, downloads);
-        GenerationRecord r = finished(maker->addJob(QStringLiteral("job-1")));
+        GenerationRecord r = finished(fx->maker.addJob(QStringLiteral("job-1")));
         r.audioFiles = {songFolder() + QStringLiteral("/版本1/夜色_1.mp3")}; // not on disk
         if (deleted)
             r.deletedAudioVersions = QList<qint64>{0};
@@ -487,7 +476,7 @@ private slots:
         QCOMPARE(stored().audioFiles.size(), 2);
         QCOMPARE(QFileInfo::exists(stored().audioFiles[0]), !deleted);
         int fetched = 0;
-        for (const StandinRequest &request : maker->requests())
+        for (const StandinRequest &request : fx->maker.requests())
             fetched += request.path.endsWith(u".mp3");
         QCOMPARE(fetched, downloads);
     }
@@ -505,7 +494,7 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(QString, folder);
-        put(finished(maker->addJob(QStringLiteral("job-1")), title));
+        put(finished(fx->maker.addJob(QStringLiteral("job-1")), title));
         sync();
         QCOMPARE(stored().status, RecordStatus::succeeded);
         QCOMPARE(*stored().outputFolder, base + u'/' + folder);
@@ -515,11 +504,11 @@ private slots:
 
     void aSongFolderLinkedOutsideIsRefused()
     {
-        const QString outside = home->path() + QStringLiteral("/elsewhere");
+        const QString outside = fx->home.path() + QStringLiteral("/elsewhere");
         QDir().mkpath(outside);
         QDir().mkpath(base);
         QVERIFY(QFile::link(outside, songFolder()));
-        put(finished(maker->addJob(QStringLiteral("job-1"))));
+        put(finished(fx->maker.addJob(QStringLiteral("job-1"))));
         sync();
         QCOMPARE(stored().status, RecordStatus::saveRetry);
         QVERIFY(stored().error->contains(QStringLiteral("不在输出文件夹内")));
@@ -528,14 +517,14 @@ private slots:
 
     void dailyRecordsSaveUnderTheirOwnFolder()
     {
-        GenerationRecord r = finished(maker->addJob(QStringLiteral("job-1")));
+        GenerationRecord r = finished(fx->maker.addJob(QStringLiteral("job-1")));
         r.dailyPlanID = QStringLiteral("plan-1");
-        r.dailyOutputFolder = home->path() + QStringLiteral("/每日任务");
+        r.dailyOutputFolder = fx->home.path() + QStringLiteral("/每日任务");
         put(r);
         sync();
         QCOMPARE(stored().status, RecordStatus::succeeded);
-        QCOMPARE(*stored().outputFolder, home->path() + QStringLiteral("/每日任务/夜色/r1"));
-        QVERIFY(QFileInfo::exists(home->path() + QStringLiteral("/每日任务/夜色/r1/版本2/夜色_2.mp3")));
+        QCOMPARE(*stored().outputFolder, fx->home.path() + QStringLiteral("/每日任务/夜色/r1"));
+        QVERIFY(QFileInfo::exists(fx->home.path() + QStringLiteral("/每日任务/夜色/r1/版本2/夜色_2.mp3")));
         QVERIFY(!QFileInfo::exists(base));
     }
 
@@ -545,8 +534,8 @@ private slots:
         r.apiJobId = QStringLiteral("a/../b?c d#");
         put(r);
         sync();
-        QCOMPARE(maker->requests().size(), 1);
-        QCOMPARE(maker->requests()[0].rawTarget, QByteArray("/v1/generations/a%2F..%2Fb%3Fc%20d%23"));
+        QCOMPARE(fx->maker.requests().size(), 1);
+        QCOMPARE(fx->maker.requests()[0].rawTarget, QByteArray("/v1/generations/a%2F..%2Fb%3Fc%20d%23"));
     }
 
     // An empty id would address the list of jobs: the step fails without asking the service.
@@ -556,32 +545,34 @@ private slots:
         r.apiJobId = QString();
         put(r);
         sync();
-        QVERIFY(maker->requests().isEmpty());
-        QCOMPARE(model->generationRecords().first().error.value_or(QString()).contains(QStringLiteral("未返回任务号")), true);
+        QVERIFY(fx->maker.requests().isEmpty());
+        QCOMPARE(fx->model->generationRecords().first().error.value_or(QString()).contains(QStringLiteral("未返回任务号")), true);
     }
 
     void oneSyncPerRecordAtATime()
     {
-        maker->addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 5);
-        maker->statusDelayMs.insert(QStringLiteral("job-1"), 300);
+        fx->maker.addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 5);
+        fx->maker.statusDelayMs.insert(QStringLiteral("job-1"), 300);
         put(record());
-        auto first = model->syncRecord(QStringLiteral("r1"));
-        QVERIFY(model->activeRecordSyncs().contains(QStringLiteral("r1")));
+        auto first = fx->model->syncRecord(QStringLiteral("r1"));
+        QVERIFY(fx->model->activeRecordSyncs().contains(QStringLiteral("r1")));
         sync();
-        QTRY_VERIFY(!model->activeRecordSyncs().contains(QStringLiteral("r1")));
-        QCOMPARE(maker->received(jobPath).size(), 1);
+        QTRY_VERIFY(!fx->model->activeRecordSyncs().contains(QStringLiteral("r1")));
+        QCOMPARE(fx->maker.received(jobPath).size(), 1);
     }
 
     void aRecordRemovedMeanwhileIsNotWritten()
     {
-        maker->addJob(QStringLiteral("job-1"));
-        maker->statusDelayMs.insert(QStringLiteral("job-1"), 300);
+        fx->maker.addJob(QStringLiteral("job-1"));
+        fx->maker.statusDelayMs.insert(QStringLiteral("job-1"), 300);
+        fx->clock.setIdleAdvance(false); // the answer waits until the record is gone
         put(record());
-        auto running = model->syncRecord(QStringLiteral("r1"));
-        QTRY_COMPARE(maker->received(jobPath).size(), 1);
-        model->setGenerationRecords({});
-        QTRY_VERIFY(!model->activeRecordSyncs().contains(QStringLiteral("r1")));
-        QVERIFY(model->generationRecords().isEmpty());
+        auto running = fx->model->syncRecord(QStringLiteral("r1"));
+        QTRY_COMPARE(fx->maker.received(jobPath).size(), 1);
+        fx->model->setGenerationRecords({});
+        fx->clock.advance(std::chrono::seconds(1));
+        QTRY_VERIFY(!fx->model->activeRecordSyncs().contains(QStringLiteral("r1")));
+        QVERIFY(fx->model->generationRecords().isEmpty());
     }
 
     void aPassSyncsOnlyWhatNeedsTheService_data()
@@ -664,7 +655,7 @@ private slots:
         if (storedAddresses)
             r.remoteAudioURLs = QStringList{QStringLiteral("a"), QStringLiteral("b")}.mid(0, storedAddresses);
         bool ran = false;
-        const auto outcome = await(model->withinSunoDeadline<QString>(r, [&ran]() -> QCoro::Task<QString> {
+        const auto outcome = await(fx->model->withinSunoDeadline<QString>(r, [&ran]() -> QCoro::Task<QString> {
             ran = true;
             co_return QStringLiteral("ok");
         }));
@@ -676,7 +667,7 @@ private slots:
 
     void theActionsOwnErrorWins()
     {
-        const auto outcome = await(model->withinSunoDeadline<QString>(record(), []() -> QCoro::Task<QString> {
+        const auto outcome = await(fx->model->withinSunoDeadline<QString>(record(), []() -> QCoro::Task<QString> {
             throw APIRequestError(500, QStringLiteral("服务繁忙"));
             co_return QString();
         }));
@@ -697,29 +688,29 @@ private slots:
         QFETCH(QString, ending);
         QFETCH(bool, result);
         QFETCH(QString, status);
-        model->setStyle(QStringLiteral("民谣"));
-        maker->addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 1);
+        fx->model->setStyle(QStringLiteral("民谣"));
+        fx->maker.addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 1);
         SongItem song;
-        model->setSongs({song});
+        fx->model->setSongs({song});
         GenerationRecord r = record();
         r.processingStartedAt.reset();
         r.workflow.reset();
         put(r);
         if (ending == u"stop")
-            connect(maker.get(), &StandinServer::requestReceived, this, [this] { model->setStopRequested(true); });
+            connect(&fx->maker, &StandinServer::requestReceived, this, [this] { fx->model->setStopRequested(true); });
         if (ending == u"deleted")
-            connect(maker.get(), &StandinServer::requestReceived, this, [this] { model->setGenerationRecords({}); });
-        const auto outcome = await(model->monitorAndDownload(0, QStringLiteral("r1"), QStringLiteral("job-1"), base));
+            connect(&fx->maker, &StandinServer::requestReceived, this, [this] { fx->model->setGenerationRecords({}); });
+        const auto outcome = await(fx->model->monitorAndDownload(0, QStringLiteral("r1"), QStringLiteral("job-1"), base));
         QCOMPARE(*outcome.value, result);
         // A stop is seen before the next sync; a deleted record is not copied into the song.
-        QCOMPARE(model->songs()[0].status, ending == u"stop" ? QStringLiteral("生成中")
+        QCOMPARE(fx->model->songs()[0].status, ending == u"stop" ? QStringLiteral("生成中")
                                            : ending == u"deleted" ? QStringLiteral("等待") : status);
         if (ending == u"deleted")
             return;
         QCOMPARE(stored().status, status);
         QVERIFY(stored().isWorkflow());
         QCOMPARE(*stored().dailyStyle, QStringLiteral("民谣"));
-        QCOMPARE(model->songs()[0].localFile, result ? stored().audioFiles[0] : QString());
+        QCOMPARE(fx->model->songs()[0].localFile, result ? stored().audioFiles[0] : QString());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -16,10 +16,7 @@ using namespace hv::test;
 class TestResultDownload : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<Clock> fast;
+    std::unique_ptr<ModelFixture> fx;
     QString folder;
 
     QStringList filesIn(const QString &dir) const
@@ -32,7 +29,7 @@ class TestResultDownload : public QObject
 private slots:
     void initTestCase()
     {
-        // Made once up front so ffmpeg's time never counts against a fast clock.
+        // Made once up front, outside every test's own time.
         MakerStandin::audioBytes(QStringLiteral("mp3"));
         MakerStandin::audioBytes(QStringLiteral("wav"));
         MakerStandin::audioBytes(QStringLiteral("mp3"), 3.0);
@@ -40,24 +37,12 @@ private slots:
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
-        model->setApiKey(maker->issueToken());
-        folder = home->path() + QStringLiteral("/out/版本2");
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
+        folder = fx->home.path() + QStringLiteral("/out/版本2");
         QDir().mkpath(folder);
-        fast = std::make_unique<Clock>();
-        fast->setSpeed(20);
-        Clock::setInstance(fast.get());
     }
-    void cleanup()
-    {
-        Clock::setInstance(nullptr);
-        model.reset();
-        maker.reset();
-        home.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void safeFilenameCleansTitles_data()
     {
@@ -87,12 +72,12 @@ private slots:
 
     void audioIsSavedUnderTheTitleWithoutTheToken()
     {
-        const QString url = maker->serveAudio(QStringLiteral("v2.mp3"), QStringLiteral("mp3"));
-        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("a/b:c"), 2));
+        const QString url = fx->maker.serveAudio(QStringLiteral("v2.mp3"), QStringLiteral("mp3"));
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("a/b:c"), 2));
         QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
         QCOMPARE(*got.value, folder + QStringLiteral("/a_b_c_2.mp3"));
         QCOMPARE(filesIn(folder), QStringList{QStringLiteral("a_b_c_2.mp3")});
-        const auto sent = maker->received(QStringLiteral("GET /files/v2.mp3"));
+        const auto sent = fx->maker.received(QStringLiteral("GET /files/v2.mp3"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].header("user-agent"), QByteArray("HalvoraMusic/1.5.0"));
         QVERIFY(sent[0].header("authorization").isEmpty());
@@ -116,8 +101,8 @@ private slots:
         QFETCH(QByteArray, type);
         QFETCH(QString, file);
         const QString format = file.endsWith(u".wav") ? QStringLiteral("wav") : QStringLiteral("mp3");
-        const QString url = maker->serveFile(name, MakerStandin::audioBytes(format), type);
-        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
+        const QString url = fx->maker.serveFile(name, MakerStandin::audioBytes(format), type);
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
         QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
         QCOMPARE(QFileInfo(*got.value).fileName(), file);
         QCOMPARE(QFileInfo(*got.value).absolutePath(), folder);
@@ -126,8 +111,8 @@ private slots:
 
     void m4aBehindAnMp3AddressIsConvertedBesideIt()
     {
-        const QString url = maker->serveAudio(QStringLiteral("v1.mp3"), QStringLiteral("m4a"));
-        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("夜色"), 1));
+        const QString url = fx->maker.serveAudio(QStringLiteral("v1.mp3"), QStringLiteral("m4a"));
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("夜色"), 1));
         QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
         QCOMPARE(*got.value, folder + QStringLiteral("/夜色_1.portal.mp3"));
         QCOMPARE(AudioCompatibility::extensionFor(*got.value), QStringLiteral("mp3"));
@@ -146,12 +131,12 @@ private slots:
     void whatIsNotAudioIsRetriedThenGivenUp()
     {
         QFETCH(QString, kind);
-        const QString url = kind == u"html"    ? maker->serveErrorPage(QStringLiteral("bad.mp3"))
-                            : kind == u"short" ? maker->serveAudio(QStringLiteral("bad.mp3"), QStringLiteral("mp3"), 3.0)
-                                               : maker->serveFile(QStringLiteral("bad.mp3"), QByteArray(1023, 'x'), "audio/mpeg");
+        const QString url = kind == u"html"    ? fx->maker.serveErrorPage(QStringLiteral("bad.mp3"))
+                            : kind == u"short" ? fx->maker.serveAudio(QStringLiteral("bad.mp3"), QStringLiteral("mp3"), 3.0)
+                                               : fx->maker.serveFile(QStringLiteral("bad.mp3"), QByteArray(1023, 'x'), "audio/mpeg");
         QList<qint64> at;
-        connect(maker.get(), &StandinServer::requestReceived, this, [&] { at << hv::clock().monotonicMs(); });
-        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
+        connect(&fx->maker, &StandinServer::requestReceived, this, [&] { at << hv::clock().monotonicMs(); });
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
         QVERIFY(got.error);
         QVERIFY_THROWS_EXCEPTION(DownloadAttemptsExhausted, std::rethrow_exception(got.error));
         QCOMPARE(errorOf(got.error), QStringLiteral("音频下载重试两次仍失败：下载文件不完整或无法解析音频时长"));
@@ -162,37 +147,36 @@ private slots:
 
     void aLaterAttemptCanSucceed()
     {
-        const QString url = maker->serveAudio(QStringLiteral("v.wav"), QStringLiteral("wav"));
-        maker->script(QStringLiteral("GET /files/v.wav"), StandinReply::raw("busy", 503, "text/plain"));
-        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
+        const QString url = fx->maker.serveAudio(QStringLiteral("v.wav"), QStringLiteral("wav"));
+        fx->maker.script(QStringLiteral("GET /files/v.wav"), StandinReply::raw("busy", 503, "text/plain"));
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
         QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
-        QCOMPARE(maker->received(QStringLiteral("GET /files/v.wav")).size(), 2);
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/v.wav")).size(), 2);
         QCOMPARE(filesIn(folder), QStringList{QStringLiteral("t_1.wav")});
     }
 
     void aStalledTransferEndsAtItsLimit()
     {
-        const QString url = maker->serveAudio(QStringLiteral("slow.mp3"), QStringLiteral("mp3"));
-        fast->setSpeed(100);
-        StandinReply slow = maker->files.value(QStringLiteral("slow.mp3"));
-        slow.delayMs = 4000; // 400 s of clock time: longer than one attempt may take
-        maker->files.insert(QStringLiteral("slow.mp3"), slow);
-        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
+        const QString url = fx->maker.serveAudio(QStringLiteral("slow.mp3"), QStringLiteral("mp3"));
+        StandinReply slow = fx->maker.files.value(QStringLiteral("slow.mp3"));
+        slow.delayMs = 400 * 1000; // longer than one attempt may take
+        fx->maker.files.insert(QStringLiteral("slow.mp3"), slow);
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
         QVERIFY(got.error);
         QVERIFY_THROWS_EXCEPTION(DownloadAttemptsExhausted, std::rethrow_exception(got.error));
-        QCOMPARE(maker->received(QStringLiteral("GET /files/slow.mp3")).size(), 3);
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/slow.mp3")).size(), 3);
         QVERIFY(filesIn(folder).isEmpty());
     }
 
     void cancellingDuringThePauseEndsTheDownload()
     {
-        const QString url = maker->serveErrorPage(QStringLiteral("bad.mp3"));
+        const QString url = fx->maker.serveErrorPage(QStringLiteral("bad.mp3"));
         const CancelToken token = CancelToken::create();
-        connect(maker.get(), &StandinServer::requestReceived, this, [token] { token.cancel(); });
-        const auto got = await(model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1, token));
+        connect(&fx->maker, &StandinServer::requestReceived, this, [token] { token.cancel(); });
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1, token));
         QVERIFY(got.error);
         QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(got.error));
-        QCOMPARE(maker->received(QStringLiteral("GET /files/bad.mp3")).size(), 1);
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /files/bad.mp3")).size(), 1);
     }
 
     void coverAddressMustBeHttp_data()
@@ -208,18 +192,18 @@ private slots:
     {
         QFETCH(bool, present);
         QFETCH(QString, address);
-        const auto got = await(model->downloadGeneratedCover(present ? std::optional(address) : std::nullopt, folder));
+        const auto got = await(fx->model->downloadGeneratedCover(present ? std::optional(address) : std::nullopt, folder));
         QCOMPARE(errorOf(got.error), QStringLiteral("生成结果未返回原始封面链接，封面尚未保存"));
-        QVERIFY(maker->requests().isEmpty());
+        QVERIFY(fx->maker.requests().isEmpty());
     }
 
     void coverIsSavedOnceWithoutTheToken()
     {
-        const QString url = maker->serveCover(QStringLiteral("c.jpg"), QSize(800, 600));
-        QVERIFY(!await(model->downloadGeneratedCover(url, folder)).error);
+        const QString url = fx->maker.serveCover(QStringLiteral("c.jpg"), QSize(800, 600));
+        QVERIFY(!await(fx->model->downloadGeneratedCover(url, folder)).error);
         QCOMPARE(QImage(folder + QStringLiteral("/封面.jpg")).size(), QSize(1440, 1440));
-        QVERIFY(!await(model->downloadGeneratedCover(url, folder)).error);
-        const auto sent = maker->received(QStringLiteral("GET /files/c.jpg"));
+        QVERIFY(!await(fx->model->downloadGeneratedCover(url, folder)).error);
+        const auto sent = fx->maker.received(QStringLiteral("GET /files/c.jpg"));
         QCOMPARE(sent.size(), 1); // the second call found the same cover in place
         QVERIFY(sent[0].header("authorization").isEmpty());
         QVERIFY(sent[0].header("user-agent") != QByteArray("HalvoraMusic/1.5.0"));
@@ -234,9 +218,9 @@ private slots:
     void badCoverAnswersAreRefused()
     {
         QFETCH(QString, kind);
-        const QString url = kind == u"404" ? maker->serveErrorPage(QStringLiteral("c.jpg"))
-                                           : maker->serveOversizedCover(QStringLiteral("c.jpg"));
-        const auto got = await(model->downloadGeneratedCover(url, folder));
+        const QString url = kind == u"404" ? fx->maker.serveErrorPage(QStringLiteral("c.jpg"))
+                                           : fx->maker.serveOversizedCover(QStringLiteral("c.jpg"));
+        const auto got = await(fx->model->downloadGeneratedCover(url, folder));
         QCOMPARE(errorOf(got.error), QStringLiteral("原始封面下载失败或超过 10MB，请重试"));
         QVERIFY(filesIn(folder).isEmpty());
     }
@@ -245,8 +229,8 @@ private slots:
     {
         QByteArray body = MakerStandin::coverBytes(QSize(64, 64));
         body.append(QByteArray(SongArtifactStore::maxCoverBytes - body.size(), '\0'));
-        const QString url = maker->serveFile(QStringLiteral("c.jpg"), body, "image/jpeg");
-        const auto got = await(model->downloadGeneratedCover(url, folder));
+        const QString url = fx->maker.serveFile(QStringLiteral("c.jpg"), body, "image/jpeg");
+        const auto got = await(fx->model->downloadGeneratedCover(url, folder));
         QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/封面.jpg")));
     }

@@ -1,4 +1,5 @@
 #include "KugouPageFixture.h"
+#include "TestClock.h"
 #include "base/Clock.h"
 
 using namespace hv;
@@ -25,7 +26,7 @@ class TestKugouLogin : public QObject
     Q_OBJECT
     std::unique_ptr<IsolatedHome> home;
     std::unique_ptr<KugouStandin> kugou;
-    Clock fast;
+    std::unique_ptr<TestClock> clock;
 
     QJsonObject confirmed(const QJsonValue &nickname = QStringLiteral("听歌的人")) const
     {
@@ -38,18 +39,17 @@ class TestKugouLogin : public QObject
     }
 
 private slots:
-    void initTestCase() { Clock::setInstance(&fast); }
-    void cleanupTestCase() { Clock::setInstance(nullptr); }
     void init()
     {
         home = std::make_unique<IsolatedHome>();
         forgetKugouSession();
         kugou = std::make_unique<KugouStandin>(testLoginSalt, testRankSalt);
         configureKugou(*kugou);
-        fast.setSpeed(1000); // the 2-second poll runs every 2 ms
+        clock = std::make_unique<TestClock>();
     }
     void cleanup()
     {
+        clock.reset();
         kugou.reset();
         home.reset();
     }
@@ -161,7 +161,6 @@ private slots:
 
     void newLoginStopsTheOldPoll()
     {
-        fast.setSpeed(40); // a check every 50 ms
         kugou->qrStates = {state(1)};
         AppModel model;
         model.startKugouLogin();
@@ -187,11 +186,13 @@ private slots:
                           r.delayMs = 200;
                           return r;
                       }());
+        clock->setIdleAdvance(false); // the code arrives after the sign-out
         AppModel model;
         model.startKugouLogin();
         QTRY_COMPARE(kugou->received(QStringLiteral("GET /v2/qrcode")).size(), 1);
         QVERIFY(!await(model.logoutKugou()).error);
         QCOMPARE(model.kugouLoginStatus(), QStringLiteral("已退出酷狗"));
+        clock->advance(std::chrono::seconds(1));
         QTRY_COMPARE(kugou->inFlight(), 0);
         QTest::qWait(50);
         QVERIFY(kugou->received(checkKey).isEmpty());

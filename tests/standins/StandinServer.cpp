@@ -1,4 +1,5 @@
 #include "StandinServer.h"
+#include "TestClock.h"
 
 #include <memory>
 
@@ -110,6 +111,22 @@ void StandinServer::onConnection()
     }
 }
 
+namespace {
+// Holds an answer back on clock time, so that a test clock can run ahead to it; a client that gave
+// up and closed its connection is no longer waiting for it.
+QCoro::Task<> answerLater(QPointer<StandinServer> self, QPointer<QTcpSocket> socket, std::chrono::milliseconds delay,
+                          std::function<void()> send)
+{
+    const TestClock::HeldAnswer held;
+    const CancelToken gone = CancelToken::create();
+    if (socket)
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [gone] { gone.cancel(); });
+    co_await hv::clock().sleep(delay, gone);
+    if (self)
+        send();
+}
+} // namespace
+
 StandinRequest StandinServer::parseHead(const QByteArray &head)
 {
     const QList<QByteArray> lines = head.split('\n');
@@ -175,7 +192,7 @@ void StandinServer::handle(QTcpSocket *socket, const StandinRequest &request)
         guard->disconnectFromHost();
     };
     if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, send);
+        answerLater(this, guard, std::chrono::milliseconds(reply.delayMs), send);
     else
         send();
 }

@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -24,18 +24,15 @@ using namespace hv::test;
 class TestFolderPage : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
     std::unique_ptr<WorkflowShell> shell;
-    Clock fast;
     QString lyrics;
     QString out;
     QStringList asked;
 
     void open()
     {
-        shell = std::make_unique<WorkflowShell>(*model);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->resize(1400, 900);
         shell->show();
         shell->pageState().setPage(QStringLiteral("files"));
@@ -50,7 +47,7 @@ class TestFolderPage : public QObject
         QAbstractItemModel *m = page()->songList()->model();
         for (int row = 0; row < m->rowCount(); ++row) {
             const QModelIndex index = m->index(row, 0);
-            QString line = index.data().toString() + u' ' + model->songs().at(row).status;
+            QString line = index.data().toString() + u' ' + fx->model->songs().at(row).status;
             for (const StripButton &b : page()->songDelegate()->buttons(index))
                 line += u' ' + b.label;
             out << line;
@@ -63,21 +60,15 @@ private slots:
     {
         applyTheme(*qApp);
         MakerStandin::audioBytes(QStringLiteral("mp3"));
-        Clock::setInstance(&fast);
-        fast.setSpeed(50);
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
-        model->setApiKey(maker->issueToken());
-        model->setIsAuthenticated(true);
-        lyrics = home->path() + QStringLiteral("/歌词 #1");
-        out = home->path() + QStringLiteral("/成品");
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
+        lyrics = fx->home.path() + QStringLiteral("/歌词 #1");
+        out = fx->home.path() + QStringLiteral("/成品");
         asked.clear();
-        model->setFolderChooser([this](const FolderRequest &request) -> std::optional<QString> {
+        fx->model->setFolderChooser([this](const FolderRequest &request) -> std::optional<QString> {
             asked << request.title;
             return request.title == u"选择歌词文件夹" ? lyrics : out;
         });
@@ -85,9 +76,7 @@ private slots:
     void cleanup()
     {
         shell.reset();
-        model.reset();
-        maker.reset();
-        home.reset();
+        fx.reset();
     }
 
     void settingsDisplay_data()
@@ -110,16 +99,16 @@ private slots:
         QFETCH(QString, style);
         QFETCH(QStringList, shown);
         open();
-        model->setMv(mv);
-        model->setVocalGender(voice);
-        model->setSubmitInterval(interval);
-        model->setStyle(style);
+        fx->model->setMv(mv);
+        fx->model->setVocalGender(voice);
+        fx->model->setSubmitInterval(interval);
+        fx->model->setStyle(style);
         QCOMPARE((QStringList{text("modelVersion"), text("voice"), text("interval"), text("styleLine")}), shown);
     }
 
     void beforeAFolderIsChosen()
     {
-        model->setOutputFolder(home->path() + QStringLiteral("/佩洛成品"));
+        fx->model->setOutputFolder(fx->home.path() + QStringLiteral("/佩洛成品"));
         open();
         QCOMPARE(text("sourcePath"), QStringLiteral("尚未选择"));
         QCOMPARE(text("outputPath"), QStringLiteral("已选择旧版目录（可点“选择…”更换）"));
@@ -133,7 +122,7 @@ private slots:
         writeFile(lyrics + QStringLiteral("/子目录/深.txt"), "歌词");
         child<QPushButton>("chooseSource")->click();
         QCOMPARE(text("sourcePath"), lyrics);
-        QVERIFY(model->songs().isEmpty());
+        QVERIFY(fx->model->songs().isEmpty());
         QVERIFY(child("songsPlaceholder")->isVisible());
         QVERIFY(!child<QPushButton>("startBatch")->isEnabled());
     }
@@ -149,11 +138,11 @@ private slots:
         QCOMPARE(rows(), (QStringList{"1 等待", "2 等待", "3 等待"}));
         QVERIFY(!child("songsPlaceholder")->isVisible());
         child<QComboBox>("countOption")->setCurrentText(QStringLiteral("20"));
-        QCOMPARE(model->countOption(), QStringLiteral("20"));
+        QCOMPARE(fx->model->countOption(), QStringLiteral("20"));
 
         QVERIFY(child<QPushButton>("startBatch")->isEnabled());
         child<QPushButton>("startBatch")->click();
-        QVERIFY(model->isRunning());
+        QVERIFY(fx->model->isRunning());
         QVERIFY(!child<QPushButton>("startBatch")->isEnabled());
         QVERIFY(child<QPushButton>("stopBatch")->isEnabled());
 
@@ -164,11 +153,11 @@ private slots:
             QDir().mkpath(dir);
             QVERIFY(shell->grab().save(QDir(dir).filePath(QStringLiteral("txt-folder-page.png"))));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!model->isRunning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx->model->isRunning(), 60000);
         QCOMPARE(rows(), (QStringList{"1 生成成功 播放", "2 生成成功 播放", "3 生成成功 播放"}));
         QVERIFY(child<QPushButton>("startBatch")->isEnabled());
         QVERIFY(!child<QPushButton>("stopBatch")->isEnabled());
-        QCOMPARE(text("summary"), model->summary());
+        QCOMPARE(text("summary"), fx->model->summary());
 
         // the log: closed at first, read-only, the model's text as plain text
         auto *toggle = child<QToolButton>("logToggle");
@@ -176,14 +165,14 @@ private slots:
         QVERIFY(toggle->isVisible() && !log->isVisible());
         toggle->click();
         QVERIFY(log->isVisible() && log->isReadOnly());
-        QCOMPARE(log->toPlainText(), model->logText());
+        QCOMPARE(log->toPlainText(), fx->model->logText());
 
         // "播放" of a row previews that song's file
         const QModelIndex second = page()->songList()->model()->index(1, 0);
         const QRect button = page()->songDelegate()->buttonRects(page()->songList()->visualRect(second), second,
                                                                  page()->songList()->font()).first();
         QTest::mouseClick(page()->songList()->viewport(), Qt::LeftButton, {}, button.center());
-        QTRY_COMPARE(model->playingPath(), std::optional<QString>(model->songs().at(1).localFile));
+        QTRY_COMPARE(fx->model->playingPath(), std::optional<QString>(fx->model->songs().at(1).localFile));
     }
 };
 

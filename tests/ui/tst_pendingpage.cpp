@@ -1,6 +1,7 @@
 // The release records page on a seeded jobs store: the filter and labels, hiding and restoring,
 // counters that include hidden jobs, cards made only for what is on screen, and the start sequence.
 #include "../release/ReleaseFixture.h"
+#include "TestClock.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "base/Settings.h"
@@ -58,7 +59,6 @@ private slots:
     void init() { fx = std::make_unique<ReleaseFixture>(); }
     void cleanup()
     {
-        Clock::setInstance(nullptr);
         context.reset();
         state.reset();
         hidden.reset();
@@ -170,9 +170,7 @@ private slots:
     void startShowsRecordsAtOnceAndTheBatchAfterThePause()
     {
         seed({job(u"A"_s, u"1"_s, u"待核对"_s), job(u"A"_s, u"2"_s, u"等待授权"_s)});
-        Clock fast;
-        fast.setSpeed(50);
-        Clock::setInstance(&fast);
+        TestClock clock;
         m->update(u"A-1-0"_s, u"待上传"_s, u"x"_s);
         PendingPage page(*context);
         page.show();

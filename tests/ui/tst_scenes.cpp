@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -32,10 +32,8 @@ Q_DECLARE_METATYPE(hv::ContentView::Scene)
 class TestScenes : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
+    std::unique_ptr<ModelFixture> fx;
     std::unique_ptr<HalvoraPelloApp> app;
-    Clock fast;
 
     ContentView *content() const { return app->mainWindow()->content(); }
     LoginView *login() const { return content()->loginView(); }
@@ -72,22 +70,17 @@ private slots:
     void initTestCase()
     {
         applyTheme(*qApp);
-        Clock::setInstance(&fast);
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        fast.setSpeed(200);
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
+        fx = std::make_unique<ModelFixture>();
         await(SessionStore::save(QString()));
     }
     void cleanup()
     {
         app.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        maker.reset();
-        home.reset();
+        fx.reset();
     }
 
     void startShowsTheSpinnerThenTheSignInView()
@@ -105,8 +98,7 @@ private slots:
 
     void savedSessionGoesStraightToTheWorkflowWindow()
     {
-        QVERIFY(await(SessionStore::save(maker->issueToken())).value.value_or(false));
-        fast.setSpeed(1.0); // the keychain answers well within the real 3 seconds
+        QVERIFY(await(SessionStore::save(fx->maker.issueToken())).value.value_or(false));
         start();
         QList<Scene> seen{content()->scene()};
         connect(content(), &ContentView::sceneChanged, this, [&] { seen << content()->scene(); });
@@ -123,7 +115,7 @@ private slots:
         QVERIFY(shell);
         QCOMPARE(shell->pageState().page(), QStringLiteral("files"));
         QCOMPARE(shell->currentPageView()->objectName(), QStringLiteral("folderPage"));
-        QCOMPARE(maker->received(QStringLiteral("POST /v1/auth/login")).size(), 1);
+        QCOMPARE(fx->maker.received(QStringLiteral("POST /v1/auth/login")).size(), 1);
         QVERIFY(app->mainWindow()->width() >= 1080 && app->mainWindow()->height() >= 680);
         // the typed password does not outlive the sign-in
         QVERIFY(app->model().loginPassword().isEmpty());
@@ -143,7 +135,7 @@ private slots:
         QTest::keyClicks(login()->passwordField(), QStringLiteral("demo-password"));
         QTest::keyClick(field == u"email" ? login()->emailField() : login()->passwordField(), Qt::Key_Return);
         QTRY_COMPARE(content()->scene(), Scene::Workflow);
-        QCOMPARE(maker->received(QStringLiteral("POST /v1/auth/login")).size(), 1);
+        QCOMPARE(fx->maker.received(QStringLiteral("POST /v1/auth/login")).size(), 1);
     }
 
     void missingCredentialsOnlyChangeTheStatusLine_data()
@@ -167,7 +159,7 @@ private slots:
         QCOMPARE(login()->passwordField()->text(), password);
         QVERIFY(login()->loginButton()->isEnabled() && login()->restoreButton()->isEnabled());
         QCOMPARE(content()->scene(), Scene::SignIn);
-        QVERIFY(maker->received(QStringLiteral("POST /v1/auth/login")).isEmpty());
+        QVERIFY(fx->maker.received(QStringLiteral("POST /v1/auth/login")).isEmpty());
     }
 
     void fieldsAreBoundToTheModel()

@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -34,27 +34,24 @@ void touch(const QString &path, qint64 size) { writeFile(path, QByteArray(size, 
 class TestSettingsView : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
     std::unique_ptr<SettingsView> view;
     int templateRefreshes = 0;
-    Clock fast;
 
     void open()
     {
-        view = std::make_unique<SettingsView>(*model);
+        view = std::make_unique<SettingsView>(*fx->model);
         templateRefreshes = 0;
         view->refreshLyricTemplates = [this] { ++templateRefreshes; };
         view->show();
     }
-    std::unique_ptr<AppModel> restartedModel()
+    void restartModel()
     {
         view.reset();
-        model.reset();
-        auto fresh = std::make_unique<AppModel>();
-        if (!QTest::qWaitFor([&] { return !fresh->checkingSession(); }, 10000))
+        fx->model.reset();
+        fx->model = std::make_unique<AppModel>();
+        if (!QTest::qWaitFor([&] { return !fx->model->checkingSession(); }, 10000))
             qWarning("start-up restore did not finish");
-        return fresh;
     }
     template<typename T = QPushButton>
     T *find(const char *name) const
@@ -86,7 +83,7 @@ class TestSettingsView : public QObject
     // A finished song of `age` days with one version: audio, lyrics and cover (3 files, 1 200 + 2 × 100 bytes).
     GenerationRecord song(const QString &id, int ageDays, const QString &status = QStringLiteral("生成成功"))
     {
-        const QString folder = home->path() + QStringLiteral("/Music/") + id + QStringLiteral("/版本1");
+        const QString folder = fx->home.path() + QStringLiteral("/Music/") + id + QStringLiteral("/版本1");
         touch(folder + QStringLiteral("/") + id + QStringLiteral("_1.mp3"), 1200);
         touch(folder + QStringLiteral("/歌词.txt"), 100);
         touch(folder + QStringLiteral("/封面.jpg"), 100);
@@ -94,7 +91,7 @@ class TestSettingsView : public QObject
         r.id = id;
         r.title = id;
         r.status = status;
-        r.finishedAt = QDateTime::currentDateTimeUtc().addDays(-ageDays);
+        r.finishedAt = hv::clock().now().addDays(-ageDays).addSecs(-60); // a minute past the day
         r.startedAt = r.finishedAt->addSecs(-300);
         r.audioFiles = {folder + QStringLiteral("/") + id + QStringLiteral("_1.mp3")};
         r.outputFolder = folder;
@@ -103,7 +100,7 @@ class TestSettingsView : public QObject
     // Three songs old enough for a week's cleanup, one too recent and one still generating.
     void fixture()
     {
-        model->setGenerationRecords({song(QStringLiteral("old-1"), 30), song(QStringLiteral("old-2"), 10),
+        fx->model->setGenerationRecords({song(QStringLiteral("old-1"), 30), song(QStringLiteral("old-2"), 10),
                                      song(QStringLiteral("old-3"), 8), song(QStringLiteral("recent"), 2),
                                      song(QStringLiteral("busy"), 40, QStringLiteral("生成中"))});
     }
@@ -121,36 +118,31 @@ private slots:
     void initTestCase()
     {
         applyTheme(*qApp);
-        Clock::setInstance(&fast);
-        fast.setSpeed(200);
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        await(SessionStore::save(QString()));
-        model = std::make_unique<AppModel>();
-        QTRY_VERIFY(!model->checkingSession());
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel(ModelFixture::SignIn::no);
     }
     void cleanup()
     {
         view.reset();
-        model.reset();
-        home.reset();
+        fx.reset();
     }
 
     void showsTheModelAndTheFixedTexts()
     {
-        model->setLoginEmail(QStringLiteral("demo@halvora.test"));
-        model->setMv(QStringLiteral("chirp-goose"));
-        model->setVocalGender(QStringLiteral("female"));
-        model->setSubmitInterval(5);
-        model->setLyricTemplates({{QStringLiteral("system"), QStringLiteral("系统推荐")},
+        fx->model->setLoginEmail(QStringLiteral("demo@halvora.test"));
+        fx->model->setMv(QStringLiteral("chirp-goose"));
+        fx->model->setVocalGender(QStringLiteral("female"));
+        fx->model->setSubmitInterval(5);
+        fx->model->setLyricTemplates({{QStringLiteral("system"), QStringLiteral("系统推荐")},
                                   {QStringLiteral("tpl-<b>"), QStringLiteral("<b>粗体</b>模板")}});
-        model->setLyricTemplateID(QStringLiteral("tpl-<b>"));
+        fx->model->setLyricTemplateID(QStringLiteral("tpl-<b>"));
         open();
         QCOMPARE(view->size(), QSize(680, 820));
         QCOMPARE(find<QLabel>("accountLine")->text(), QStringLiteral("当前账号：demo@halvora.test"));
-        QCOMPARE(find<QLabel>("balanceLine")->text(), model->balanceText());
+        QCOMPARE(find<QLabel>("balanceLine")->text(), fx->model->balanceText());
         QCOMPARE(find<QComboBox>("modelVersion")->currentText(), QStringLiteral("V6 · Mini（chirp-goose）"));
         QCOMPARE(find<QComboBox>("modelVersion")->count(), 3);
         QCOMPARE(find<QComboBox>("vocalGender")->currentText(), QStringLiteral("女声"));
@@ -173,28 +165,27 @@ private slots:
         QCOMPARE(templateRefreshes, 3);
 
         // Another account's line follows the model.
-        model->setLoginEmail(QString());
+        fx->model->setLoginEmail(QString());
         QCOMPARE(find<QLabel>("accountLine")->text(), QStringLiteral("当前账号："));
     }
 
     void showingTheWindowSyncsTheTemplatesWhenSignedIn()
     {
-        MakerStandin maker;
-        model->settings().setString(QStringLiteral("serviceBaseURL"), maker.baseUrl().toString());
+        MakerStandin &maker = fx->maker;
         maker.workflow.lyricTemplates = QJsonArray{
             QJsonObject{{QStringLiteral("id"), QStringLiteral("system")}, {QStringLiteral("name"), QStringLiteral("系统推荐")}},
             QJsonObject{{QStringLiteral("id"), QStringLiteral("ballad")}, {QStringLiteral("name"), QStringLiteral("抒情慢歌")}}};
         const QString key = QStringLiteral("GET /v1/workflow/lyric-templates");
 
         // Signed out: opening the window and the button ask nothing of the service.
-        view = std::make_unique<SettingsView>(*model);
+        view = std::make_unique<SettingsView>(*fx->model);
         view->show();
         click("refreshTemplates");
         QCoreApplication::processEvents();
         QCOMPARE(maker.received(key).size(), 0);
 
-        model->setApiKey(maker.issueToken());
-        model->setIsAuthenticated(true);
+        fx->model->setApiKey(maker.issueToken());
+        fx->model->setIsAuthenticated(true);
         view->hide();
         view->show();
         QTRY_COMPARE(find<QLabel>("templateMessage")->text(), QStringLiteral("已同步后台最新模板。"));
@@ -211,26 +202,26 @@ private slots:
         open();
         find<QComboBox>("modelVersion")->setCurrentIndex(1);
         emit find<QComboBox>("modelVersion")->activated(1);
-        QCOMPARE(model->mv(), QStringLiteral("chirp-hawk-wild"));
+        QCOMPARE(fx->model->mv(), QStringLiteral("chirp-hawk-wild"));
         emit find<QComboBox>("vocalGender")->activated(2);
-        QCOMPARE(model->vocalGender(), QStringLiteral("female"));
+        QCOMPARE(fx->model->vocalGender(), QStringLiteral("female"));
         find<QPlainTextEdit>("arrangementPrompt")->setPlainText(QStringLiteral("温柔钢琴，慢板\n女声"));
-        QCOMPARE(model->style(), QStringLiteral("温柔钢琴，慢板\n女声"));
+        QCOMPARE(fx->model->style(), QStringLiteral("温柔钢琴，慢板\n女声"));
         QTest::keyClicks(find<QLineEdit>("negativeTags"), QStringLiteral("rap, metal"));
-        QCOMPARE(model->negativeTags(), QStringLiteral("rap, metal"));
+        QCOMPARE(fx->model->negativeTags(), QStringLiteral("rap, metal"));
         for (int i = 0; i < 3; ++i)
             click("intervalUp");
         click("intervalDown");
-        QCOMPARE(model->submitInterval(), 2);
+        QCOMPARE(fx->model->submitInterval(), 2);
         QCOMPARE(find<QLabel>("intervalLabel")->text(), QStringLiteral("提交间隔 2 秒（0 为最快）"));
         emit find<QComboBox>("lyricTemplate")->activated(1);
-        QCOMPARE(model->lyricTemplateID(), QStringLiteral("mass-market"));
+        QCOMPARE(fx->model->lyricTemplateID(), QStringLiteral("mass-market"));
 
         // Without saving, the template choice survives but the generation settings do not.
-        model = restartedModel();
-        QCOMPARE(model->lyricTemplateID(), QStringLiteral("mass-market"));
-        QCOMPARE(model->mv(), QStringLiteral("chirp-hawk"));
-        QCOMPARE(model->submitInterval(), 0);
+        restartModel();
+        QCOMPARE(fx->model->lyricTemplateID(), QStringLiteral("mass-market"));
+        QCOMPARE(fx->model->mv(), QStringLiteral("chirp-hawk"));
+        QCOMPARE(fx->model->submitInterval(), 0);
 
         open();
         emit find<QComboBox>("modelVersion")->activated(2);
@@ -239,25 +230,26 @@ private slots:
         QTest::keyClicks(find<QLineEdit>("negativeTags"), QStringLiteral("edm"));
         click("intervalUp");
         QTest::keyClick(view.get(), Qt::Key_Return); // "保存设置" is the default button
-        model = restartedModel();
-        QCOMPARE(model->mv(), QStringLiteral("chirp-goose"));
-        QCOMPARE(model->vocalGender(), QStringLiteral("male"));
-        QCOMPARE(model->style(), QStringLiteral("民谣吉他"));
-        QCOMPARE(model->negativeTags(), QStringLiteral("edm"));
-        QCOMPARE(model->submitInterval(), 1);
+        restartModel();
+        QCOMPARE(fx->model->mv(), QStringLiteral("chirp-goose"));
+        QCOMPARE(fx->model->vocalGender(), QStringLiteral("male"));
+        QCOMPARE(fx->model->style(), QStringLiteral("民谣吉他"));
+        QCOMPARE(fx->model->negativeTags(), QStringLiteral("edm"));
+        QCOMPARE(fx->model->submitInterval(), 1);
 
         open();
         emit find<QComboBox>("modelVersion")->activated(0);
         click("saveSettings");
-        QCOMPARE(restartedModel()->mv(), QStringLiteral("chirp-hawk"));
+        restartModel();
+        QCOMPARE(fx->model->mv(), QStringLiteral("chirp-hawk"));
     }
 
     void intervalStaysWithinItsRange()
     {
-        model->setSubmitInterval(60);
+        fx->model->setSubmitInterval(60);
         open();
         QVERIFY(!find("intervalUp")->isEnabled());
-        model->setSubmitInterval(0);
+        fx->model->setSubmitInterval(0);
         QVERIFY(!find("intervalDown")->isEnabled());
         QVERIFY(find("intervalUp")->isEnabled());
     }
@@ -265,21 +257,21 @@ private slots:
     void signedOutAccountButtonsChangeNothing()
     {
         open();
-        const QString before = model->balanceText();
+        const QString before = fx->model->balanceText();
         click("refreshBalance");
         QCoreApplication::processEvents();
-        QCOMPARE(model->balanceText(), before);
-        QVERIFY(!model->isAuthenticated());
+        QCOMPARE(fx->model->balanceText(), before);
+        QVERIFY(!fx->model->isAuthenticated());
     }
 
     void signOutFromTheSettings()
     {
-        model->setApiKey(QStringLiteral("hvs_token"));
-        model->setIsAuthenticated(true);
+        fx->model->setApiKey(QStringLiteral("hvs_token"));
+        fx->model->setIsAuthenticated(true);
         open();
         click("signOut");
-        QVERIFY(!model->isAuthenticated());
-        QCOMPARE(find<QLabel>("balanceLine")->text(), model->balanceText());
+        QVERIFY(!fx->model->isAuthenticated());
+        QCOMPARE(find<QLabel>("balanceLine")->text(), fx->model->balanceText());
         QVERIFY(view->isVisible());
     }
 
@@ -373,7 +365,7 @@ private slots:
 
     void nothingToCleanShowsZeroAndNoConfirmation()
     {
-        model->setGenerationRecords({song(QStringLiteral("recent"), 1)});
+        fx->model->setGenerationRecords({song(QStringLiteral("recent"), 1)});
         open();
         click("performCleanup");
         QCOMPARE(summary(), QStringLiteral("可清理 0 条记录 / 0 个文件 · 0 字节；保护或跳过 1 条"));
@@ -386,12 +378,12 @@ private slots:
         open();
         click("previewCleanup");
         QVERIFY(!summary().isEmpty());
-        model->setCleanupBusy(true);
+        fx->model->setCleanupBusy(true);
         QVERIFY(!find("performCleanup")->isEnabled());
         click("previewCleanup");
         QCOMPARE(message(), QStringLiteral("正在清理，请等待完成"));
         QVERIFY(summary().isEmpty());
-        model->setCleanupBusy(false);
+        fx->model->setCleanupBusy(false);
         QVERIFY(find("performCleanup")->isEnabled());
     }
 
@@ -407,7 +399,7 @@ private slots:
         QFETCH(bool, removeRecords);
         QFETCH(QString, result);
         fixture();
-        const QString oldAudio = model->generationRecords().first().audioFiles.first();
+        const QString oldAudio = fx->model->generationRecords().first().audioFiles.first();
         open();
         if (!removeRecords)
             QTest::mouseClick(find<QCheckBox>("removeRecords"), Qt::LeftButton, {}, QPoint(8, 8));
@@ -424,11 +416,11 @@ private slots:
         QCOMPARE(message(), result);
         // The summary is computed again at once and the result line stays below it.
         if (removeRecords) {
-            QCOMPARE(model->generationRecords().size(), 2);
+            QCOMPARE(fx->model->generationRecords().size(), 2);
             QCOMPARE(summary(), QStringLiteral("可清理 0 条记录 / 0 个文件 · 0 字节；保护或跳过 2 条"));
         } else {
-            QCOMPARE(model->generationRecords().size(), 5);
-            QVERIFY(model->generationRecords().first().assetsCleared());
+            QCOMPARE(fx->model->generationRecords().size(), 5);
+            QVERIFY(fx->model->generationRecords().first().assetsCleared());
             QVERIFY(summary().startsWith(QStringLiteral("可清理 ")));
         }
     }
@@ -436,7 +428,7 @@ private slots:
     void cancelledConfirmationKeepsEverything()
     {
         fixture();
-        const QString oldAudio = model->generationRecords().first().audioFiles.first();
+        const QString oldAudio = fx->model->generationRecords().first().audioFiles.first();
         open();
         click("performCleanup");
         QMessageBox *box = view->cleanupConfirmation();
@@ -444,7 +436,7 @@ private slots:
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("cancel")), Qt::LeftButton);
         QTRY_VERIFY(!view->cleanupConfirmation());
         QVERIFY(QFile::exists(oldAudio));
-        QCOMPARE(model->generationRecords().size(), 5);
+        QCOMPARE(fx->model->generationRecords().size(), 5);
         QVERIFY(message().isEmpty());
     }
 
@@ -462,7 +454,7 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(qint64, days);
         if (stored.isValid())
-            model->settings().raw().setValue(SettingsView::retentionKey, stored);
+            fx->model->settings().raw().setValue(SettingsView::retentionKey, stored);
         open();
         QCOMPARE(view->cleanupDays(), days);
         QCOMPARE(find<QLineEdit>("cleanupDays")->text(), QString::number(days));
@@ -470,15 +462,15 @@ private slots:
 
     void screenshot()
     {
-        model->setLoginEmail(QStringLiteral("demo@halvora.test"));
-        model->setBalanceText(QStringLiteral("可用积分：120"));
-        model->setLyricTemplateMessage(QStringLiteral("已同步后台最新模板。"));
-        model->setStyle(QStringLiteral("伤感情歌，钢琴与弦乐铺底，副歌层层推进，女声温柔而有力量"));
-        model->setSubmitInterval(5);
+        fx->model->setLoginEmail(QStringLiteral("demo@halvora.test"));
+        fx->model->setBalanceText(QStringLiteral("可用积分：120"));
+        fx->model->setLyricTemplateMessage(QStringLiteral("已同步后台最新模板。"));
+        fx->model->setStyle(QStringLiteral("伤感情歌，钢琴与弦乐铺底，副歌层层推进，女声温柔而有力量"));
+        fx->model->setSubmitInterval(5);
         fixture();
         open();
         click("previewCleanup");
-        model->setCleanupMessage(QStringLiteral("已清理 2 条本地素材及记录，0 条清理失败，已保留记录。去重历史已保留。"));
+        fx->model->setCleanupMessage(QStringLiteral("已清理 2 条本地素材及记录，0 条清理失败，已保留记录。去重历史已保留。"));
         saveShot(view.get(), QStringLiteral("settings.png"));
         QScrollArea *scroll = view->findChild<QScrollArea *>();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -1,3 +1,4 @@
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -18,42 +19,36 @@ using namespace hv::test;
 class TestShellHeartbeat : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
     std::unique_ptr<WorkflowShell> shell;
-    Clock fast;
 
     void signIn()
     {
-        model->setLoginEmail(QStringLiteral("demo@halvora.test"));
-        model->setApiKey(QStringLiteral("hvs_test-token"));
-        model->setIsAuthenticated(true);
+        fx->model->setLoginEmail(QStringLiteral("demo@halvora.test"));
+        fx->model->setApiKey(QStringLiteral("hvs_test-token"));
+        fx->model->setIsAuthenticated(true);
     }
 
 private slots:
     void initTestCase()
     {
-        Clock::setInstance(&fast);
-        fast.setSpeed(200);
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
+        fx = std::make_unique<ModelFixture>();
         await(SessionStore::save(QString()));
-        model = std::make_unique<AppModel>();
-        QTRY_VERIFY(!model->checkingSession());
+        fx->makeModel(ModelFixture::SignIn::no);
     }
     void cleanup()
     {
         shell.reset();
-        model.reset();
-        home.reset();
+        fx.reset();
     }
 
     void runsWhileTheFrameIsOnScreen()
     {
         signIn();
-        shell = std::make_unique<WorkflowShell>(*model);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
         QVERIFY(!shell->heartbeat()->isRunning());
         shell->show();
         QVERIFY(shell->heartbeat()->isRunning());
@@ -63,13 +58,13 @@ private slots:
         QVERIFY(!shell->heartbeat()->isRunning());
         shell->show();
         QVERIFY(shell->heartbeat()->isRunning());
-        model->logout();
+        fx->model->logout();
         QVERIFY(!shell->heartbeat()->isRunning());
     }
 
     void signedOutFrameStaysStill()
     {
-        shell = std::make_unique<WorkflowShell>(*model);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->show();
         QVERIFY(!shell->heartbeat()->isRunning());
         QVERIFY(!shell->hasReleaseManager());
@@ -87,7 +82,7 @@ private slots:
         QFETCH(bool, collecting);
         QFETCH(QString, page);
         signIn();
-        shell = std::make_unique<WorkflowShell>(*model);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->show();
         shell->pageState().setPage(QStringLiteral("tasks"));
         shell->fanqie()->setIsCollectingMusicians(collecting);
@@ -98,11 +93,11 @@ private slots:
     void newOutputFolderAsksForALibraryScan()
     {
         signIn();
-        shell = std::make_unique<WorkflowShell>(*model);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->show();
         QSignalSpy rescans(shell->heartbeat(), &WorkflowHeartbeat::libraryRescanRequested);
-        model->setOutputFolder(model->outputFolder());
-        model->setOutputFolder(home->path() + QStringLiteral("/新成品"));
+        fx->model->setOutputFolder(fx->model->outputFolder());
+        fx->model->setOutputFolder(fx->home.path() + QStringLiteral("/新成品"));
         QCOMPARE(rescans.count(), 1);
     }
 };

@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -65,16 +65,13 @@ public slots:
 class TestTaskPage : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
     std::unique_ptr<WorkflowShell> shell;
-    Clock fast;
     QList<QUrl> opened;
 
     void open(const QString &page = QStringLiteral("tasks"))
     {
-        shell = std::make_unique<WorkflowShell>(*model);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->resize(1400, 900);
         shell->show();
         shell->pageState().setPage(page);
@@ -143,32 +140,24 @@ private slots:
     void initTestCase()
     {
         applyTheme(*qApp);
-        Clock::setInstance(&fast);
-        fast.setSpeed(50);
         qRegisterMetaType<GenerationRecord>();
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
-        model->setApiKey(maker->issueToken());
-        model->setIsAuthenticated(true);
-        model->setOutputFolder(home->path() + QStringLiteral("/成品"));
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
+        fx->model->setOutputFolder(fx->home.path() + QStringLiteral("/成品"));
         // The frame's session check would start the record polling on success: only the page syncs here.
         StandinReply busy = StandinReply::json(QJsonObject{{QStringLiteral("detail"), QStringLiteral("维护中")}}, 500);
         busy.times = 100;
-        maker->script(QStringLiteral("GET /v1/balance"), busy);
+        fx->maker.script(QStringLiteral("GET /v1/balance"), busy);
         opened.clear();
         Desktop::setOpener([this](const QUrl &url) { opened << url; });
     }
     void cleanup()
     {
         shell.reset();
-        model.reset();
-        maker.reset();
-        home.reset();
+        fx.reset();
         Desktop::setOpener({});
     }
 
@@ -191,7 +180,7 @@ private slots:
         b.remoteAudioURLs = QStringList{QStringLiteral("https://x/3.mp3")};
         GenerationRecord hidden = record(QStringLiteral("h"), QStringLiteral("生成成功"));
         hidden.audioFiles = {QStringLiteral("/tmp/h1.mp3"), QStringLiteral("/tmp/h2.mp3")};
-        model->setGenerationRecords({a, b, hidden});
+        fx->model->setGenerationRecords({a, b, hidden});
         shell->hiddenRecords().hide({QStringLiteral("h")}, false);
         QCOMPARE(metric("metric:records"), QStringLiteral("2"));
         QCOMPARE(metric("metric:links"), QStringLiteral("3"));
@@ -232,7 +221,7 @@ private slots:
         QFETCH(QString, search);
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
-        model->setGenerationRecords(searchFixture());
+        fx->model->setGenerationRecords(searchFixture());
         open();
         child<QLineEdit>(QStringLiteral("taskSearch"))->setText(search);
         child<QComboBox>(QStringLiteral("taskFilter"))->setCurrentText(filter);
@@ -242,7 +231,7 @@ private slots:
 
     void tickedRecordsAreHiddenThroughTheConfirmation()
     {
-        model->setGenerationRecords(searchFixture());
+        fx->model->setGenerationRecords(searchFixture());
         open();
         rowOf(QStringLiteral("r1"))->parentWidget()->findChild<QCheckBox *>(QStringLiteral("select"))->click();
         QCheckBox *tick = rowOf(QStringLiteral("r3"))->parentWidget()->findChild<QCheckBox *>(QStringLiteral("select"));
@@ -265,7 +254,7 @@ private slots:
         QCOMPARE(sortedList(shell->hiddenRecords().deletedTaskIDs()), (QStringList{"r1", "r3"}));
         QCOMPARE(Settings().stringList(HiddenRecords::hiddenTasksKey).value_or(QStringList{}), (QStringList{"r1", "r3"}));
         QCOMPARE(child<QLabel>(QStringLiteral("selectedCount"))->text(), QStringLiteral("已选 0 条"));
-        QCOMPARE(model->generationRecords().size(), 7); // hiding deletes nothing
+        QCOMPARE(fx->model->generationRecords().size(), 7); // hiding deletes nothing
 
         // a new frame keeps them hidden; restoring brings them back and drops the stored list
         open();
@@ -278,7 +267,7 @@ private slots:
 
     void selectVisibleKeepsEarlierTicks()
     {
-        model->setGenerationRecords(searchFixture());
+        fx->model->setGenerationRecords(searchFixture());
         open();
         shell->pageState().setSelectedTaskIDs({QStringLiteral("r7")});
         child<QLineEdit>(QStringLiteral("taskSearch"))->setText(QStringLiteral("job"));
@@ -390,7 +379,7 @@ private slots:
 
     void syncNowQueriesTheRecordsThatNeedIt()
     {
-        maker->addJob(QStringLiteral("job-a"), 2, QStringLiteral("mp3"), 50);
+        fx->maker.addJob(QStringLiteral("job-a"), 2, QStringLiteral("mp3"), 50);
         GenerationRecord a = record(QStringLiteral("a"), QStringLiteral("生成中"));
         a.apiJobId = QStringLiteral("job-a");
         GenerationRecord stopped = record(QStringLiteral("s"), QStringLiteral("已停止"));
@@ -402,38 +391,38 @@ private slots:
             r->startedAt = hv::clock().now();
             r->processingStartedAt = r->startedAt;
         }
-        model->setGenerationRecords({a, stopped, skipped});
+        fx->model->setGenerationRecords({a, stopped, skipped});
         open();
         button("syncNow")->click();
-        QTRY_COMPARE(maker->received(QStringLiteral("GET /v1/generations/job-a")).size(), 1);
-        QTRY_VERIFY(model->activeRecordSyncs().isEmpty());
-        QVERIFY(maker->received(QStringLiteral("GET /v1/generations/job-s")).isEmpty());
-        QVERIFY(maker->received(QStringLiteral("GET /v1/generations/job-k")).isEmpty());
+        QTRY_COMPARE(fx->maker.received(QStringLiteral("GET /v1/generations/job-a")).size(), 1);
+        QTRY_VERIFY(fx->model->activeRecordSyncs().isEmpty());
+        QVERIFY(fx->maker.received(QStringLiteral("GET /v1/generations/job-s")).isEmpty());
+        QVERIFY(fx->maker.received(QStringLiteral("GET /v1/generations/job-k")).isEmpty());
     }
 
     void resyncPutsAFailedWorkflowRecordBackAndSyncsOnce()
     {
-        maker->addJob(QStringLiteral("job-f"), 2, QStringLiteral("mp3"), 50);
+        fx->maker.addJob(QStringLiteral("job-f"), 2, QStringLiteral("mp3"), 50);
         GenerationRecord failed = record(QStringLiteral("f"), QStringLiteral("生成失败"));
         failed.apiJobId = QStringLiteral("job-f");
         failed.workflow = true;
-        model->setGenerationRecords({failed});
+        fx->model->setGenerationRecords({failed});
         open();
         rowOf(QStringLiteral("f"))->findChild<QPushButton *>(QStringLiteral("resync"))->click();
-        QCOMPARE(model->generationRecords().first().status, QStringLiteral("等待自动重试"));
-        QTRY_VERIFY(model->activeRecordSyncs().isEmpty());
-        QCOMPARE(maker->received(QStringLiteral("GET /v1/generations/job-f")).size(), 1);
+        QCOMPARE(fx->model->generationRecords().first().status, QStringLiteral("等待自动重试"));
+        QTRY_VERIFY(fx->model->activeRecordSyncs().isEmpty());
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /v1/generations/job-f")).size(), 1);
     }
 
     void playLabelsFollowThePreview()
     {
-        const QString folder = home->path() + QStringLiteral("/成品/晴天");
+        const QString folder = fx->home.path() + QStringLiteral("/成品/晴天");
         const QString v1 = makeAudio(folder, QStringLiteral("晴天.mp3"), QStringLiteral("mp3"), 3);
         const QString v2 = makeAudio(folder, QStringLiteral("晴天 (2).mp3"), QStringLiteral("mp3"), 3);
         QVERIFY(!v1.isEmpty() && !v2.isEmpty());
         GenerationRecord r = record(QStringLiteral("p"), QStringLiteral("生成成功"));
         r.audioFiles = {v1, v2};
-        model->setGenerationRecords({r});
+        fx->model->setGenerationRecords({r});
         open();
         expand(QStringLiteral("p"));
         QCOMPARE(cardButton(QStringLiteral("p"), 1, "play")->text(), QStringLiteral("播放"));
@@ -457,16 +446,16 @@ private slots:
     void releaseInLibrary()
     {
         QFETCH(bool, filesExist);
-        const QString folder = home->path() + QStringLiteral("/成品/夜曲");
+        const QString folder = fx->home.path() + QStringLiteral("/成品/夜曲");
         GenerationRecord r = record(QStringLiteral("n"), QStringLiteral("生成成功"));
         r.audioFiles = {folder + QStringLiteral("/夜曲.mp3"), folder + QStringLiteral("/夜曲 (2).mp3")};
         if (filesExist)
             for (const QString &f : r.audioFiles)
                 writeFile(f, "ID3");
         GenerationRecord other = record(QStringLiteral("o"), QStringLiteral("生成成功"));
-        other.audioFiles = {home->path() + QStringLiteral("/成品/other.mp3")};
+        other.audioFiles = {fx->home.path() + QStringLiteral("/成品/other.mp3")};
         writeFile(other.audioFiles.first(), "ID3");
-        model->setGenerationRecords({r, other});
+        fx->model->setGenerationRecords({r, other});
         open();
         shell->pageState().setSelectedLibraryIDs({QStringLiteral("o#0"), QStringLiteral("gone#0")});
         expand(QStringLiteral("n"));
@@ -481,11 +470,11 @@ private slots:
 
     void revealShowsTheFileInTheFileManager()
     {
-        const QString file = home->path() + QStringLiteral("/成品/a#b/a#b.mp3");
+        const QString file = fx->home.path() + QStringLiteral("/成品/a#b/a#b.mp3");
         writeFile(file, "ID3");
         GenerationRecord r = record(QStringLiteral("v"), QStringLiteral("生成成功"));
         r.audioFiles = {file};
-        model->setGenerationRecords({r});
+        fx->model->setGenerationRecords({r});
         open();
         expand(QStringLiteral("v"));
 
@@ -509,8 +498,8 @@ private slots:
 
     void openOutputMakesTheFolderFirst()
     {
-        const QString out = home->path() + QStringLiteral("/新的 #1/成品");
-        model->setOutputFolder(out);
+        const QString out = fx->home.path() + QStringLiteral("/新的 #1/成品");
+        fx->model->setOutputFolder(out);
         open();
         button("openOutput")->click();
         QVERIFY(QFileInfo(out).isDir());
@@ -525,7 +514,7 @@ private slots:
             r.apiJobId = QStringLiteral("job-%1").arg(i);
             many.append(r);
         }
-        model->setGenerationRecords(many);
+        fx->model->setGenerationRecords(many);
         open();
         LazyRowView *list = page()->list();
         QTRY_VERIFY(list->liveRowCount() > 0);
@@ -538,7 +527,7 @@ private slots:
         QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
         QSignalSpy changes(list->model(), &QAbstractItemModel::dataChanged);
         QSignalSpy layouts(list->model(), &QAbstractItemModel::layoutChanged);
-        QVERIFY(model->updateRecord(QStringLiteral("m5"), [](GenerationRecord &r) { r.status = QStringLiteral("生成成功"); }));
+        QVERIFY(fx->model->updateRecord(QStringLiteral("m5"), [](GenerationRecord &r) { r.status = QStringLiteral("生成成功"); }));
         QCOMPARE(resets.size(), 0);
         QCOMPARE(layouts.size(), 0);
         QCOMPARE(changes.size(), 1);

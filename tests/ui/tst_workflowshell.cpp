@@ -1,3 +1,4 @@
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -50,14 +51,12 @@ StringSet storedSet(const QString &key)
 class TestWorkflowShell : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
     std::unique_ptr<WorkflowShell> shell;
-    Clock fast;
 
     void open()
     {
-        shell = std::make_unique<WorkflowShell>(*model);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->resize(1280, 820);
         shell->show();
     }
@@ -73,19 +72,16 @@ private slots:
     void initTestCase()
     {
         applyTheme(*qApp);
-        Clock::setInstance(&fast);
-        fast.setSpeed(200);
     }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        model = std::make_unique<AppModel>();
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel(ModelFixture::SignIn::no);
     }
     void cleanup()
     {
         shell.reset();
-        model.reset();
-        home.reset();
+        fx.reset();
     }
 
     void newFrameStartsOnTheFolderPage()
@@ -131,14 +127,14 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, eyebrow);
         QFETCH(QString, creativeMode);
-        model->setCreativeMode(QStringLiteral("pipeline")); // only the three creative entries change it
+        fx->model->setCreativeMode(QStringLiteral("pipeline")); // only the three creative entries change it
         open();
         QTest::mouseClick(entry(id), Qt::LeftButton);
         QCOMPARE(shell->pageState().page(), id);
         QCOMPARE(shell->currentPageView()->objectName(), view);
         QCOMPARE(label("heroTitle")->text(), title);
         QCOMPARE(label("heroEyebrow")->text(), eyebrow);
-        QCOMPARE(model->creativeMode(), creativeMode);
+        QCOMPARE(fx->model->creativeMode(), creativeMode);
         QVERIFY(entry(id)->property("selected").toBool());
         int selected = 0;
         for (QPushButton *b : shell->findChildren<QPushButton *>()) {
@@ -232,7 +228,7 @@ private slots:
 
     void badgesCountOnlyVisibleRecords()
     {
-        model->setGenerationRecords({record("e1", "生成中"), record("e2", "排队中"), record("e3", "保存中"),
+        fx->model->setGenerationRecords({record("e1", "生成中"), record("e2", "排队中"), record("e3", "保存中"),
                                      record("a1", "需处理"), record("a2", "生成失败"), record("s1", "生成成功"),
                                      record("s2", "本地成品")});
         open();
@@ -249,7 +245,7 @@ private slots:
         QVERIFY(!note()->isVisible());
 
         shell->hiddenRecords().setDeletedTaskIDs({});
-        model->setGenerationRecords({record("s1", "生成成功")});
+        fx->model->setGenerationRecords({record("s1", "生成成功")});
         QVERIFY(!badge()->isVisible() && !note()->isVisible());
         // the badges belong to the task entry alone
         QVERIFY(!entry(QStringLiteral("files"))->findChild<QLabel *>(QStringLiteral("executingBadge"))->isVisible());
@@ -266,7 +262,7 @@ private slots:
         QFETCH(bool, release);
         const QString key = release ? HiddenRecords::hiddenReleasesKey : HiddenRecords::hiddenTasksKey;
         Settings().setStringList(key, {QStringLiteral("old"), QStringLiteral("r1")});
-        model->setGenerationRecords({record("r1", "生成中"), record("r2", "生成中"), record("r3", "需处理"),
+        fx->model->setGenerationRecords({record("r1", "生成中"), record("r2", "生成中"), record("r3", "需处理"),
                                      record("r4", "生成中")});
         open();
         const auto setSelected = [&](const StringSet &s) {
@@ -295,7 +291,7 @@ private slots:
         QCOMPARE(hidden(), ids({"old", "r1", "r2", "r3"}));
         QCOMPARE(storedSet(key), ids({"old", "r1", "r2", "r3"}));
         QCOMPARE(selected(), ids({"r4"}));
-        QCOMPARE(model->generationRecords().size(), 4); // hiding deletes nothing
+        QCOMPARE(fx->model->generationRecords().size(), 4); // hiding deletes nothing
         if (release) {
             QVERIFY(shell->hiddenRecords().deletedTaskIDs().isEmpty());
             QCOMPARE(badge()->text(), QStringLiteral("3"));
@@ -377,9 +373,9 @@ private slots:
     {
         open();
         QLabel *balance = label("balance");
-        QCOMPARE(balance->text(), model->balanceText());
+        QCOMPARE(balance->text(), fx->model->balanceText());
         QCOMPARE(balance->textFormat(), Qt::PlainText);
-        model->setBalanceText(QStringLiteral("可用积分：<i>42</i>"));
+        fx->model->setBalanceText(QStringLiteral("可用积分：<i>42</i>"));
         QCOMPARE(balance->text(), QStringLiteral("可用积分：<i>42</i>"));
     }
 

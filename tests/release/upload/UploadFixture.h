@@ -4,6 +4,7 @@
 // site at fanqie.test. Jobs are seeded straight into its store and file.
 
 #include "PageHandlerSession.h"
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "base/Clock.h"
 #include "base/Settings.h"
@@ -27,10 +28,8 @@ public:
     QList<QPair<QString, bool>> uploads;
     std::function<void(const FanqieUploadJob &, bool)> onUpload;
 
-    explicit UploadFixture(double clockSpeed = 100)
+    UploadFixture()
     {
-        m_clock.setSpeed(clockSpeed);
-        Clock::setInstance(&m_clock);
         Settings settings;
         settings.setString(QStringLiteral("fanqieSiteHost"), QStringLiteral("fanqie.test"));
         settings.sync();
@@ -54,7 +53,6 @@ public:
     ~UploadFixture()
     {
         manager.reset();
-        Clock::setInstance(nullptr);
     }
 
     FanqieUploadJob job(const QString &id, const QString &record, const QString &title) const
@@ -90,6 +88,7 @@ public:
     }
 
     IsolatedHome home;
+    TestClock clock;
     std::shared_ptr<PageHandlerSession> session;
     std::unique_ptr<FanqieUploadManager> manager;
     QString songFolder;
@@ -107,7 +106,6 @@ private:
         return QJsonValue(QJsonValue::Null);
     }
 
-    Clock m_clock;
 };
 
 } // namespace hv::test

@@ -295,10 +295,12 @@ private slots:
             if (pauseWhileWaiting)
                 f.manager->pauseBatchUpload();
         };
+        f.clock.setIdleAdvance(false); // the 2-second wait lasts until the test moves the clock
         f.manager->startBatchUpload(std::nullopt, std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(f.session->closedUploadPages, 1, 20000);
         QCOMPARE(f.stored(QStringLiteral("job-1")).state, QStringLiteral("待上传"));
         QVERIFY(f.manager->isWorking()); // held through the 2-second wait
+        f.clock.setIdleAdvance(true);
         if (pauseWhileWaiting) {
             QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking(), 20000);
             QTest::qWait(200);

@@ -1,5 +1,6 @@
 // The page-script bridge, upload-page readiness and the artist check over a scripted page evaluator.
 
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "base/Clock.h"
 #include "base/JsonWriter.h"
@@ -197,9 +198,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, evaluations);
         QFETCH(bool, marked);
-        Clock testClock;
-        testClock.setSpeed(1000);
-        Clock::setInstance(&testClock);
+        TestClock testClock;
         ScriptedPage page;
         for (int i = 0; i < 45; ++i) {
             page.answer(QJsonValue(href));
@@ -210,7 +209,6 @@ private slots:
         ReleaseSite site;
         site.host = QStringLiteral("fanqie.test");
         const auto outcome = await(uploadpage::waitUntilReady(bridge, site, [&] { loginMarked = true; }), 60000);
-        Clock::setInstance(nullptr);
         QVERIFY(outcome.done);
         QCOMPARE(errorOf(outcome.error), expected);
         QCOMPARE(page.scripts.size(), evaluations);

@@ -94,7 +94,7 @@ private slots:
 
     void readinessThroughTheManager()
     {
-        UploadFixture f(1000);
+        UploadFixture f;
         f.page = [](const QString &script) -> std::optional<QJsonValue> {
             if (script == u"location.href")
                 return QJsonValue(QStringLiteral("https://www.fanqie.test/passport/web/login?next=x"));
