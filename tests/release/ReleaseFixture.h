@@ -57,6 +57,12 @@ public:
     QCoro::Task<> beginSigningObservation() override { co_return; }
     QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
     QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
+    QCoro::Task<> attach(QString file, int, QString, bool, CancelToken) override
+    {
+        attached << file;
+        co_return;
+    }
+    QStringList attached;
 
     void answer(const QJsonValue &value) { answers << [value] { return std::optional<QJsonValue>(value); }; }
     void fail(const QString &text)

@@ -193,6 +193,9 @@ void DevToolsStandin::onSocket()
 
 DevToolsReply DevToolsStandin::replyFor(const DevToolsFrame &frame)
 {
+    if (m_responder)
+        if (std::optional<DevToolsReply> reply = m_responder(frame))
+            return *reply;
     auto scripted = m_answers.find(frame.method());
     if (scripted != m_answers.end() && !scripted->isEmpty())
         return scripted->takeFirst();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWebSocketServer>
+#include <functional>
 #include <optional>
 
 class QWebSocket;
@@ -69,6 +70,9 @@ public:
     void writePortFile(const QString &profileDir, std::optional<QByteArray> content = std::nullopt) const;
 
     void answer(const QString &method, const DevToolsReply &reply);
+    // Asked first for every command; nullopt leaves it to the scripted answers.
+    using Responder = std::function<std::optional<DevToolsReply>(const DevToolsFrame &)>;
+    void respond(Responder responder) { m_responder = std::move(responder); }
     void sendEvent(const QString &method, const QJsonValue &params);
     // Closes every open page socket, as a closed tab or a quit browser does.
     void dropAll();
@@ -91,6 +95,7 @@ private:
     QString m_browserPath;
     QJsonArray m_targets;
     QHash<QString, QList<DevToolsReply>> m_answers;
+    Responder m_responder;
     QList<DevToolsFrame> m_frames;
     QList<QPointer<QWebSocket>> m_sockets;
     int m_created = 0;

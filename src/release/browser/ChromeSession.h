@@ -58,6 +58,8 @@ public:
     virtual QCoro::Task<> closeBrowser() = 0;
     virtual void disconnect() = 0;
 
+    virtual QCoro::Task<> attach(QString file, int index, QString kind, bool fast, CancelToken token = {}) = 0;
+
     virtual QCoro::Task<> beginSigningObservation() = 0;
     virtual QCoro::Task<bool> electronicSignPageReady() = 0;
     virtual QCoro::Task<> closeNewElectronicSignPages() = 0;

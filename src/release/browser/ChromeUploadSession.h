@@ -55,6 +55,18 @@ public:
     QCoro::Task<> closeCurrentUploadPage() override;
     QCoro::Task<> closeBrowser() override;
 
+    // Sets a local file on a slot's file input of song row index: the input the uploader names, else
+    // the one behind the file chooser its upload control opens. Leaves a capture of the page in the
+    // data folder when the chooser stage fails.
+    QCoro::Task<> attach(QString file, int index, QString kind, bool fast, CancelToken token = {}) override;
+
+    // "window.hvUploader.<function>(<row>, [<kind as JSON>][0])"
+    static QString slotCall(const QString &function, int index, const QString &kind);
+    // The shortest decimal that reads back as x, always with a fraction ("640.0").
+    static QString coordinate(double x);
+    static QString captureJsonPath();
+    static QString capturePngPath();
+
     QCoro::Task<> beginSigningObservation() override;
     QCoro::Task<bool> electronicSignPageReady() override;
     QCoro::Task<> closeNewElectronicSignPages() override;
@@ -99,6 +111,10 @@ private:
     void settle(int id, const QJsonObject *result, std::exception_ptr error);
     void closeSocket(int code);
     QList<QJsonObject> uploadPages(const QJsonArray &targets) const;
+    QCoro::Task<> click(double x, double y);
+    QCoro::Task<> chooserStage(QString file, int index, QString kind, CancelToken token);
+    QCoro::Task<bool> waitForChooser(int rounds, CancelToken token);
+    QCoro::Task<> capture(QString script);
 
     const QString m_accountID;
     const ReleaseSite m_site;

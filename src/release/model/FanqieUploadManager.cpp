@@ -26,6 +26,8 @@ FanqieUploadManager::FanqieUploadManager(Factories factories, QObject *parent)
         setMessage(text);
         log(text);
     });
+    // The collection announces a new login status; the status page shows it.
+    connect(this, &FanqieUploadManager::chromeConnectionInfoChanged, this, &FanqieUploadManager::renderChromeConnectionInfo);
     startUp();
 }
 

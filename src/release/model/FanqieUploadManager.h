@@ -2,8 +2,9 @@
 
 #include "base/Errors.h"
 #include "base/Property.h"
-#include "daily/DailyTypes.h"
 #include "release/browser/ChromeSession.h"
+#include "release/browser/ReleaseSite.h"
+#include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
 #include "release/model/FanqieAccount.h"
 #include "release/model/FanqieJobStore.h"
@@ -29,6 +30,8 @@ namespace hv {
 // Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
 // a scripted fake in tests). It neither launches nor connects.
 using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
+// The open panel of the release cover: a file path, or nothing when the user cancelled.
+using CoverChooser = std::function<std::optional<QString>()>;
 
 // The release manager: owns the release accounts, jobs and receipts and drives the uploads. The
 // workflow frame makes one per sign-in and hands it to the release pages. Its construction runs the
@@ -97,12 +100,15 @@ public:
     struct Factories
     {
         ReleaseWebViewFactory webView;
+        // Empty: the dedicated Chromium of each account, at the configured site.
         ChromeSessionFactory chromeSession;
         // One song's materials upload; empty: the manager's own through its Chrome.
         std::function<QCoro::Task<>(FanqieUploadJob job, bool fast)> songMaterials;
         // A modal file-open panel: title and name filters to the chosen path, none when cancelled.
         // Empty: no panel can be shown, every choice counts as cancelled.
         std::function<std::optional<QString>(const QString &title, const QStringList &filters)> openFile;
+        // The windows' open panel "选择番茄音乐上传封面" (JPEG and PNG only); empty: no panel.
+        CoverChooser coverChooser;
     };
 
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -198,6 +204,24 @@ public:
     // The in-app web view of the current account.
     ReleaseWebView *webView() const { return m_webView.get(); }
     Q_SIGNAL void webViewChanged();
+
+    // ---- the Chrome bridge --------------------------------------------------------------------
+    // The session of the selected account; made on first use and kept for the manager's life.
+    std::shared_ptr<ChromeSession> chrome();
+    // Evaluates a page script in the selected account's Chrome; sets chromeConnected on success.
+    QCoro::Task<std::optional<QJsonValue>> javaScript(QString script,
+        std::chrono::milliseconds timeout = ChromeSession::defaultCommandTimeout);
+    // The Chrome status page, in the current web view.
+    void renderChromeConnectionInfo();
+    void reloadPortal();
+    void openArtistProfiles();
+    void chooseCover();
+    // The creator site's upload page; empty while no site host is configured.
+    QUrl fanqiePortal() const;
+    // The hint shown when a cover is refused.
+    static QString coverHint();
+    // Whether a cover file may be uploaded: at most 10 MiB, a square image of at least 1440 pixels.
+    static bool acceptableCover(const QString &path);
 
     // Whether a daily batch is finished: every song given up or saved in all its versions and, with
     // automatic release, every saved version released under some job. No side effects.
@@ -368,8 +392,6 @@ private:
     // One song's materials into the next row of the form (fast: only handed to the page).
     QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
 
-    // The selected account's Chrome session, made on first use and kept for the manager's life.
-    std::shared_ptr<ChromeSession> chrome();
     // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
     QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
     PageBridge m_pageBridge{[this](QString script, std::chrono::milliseconds timeout) {

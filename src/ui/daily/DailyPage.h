@@ -1,17 +1,51 @@
 #pragma once
 
-#include "ui/shell/PlaceholderPage.h"
+#include "daily/DailyTypes.h"
+
+#include <QMap>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace hv {
 
 struct PageContext;
+class AppModel;
+class DailyPlanRow;
+class FanqieUploadManager;
+class PageState;
 
-// The musician task table "daily": one row per daily plan of the signed-in account.
-class DailyPage : public PlaceholderPage
+// The musician task table "daily": one row per daily plan of the signed-in account, and the
+// page-wide actions (add a task, run the selected tasks, arrange new batches).
+class DailyPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit DailyPage(const PageContext &context, QWidget *parent = nullptr);
+
+    // A new plan with the defaults of the selected release account, musician and themes.
+    static DailyMusicPlan makeDailyDraft(const AppModel &app, const FanqieUploadManager &manager);
+
+    // The rows by plan id, in table order.
+    QList<DailyPlanRow *> rows() const;
+
+private:
+    void refreshSoon();
+    void refresh();
+    void updateArrange();
+
+    AppModel &m_app;
+    FanqieUploadManager &m_manager;
+    PageState &m_state;
+    QVBoxLayout *m_table;
+    QLabel *m_empty;
+    QLabel *m_message;
+    QPushButton *m_arrange;
+    QMap<QString, DailyPlanRow *> m_rows;
+    QStringList m_order;
+    bool m_refreshQueued = false;
 };
 
 } // namespace hv

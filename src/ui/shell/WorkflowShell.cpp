@@ -123,7 +123,12 @@ FanqieUploadManager *WorkflowShell::fanqie()
             const QString path = QFileDialog::getOpenFileName(this, title, QString(), filters.join(QStringLiteral(";;")));
             return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
         };
-        m_fanqie = new FanqieUploadManager(factories, this);
+        factories.coverChooser = [this]() -> std::optional<QString> {
+            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择番茄音乐上传封面"), QString(),
+                                                              QStringLiteral("PNG/JPG (*.png *.jpg *.jpeg)"));
+            return path.isEmpty() ? std::nullopt : std::optional(path);
+        };
+        m_fanqie = new FanqieUploadManager(std::move(factories), this);
         connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }
     return m_fanqie;

@@ -423,6 +423,55 @@ private slots:
         ::kill(pid_t(pid), SIGKILL);
     }
 
+    void closingSendsPercentEncodedIdsAndSigningWithoutBaselineAsksNothing()
+    {
+        attachToSitePage();
+        const QString odd = QStringLiteral("W/1 x?");
+        peer->addPage(odd, sitePage, u"page"_qs, peer->pageSocketUrl(u"W1"_qs));
+        peer->answer(u"Target.createTarget"_qs, DevToolsReply::ok(QJsonObject{{u"targetId"_qs, odd}}));
+        peer->http().route(u"GET /json/close/*"_qs, [](const StandinRequest &) { return StandinReply::raw("ok", 200, "text/plain"); });
+        QVERIFY(!await(session->newUploadPage(QUrl(sitePage))).error);
+        QCOMPARE(session->ownedUploadTargetID(), std::optional(odd));
+        QVERIFY(!await(session->closeCurrentUploadPage()).error);
+        const auto closed = peer->http().received(u"GET /json/close/W/1 x?"_qs);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed[0].rawTarget, QByteArray("/json/close/W%2F1%20x%3F"));
+        QVERIFY(!session->targetID() && !session->ownedUploadTargetID());
+
+        peer->http().clearLog();
+        QVERIFY(!await(session->closeNewElectronicSignPages()).error);
+        QVERIFY(peer->http().requests().isEmpty());
+    }
+
+    void navigationStaysOnTheSite_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("www") << sitePage << true;
+        QTest::newRow("bare host") << u"https://fanqie.test/creator/music/account/artist"_qs << true;
+        QTest::newRow("look-alike") << u"https://www.other.test/creator/music/account/artist"_qs << false;
+        QTest::newRow("suffix") << u"https://evilfanqie.test/"_qs << false;
+        QTest::newRow("sub-domain") << u"https://a.fanqie.test/"_qs << false;
+        QTest::newRow("plain http") << u"http://www.fanqie.test/"_qs << false;
+        QTest::newRow("other port") << u"https://www.fanqie.test:8443/"_qs << false;
+        QTest::newRow("host in the path") << u"https://other.test/www.fanqie.test/"_qs << false;
+    }
+    void navigationStaysOnTheSite()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        attachToSitePage();
+        const auto outcome = await(session->navigate(QUrl(url)));
+        if (allowed) {
+            QVERIFY(!outcome.error);
+            QCOMPARE(peer->frames(u"Page.navigate"_qs).size(), 1);
+            QCOMPARE(peer->frames(u"Page.navigate"_qs)[0].params().value(u"url").toString(), QUrl(url).toString());
+        } else {
+            QCOMPARE(failureOf(outcome.error), u"上传页必须是番茄官方网站"_qs);
+            QVERIFY(peer->frames().isEmpty());
+        }
+    }
+
     void withoutASiteNothingStarts()
     {
         ChromeUploadSession bare(account, ReleaseSite{});

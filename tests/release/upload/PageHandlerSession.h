@@ -52,6 +52,13 @@ public:
     QCoro::Task<> beginSigningObservation() override { co_return; }
     QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
     QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
+    // "<kind> <row> <file>" per attached file.
+    QStringList attached;
+    QCoro::Task<> attach(QString file, int index, QString kind, bool, CancelToken) override
+    {
+        attached.append(kind + u' ' + QString::number(index) + u' ' + file);
+        co_return;
+    }
 
     int count(const QString &fragment) const
     {

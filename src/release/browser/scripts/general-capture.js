@@ -1,0 +1,1 @@
+JSON.stringify({problem:window.hvUploader?.problem,url:location.href,text:document.body.innerText.slice(-5000),dialogs:[...document.querySelectorAll('[role=dialog],[class*=modal]')].filter(e=>e.getClientRects().length).map(e=>({classes:e.className,text:e.innerText.slice(0,500)}))})

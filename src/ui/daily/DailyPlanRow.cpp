@@ -1,0 +1,227 @@
+#include "ui/daily/DailyPlanRow.h"
+#include "app/AppModel.h"
+#include "release/model/FanqieUploadManager.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/ViewPieces.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace hv {
+
+namespace {
+
+QString identityLabel(const std::optional<QString> &identity)
+{
+    if (identity == u"company")
+        return QStringLiteral("企业");
+    if (identity == u"soleproprietor")
+        return QStringLiteral("个体工商户");
+    return QStringLiteral("个人");
+}
+
+QString modeLabel(const QString &mode)
+{
+    if (mode == u"original")
+        return QStringLiteral("原创");
+    if (mode == u"copywrite")
+        return QStringLiteral("仿写");
+    return QStringLiteral("超级仿写");
+}
+
+QString topicSource(const DailyMusicPlan &plan)
+{
+    if (plan.titlesFile)
+        return QStringLiteral("TXT 歌名文件");
+    if (plan.sourceRankName)
+        return *plan.sourceRankName;
+    if (plan.themeCategory)
+        return *plan.themeCategory;
+    return QStringLiteral("全部原创主题");
+}
+
+bool askReset(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("结束当前批次跟踪？"),
+                    QStringLiteral("历史记录、成品和提交凭据保留。重置后可安排新一批，不会把旧批次重新上传。"),
+                    QMessageBox::NoButton, parent);
+    QPushButton *reset = box.addButton(QStringLiteral("重置本批"), QMessageBox::DestructiveRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == reset;
+}
+
+} // namespace
+
+DailyPlanRow::DailyPlanRow(AppModel &app, FanqieUploadManager &manager, QWidget *parent)
+    : QWidget(parent), m_app(app), m_manager(manager)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(8);
+
+    const QFont strong = textFont(TextStyle::Body, QFont::DemiBold);
+    const QFont small = textFont(TextStyle::Caption);
+    auto *first = new QHBoxLayout;
+    m_enabled = new QCheckBox;
+    m_enabled->setAccessibleName(QStringLiteral("启用"));
+    m_enabled->setFixedWidth(48);
+    m_account = plainLabel({}, strong, "ink");
+    m_musician = plainLabel({}, strong, "ink");
+    m_identity = plainLabel({}, small, "muted");
+    m_speed = plainLabel({}, small, "muted");
+    for (QWidget *w : {static_cast<QWidget *>(m_enabled), static_cast<QWidget *>(m_account),
+                       static_cast<QWidget *>(m_musician), static_cast<QWidget *>(m_identity),
+                       static_cast<QWidget *>(m_speed)})
+        first->addWidget(w);
+    first->addStretch();
+    column->addLayout(first);
+
+    m_subtitle = plainLabel({}, small, "muted");
+    m_prompt = plainLabel({}, small, "muted");
+    m_prompt->setWordWrap(true);
+    m_prompt->setMaximumHeight(m_prompt->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(m_subtitle);
+    column->addWidget(m_prompt);
+
+    auto *edit = new QHBoxLayout;
+    m_delete = new QPushButton(QStringLiteral("删除"));
+    edit->addWidget(m_delete);
+    edit->addStretch();
+    column->addLayout(edit);
+
+    auto *statusLine = new QHBoxLayout;
+    m_status = plainLabel({}, small, "muted");
+    m_runNow = new QPushButton(QStringLiteral("立即执行"));
+    m_continue = new QPushButton(QStringLiteral("继续执行"));
+    statusLine->addWidget(m_status);
+    statusLine->addWidget(m_runNow);
+    statusLine->addWidget(m_continue);
+    statusLine->addStretch();
+    column->addLayout(statusLine);
+
+    m_runSection = new QWidget;
+    auto *run = new QVBoxLayout(m_runSection);
+    run->setContentsMargins(0, 0, 0, 0);
+    m_headline = plainLabel({}, textFont(TextStyle::Subheadline, QFont::DemiBold), "mint");
+    m_headline->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_progressLine = plainLabel({}, small, "muted");
+    m_progressLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    run->addWidget(m_headline);
+    run->addWidget(m_progressLine);
+    auto *batchButtons = new QHBoxLayout;
+    auto *skip = new QPushButton(QStringLiteral("跳过本批"));
+    auto *reset = new QPushButton(QStringLiteral("重置本批"));
+    m_newBatch = new QPushButton(QStringLiteral("安排新一批"));
+    batchButtons->addWidget(skip);
+    batchButtons->addWidget(reset);
+    batchButtons->addWidget(m_newBatch);
+    batchButtons->addStretch();
+    run->addLayout(batchButtons);
+    column->addWidget(m_runSection);
+
+    connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) {
+        for (const DailyMusicPlan &p : m_app.dailyPlans())
+            if (p.id == m_plan.id) {
+                if (p.enabled != on)
+                    m_app.toggleDailyPlan(m_plan.id);
+                return;
+            }
+    });
+    connect(m_delete, &QPushButton::clicked, this, [this] { m_app.removeDailyPlan(m_plan.id); });
+    connect(m_runNow, &QPushButton::clicked, this, [this] { m_app.startArtistPlan(m_plan.id); });
+    connect(m_newBatch, &QPushButton::clicked, this, [this] { m_app.startArtistPlan(m_plan.id); });
+    connect(m_continue, &QPushButton::clicked, this, [this] { m_app.retryDailyPlan(m_plan.id); });
+    connect(skip, &QPushButton::clicked, this, [this] { m_app.skipArtistBatch(m_plan.id); });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if ((confirmReset ? confirmReset : askReset)(this))
+            resetBatch();
+    });
+    const auto busy = [this] {
+        if (!m_drawn)
+            return;
+        const bool running = m_app.dailyRunning();
+        m_delete->setEnabled(!running && !m_manager.isWorking());
+        m_runNow->setEnabled(!running);
+        m_continue->setEnabled(!running);
+        m_newBatch->setEnabled(!running && !m_app.creativeBusy() && !m_app.isRunning());
+    };
+    for (auto signal : {&AppModel::dailyRunningChanged, &AppModel::creativeBusyChanged, &AppModel::isRunningChanged})
+        connect(&m_app, signal, this, busy);
+    connect(&m_manager, &FanqieUploadManager::isWorkingChanged, this, busy);
+}
+
+void DailyPlanRow::resetBatch()
+{
+    const auto runs = m_app.dailyRuns();
+    for (qsizetype i = runs.size() - 1; i >= 0; --i)
+        if (runs[i].planID == m_plan.id) {
+            m_app.skipArtistBatch(m_plan.id);
+            return;
+        }
+}
+
+void DailyPlanRow::show(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &run,
+                        const std::optional<DailyRunProgress> &progress, const QString &accountLabel)
+{
+    const auto sameProgress = [&] {
+        if (progress.has_value() != m_progress.has_value())
+            return false;
+        if (!progress)
+            return true;
+        return progress->headline() == m_progress->headline()
+               && progress->progressLine(plan.autoUpload) == m_progress->progressLine(m_plan.autoUpload);
+    };
+    if (m_drawn && plan == m_plan && run == m_run && accountLabel == m_accountLabel && sameProgress())
+        return;
+    m_plan = plan;
+    m_run = run;
+    m_progress = progress;
+    m_accountLabel = accountLabel;
+    redraw();
+}
+
+void DailyPlanRow::redraw()
+{
+    ++m_redraws;
+    const DailyMusicPlan &p = m_plan;
+    m_enabled->setChecked(p.enabled);
+    m_account->setText(m_accountLabel);
+    m_musician->setText(p.musicianName);
+    m_identity->setText(identityLabel(p.signingIdentity));
+    m_speed->setText(p.fastReleaseMode.value_or(true) ? QStringLiteral("快速模式") : QStringLiteral("稳定模式"));
+    m_subtitle->setText(modeLabel(p.mode) + QStringLiteral(" · ") + QString::number(p.count) + QStringLiteral(" 首 · ")
+                        + topicSource(p));
+    m_prompt->setText(p.customPrompt.value_or(QString()));
+    m_prompt->setVisible(!m_prompt->text().isEmpty());
+    QString status = p.enabled ? QStringLiteral("已启用") : QStringLiteral("已暂停新任务");
+    status += u' ';
+    status += p.scheduled.value_or(false) ? QStringLiteral("每日定时 ") + QString::asprintf("%02d:%02d", int(p.hour), int(p.minute))
+                                          : QStringLiteral("手动任务");
+    status += QStringLiteral(" · ") + (p.autoUpload ? QStringLiteral("自动上传") : QStringLiteral("仅生成保存"))
+              + QStringLiteral(" · 每首 2 个版本");
+    if (m_run)
+        status += u' ' + m_run->day.left(10) + QStringLiteral(" · ") + m_run->state + QStringLiteral(" · ")
+                  + QString::number(m_run->submitted) + u'/' + QString::number(m_run->requestIDs.size()) + QStringLiteral(" 首");
+    m_status->setText(status);
+    m_runNow->setVisible(!m_run);
+    m_continue->setVisible(m_run.has_value());
+    m_runSection->setVisible(m_run.has_value());
+    if (m_run && m_progress) {
+        m_headline->setText(m_progress->headline());
+        m_progressLine->setText(m_progress->progressLine(p.autoUpload));
+        m_newBatch->setVisible(m_progress->complete || m_run->state == DailyRunState::skipped);
+    }
+    m_drawn = true;
+    const bool running = m_app.dailyRunning();
+    m_delete->setEnabled(!running && !m_manager.isWorking());
+    m_runNow->setEnabled(!running);
+    m_continue->setEnabled(!running);
+    m_newBatch->setEnabled(!running && !m_app.creativeBusy() && !m_app.isRunning());
+}
+
+} // namespace hv
