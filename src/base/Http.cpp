@@ -213,6 +213,15 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
         answer.errorText = raw->errorString();
         // Qt's own transfer time-out aborts the reply: a cancel that no one here asked for.
         answer.timedOut = failure == QNetworkReply::TimeoutError || failure == QNetworkReply::OperationCanceledError;
+    } else if (!sink && raw->operation() != QNetworkAccessManager::HeadOperation && answer.status != 204
+               && answer.status != 304) {
+        // Qt may report a cut connection only as the status's own error: a body shorter than the
+        // length the server announced is still a transport failure, not a malformed answer.
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && answer.body.size() < announced.toLongLong()) {
+            answer.error = QNetworkReply::RemoteHostClosedError;
+            answer.errorText = QStringLiteral("连接在应答结束前关闭");
+        }
     }
     co_return answer;
 }
