@@ -383,6 +383,8 @@ public:
     // Where a plan's batch of day is saved: outputFolder/每日任务/account/musician/day, each of the three
     // outside values made one clean path component.
     static QString dailyOutputFolder(const DailyMusicPlan &plan, const QString &day);
+    // The plan's release account, musician and release choices, as every daily record carries them.
+    static void takePlanRelease(GenerationRecord &record, const DailyMusicPlan &plan);
     // One scheduler pass: starts the runs that are due (forceID runs that plan now); returns at once.
     void processDailyPlans(const OptionalString &forceID = std::nullopt);
     // Queues every enabled plan of this account that has not been submitted today, then runs a pass.

@@ -27,6 +27,18 @@ QString cleanComponent(QString text)
 
 QString newDailyRequestID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
+void AppModel::takePlanRelease(GenerationRecord &record, const DailyMusicPlan &plan)
+{
+    record.releaseAccountID = plan.accountID;
+    record.releaseMusicianID = plan.musicianID;
+    record.signingIdentity = plan.signingIdentity.value_or(QStringLiteral("personal"));
+    record.signingCompany = plan.signingCompany;
+    record.fastReleaseMode = plan.fastReleaseMode.value_or(true);
+    record.batchCoverPath = plan.batchCoverPath;
+    record.secondSuffixPool = plan.secondSuffixPool;
+    record.dailyPlanID = plan.id;
+}
+
 QString AppModel::dailyOutputFolder(const DailyMusicPlan &plan, const QString &day)
 {
     const QString root = QDir::cleanPath(QDir(plan.outputFolder).filePath(QStringLiteral("每日任务")));
@@ -66,14 +78,7 @@ void AppModel::prepareDailyRecords(const DailyMusicPlan &plan, const QString &da
         r.status = RecordStatus::queued;
         r.startedAt = now;
         r.workflow = true;
-        r.releaseAccountID = plan.accountID;
-        r.releaseMusicianID = plan.musicianID;
-        r.signingIdentity = plan.signingIdentity.value_or(QStringLiteral("personal"));
-        r.signingCompany = plan.signingCompany;
-        r.fastReleaseMode = plan.fastReleaseMode.value_or(true);
-        r.batchCoverPath = plan.batchCoverPath;
-        r.secondSuffixPool = plan.secondSuffixPool;
-        r.dailyPlanID = plan.id;
+        takePlanRelease(r, plan);
         r.dailyOutputFolder = folder;
         m_records.prepend(r);
     }

@@ -253,14 +253,7 @@ QCoro::Task<> AppModel::produceDailySong(DailyRunStart start, QString id, Refere
         record.startedAt = start.startedAt;
         record.workflow = true;
         record.lyrics = lyrics;
-        record.releaseAccountID = plan.accountID;
-        record.releaseMusicianID = plan.musicianID;
-        record.signingIdentity = plan.signingIdentity.value_or(QStringLiteral("personal"));
-        record.signingCompany = plan.signingCompany;
-        record.fastReleaseMode = plan.fastReleaseMode.value_or(true);
-        record.batchCoverPath = plan.batchCoverPath;
-        record.secondSuffixPool = plan.secondSuffixPool;
-        record.dailyPlanID = plan.id;
+        takePlanRelease(record, plan);
         record.dailyOutputFolder = dailyOutputFolder(plan, start.day);
         record.dailyStyle = style;
         if (!updateRecord(id, [&](GenerationRecord &r) { r = record; }))
