@@ -175,7 +175,7 @@ int main(int argc, char *argv[])
     const int rounds = 7;
     QMap<QString, QList<qint64>> painted, loaded;
     for (int round = 0; round < rounds; ++round) {
-        for (const QString mode : {QStringLiteral("--bare"), QStringLiteral("--app"), QStringLiteral("--sync")}) {
+        for (const QString &mode : {QStringLiteral("--bare"), QStringLiteral("--app"), QStringLiteral("--sync")}) {
             const Timing t = runOnce(mode);
             painted[mode] << t.painted;
             loaded[mode] << t.loaded;
@@ -185,7 +185,7 @@ int main(int argc, char *argv[])
     const qint64 bare = median(painted[QStringLiteral("--bare")]);
     out << "start-up, 10000 records (" << fileKiB << " KiB), whole processes, median of " << rounds << ", offscreen\n";
     out << "  bare Qt Widgets main window:       first paint " << bare << " ms\n";
-    for (const QString mode : {QStringLiteral("--app"), QStringLiteral("--sync")}) {
+    for (const QString &mode : {QStringLiteral("--app"), QStringLiteral("--sync")}) {
         const qint64 p = median(painted[mode]);
         out << "  " << (mode == u"--app" ? "app (records in background):      " : "model reading records first:      ")
             << " first paint " << p << " ms (" << QString::number(double(p) / double(std::max<qint64>(bare, 1)), 'f', 2)

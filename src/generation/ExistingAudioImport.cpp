@@ -92,7 +92,7 @@ void AppModel::importExistingAudioRecords()
     m_records.modifyAll([](GenerationRecordList &records) { AudioListing::sortNewestFirst(records); });
     if (!m_records.isEmpty())
         saveGenerationRecords();
-        flushGenerationRecords();
+    flushGenerationRecords();
 }
 
 } // namespace hv
