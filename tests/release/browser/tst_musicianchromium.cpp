@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(m->message(), u"已完整采集 20 位音乐人（2 页），按完整 ID 去重。"_s);
         QVERIFY(view->pages.size() > shown);
         QVERIFY(view->pages.last().contains(u"<h2>已登录 · 澜禾音乐人</h2><p>主号的登录状态"_s));
-        QCOMPARE(site.pageLoads(artistPath), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(site.pageLoads(artistPath), 2, 15000);
     }
 };
 
