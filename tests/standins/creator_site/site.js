@@ -439,6 +439,12 @@ function buildForm(main) {
   if (S.next === 'disabled-class') next.classList.add('arco-btn-disabled');
   if (S.next !== 'missing') form.append(h('div', { class: 'form-footer' }, next));
   main.append(form);
+  // A notice dialog whose mask lies over every control until it is dismissed.
+  if (S.dialogOverControl) {
+    const ok = h('button', { class: 'arco-btn arco-btn-primary', type: 'button', text: '我知道了' });
+    const dialog = modal('上传须知', h('div', { text: '请上传本人拥有版权的作品' }), [ok]);
+    ok.addEventListener('click', () => { log('press', { button: 'dialog-dismiss' }); dialog.remove(); });
+  }
 
   function validationMessage(text) {
     const first = rows[0];
