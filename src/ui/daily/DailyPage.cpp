@@ -1,6 +1,7 @@
 #include "ui/daily/DailyPage.h"
 #include "app/AppModel.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/daily/DailyPlanEditor.h"
 #include "ui/daily/DailyPlanRow.h"
 #include "ui/daily/DailyRunProgress.h"
 #include "ui/shell/PageContext.h"
@@ -82,7 +83,30 @@ DailyPage::DailyPage(const PageContext &context, QWidget *parent)
         connect(&m_app, signal, this, &DailyPage::updateArrange);
     connect(&m_app, &AppModel::dailyMessageChanged, this, [this] { m_message->setText(m_app.dailyMessage()); });
     m_message->setText(m_app.dailyMessage());
+    connect(&m_state, &PageState::editingDailyPlanChanged, this, &DailyPage::presentEditor);
     refresh();
+    presentEditor();
+}
+
+void DailyPage::presentEditor()
+{
+    const OptionalDailyPlan &plan = m_state.editingDailyPlan();
+    if (m_editor && (!plan || plan->id != m_editor->draft().id)) {
+        m_editor->done(QDialog::Rejected); // its finish clears editingDailyPlan
+        return;
+    }
+    if (!plan || m_editor)
+        return;
+    m_editor = new DailyPlanEditor(m_app, m_manager, *plan, window());
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_editor, &QDialog::finished, this, [this, id = plan->id] {
+        m_editor = nullptr;
+        if (m_state.editingDailyPlan() && m_state.editingDailyPlan()->id == id)
+            m_state.setEditingDailyPlan(std::nullopt);
+        else
+            presentEditor(); // another plan was handed in meanwhile
+    });
+    m_editor->open();
 }
 
 QList<DailyPlanRow *> DailyPage::rows() const
