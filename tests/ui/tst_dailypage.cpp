@@ -310,6 +310,7 @@ private slots:
         reset->click();
         QCOMPARE(asked, 2);
         QCOMPARE(app->dailyRuns().first().state, DailyRunState::skipped);
+        QCOMPARE(manager->message(), QStringLiteral("已跳过本批，其他任务继续排队")); // the release side skipped too
         DailyPlanRow::confirmReset = nullptr;
         QTRY_VERIFY(button(page->rows().first(), QStringLiteral("安排新一批"))->isVisibleTo(page->rows().first()));
 
@@ -393,8 +394,9 @@ private slots:
         done.sourceRankName = QStringLiteral("酷狗TOP500");
         app->setDailyPlans({idle, busy, done});
         const QString ok = RecordStatus::succeeded;
-        app->setGenerationRecords({rec(QStringLiteral("B1"), ok, 2), rec(QStringLiteral("B2"), QStringLiteral("生成中"), 0),
-                                   rec(QStringLiteral("C1"), ok, 2), rec(QStringLiteral("C2"), ok, 2)});
+        GenerationRecord making = rec(QStringLiteral("B2"), QStringLiteral("生成中"), 0);
+        making.title = QStringLiteral("<b>阿木</b>");
+        app->setGenerationRecords({rec(QStringLiteral("B1"), ok, 2), making, rec(QStringLiteral("C1"), ok, 2), rec(QStringLiteral("C2"), ok, 2)});
         const auto run = [](const char *id, const char *planID, QStringList requests, const QString &runState) {
             DailyMusicRun r;
             r.id = QString::fromLatin1(id);
@@ -413,6 +415,11 @@ private slots:
         QTRY_VERIFY(labelTexts(complete).contains(QStringLiteral("写词 2/2 · 生成 2/2 · 保存 2/2 · 已提交发行 0/4 个版本 · 制作与保存完成，尚未发行")));
         QVERIFY(button(complete, QStringLiteral("安排新一批"))->isVisibleTo(complete));
         QVERIFY(!button(page->rows()[1], QStringLiteral("安排新一批"))->isVisibleTo(page->rows()[1]));
+        auto *blocker = page->rows()[1]->findChild<QLabel *>(QStringLiteral("blocker"));
+        QCOMPARE(blocker->text(), QStringLiteral("当前步骤：《<b>阿木</b>》生成中"));
+        QCOMPARE(blocker->textFormat(), Qt::PlainText);
+        QVERIFY(blocker->isVisibleTo(page->rows()[1]));
+        QVERIFY(!complete->findChild<QLabel *>(QStringLiteral("blocker"))->isVisibleTo(complete));
         QVERIFY(button(page->rows()[0], QStringLiteral("立即执行"))->isVisibleTo(page->rows()[0]));
         const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
         if (!dir.isEmpty()) {

@@ -147,10 +147,21 @@ void DailyPage::refresh()
             ++it;
         }
     }
-    // The latest run of each plan, found in one pass over the runs.
+    // The latest run of each plan, found in one pass over the runs; then, in one pass over the jobs,
+    // the jobs of those runs' records.
     QHash<QString, const DailyMusicRun *> latest;
     for (const DailyMusicRun &run : m_app.dailyRuns())
         latest.insert(run.planID, &run);
+    QSet<QString> requested;
+    for (const QString &id : std::as_const(order))
+        if (const DailyMusicRun *run = latest.value(id))
+            for (const QString &request : run->requestIDs)
+                requested.insert(request);
+    QHash<QString, FanqieUploadJobList> jobsByRecord;
+    if (!requested.isEmpty())
+        for (const FanqieUploadJob &job : m_manager.jobs())
+            if (requested.contains(job.recordID))
+                jobsByRecord[job.recordID].append(job);
     const auto lookup = [this](const QString &id) { return m_app.recordStore().find(id); };
 
     for (qsizetype i = 0; i < order.size(); ++i) {
@@ -164,9 +175,20 @@ void DailyPage::refresh()
         m_table->insertWidget(int(i) + 1, row); // after the empty-state label; moves an existing row
         std::optional<DailyMusicRun> run;
         std::optional<DailyRunProgress> progress;
+        QString blocker;
         if (const DailyMusicRun *r = latest.value(id)) {
             run = *r;
-            progress = DailyRunProgress::of(plan, *r, lookup, m_manager.jobs());
+            FanqieUploadJobList runJobs;
+            GenerationRecordList runRecords;
+            for (const QString &request : r->requestIDs) {
+                runJobs.append(jobsByRecord.value(request));
+                if (const GenerationRecord *record = lookup(request))
+                    runRecords.append(*record);
+            }
+            progress = DailyRunProgress::of(plan, *r, lookup, runJobs);
+            // The blocker reads only the run's own records, so it is handed just those.
+            if (!progress->complete)
+                blocker = m_manager.artistRunBlocker(*r, runRecords, plan.autoUpload);
         }
         QString label = QStringLiteral("账号不存在");
         for (const FanqieAccount &account : m_manager.accounts())
@@ -174,7 +196,7 @@ void DailyPage::refresh()
                 label = account.label;
                 break;
             }
-        row->show(plan, run, progress, label);
+        row->show(plan, run, progress, label, blocker);
     }
     m_order = order;
     m_empty->setVisible(order.isEmpty());

@@ -914,6 +914,9 @@ void DailyPlanEditor::syncRuns()
         l->addWidget(hint(run.day.left(10) + QStringLiteral(" · ") + run.state + QStringLiteral(" · ")
                           + QString::number(run.submitted) + u'/' + QString::number(run.requestIDs.size())
                           + QStringLiteral(" · ") + run.detail));
+        QLabel *blocker = hint(m_manager.artistRunBlocker(run, m_app.generationRecords(), m_draft.autoUpload));
+        blocker->setObjectName(QStringLiteral("blocker"));
+        l->addWidget(blocker);
         auto *resume = new QPushButton(QStringLiteral("继续执行此批"));
         resume->setObjectName(QStringLiteral("continueRun"));
         resume->setEnabled(!busy);

@@ -126,6 +126,11 @@ DailyPlanRow::DailyPlanRow(AppModel &app, FanqieUploadManager &manager, QWidget 
     batchButtons->addWidget(m_newBatch);
     batchButtons->addStretch();
     run->addLayout(batchButtons);
+    m_blockerLine = plainLabel({}, small, "muted");
+    m_blockerLine->setObjectName(QStringLiteral("blocker"));
+    m_blockerLine->setWordWrap(true);
+    m_blockerLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    run->addWidget(m_blockerLine);
     column->addWidget(m_runSection);
 
     connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) {
@@ -219,7 +224,7 @@ void DailyPlanRow::continueRun()
 
 void DailyPlanRow::skipBatch(const DailyMusicRun &run)
 {
-    Q_UNUSED(run); // the release side's skip of the run's jobs comes first once it exists
+    m_manager.skipArtistBatch(run);
     m_app.skipArtistBatch(m_plan.id);
 }
 
@@ -246,7 +251,8 @@ void DailyPlanRow::updateBusy()
 }
 
 void DailyPlanRow::show(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &run,
-                        const std::optional<DailyRunProgress> &progress, const QString &accountLabel)
+                        const std::optional<DailyRunProgress> &progress, const QString &accountLabel,
+                        const QString &blocker)
 {
     const auto sameProgress = [&] {
         if (progress.has_value() != m_progress.has_value())
@@ -259,8 +265,9 @@ void DailyPlanRow::show(const DailyMusicPlan &plan, const std::optional<DailyMus
     // A new song count replaces the draft whole, without reactions.
     if (!m_drawn || plan.count != m_plan.count)
         m_draft = plan;
-    if (m_drawn && plan == m_plan && run == m_run && accountLabel == m_accountLabel && sameProgress())
+    if (m_drawn && plan == m_plan && run == m_run && accountLabel == m_accountLabel && blocker == m_blocker && sameProgress())
         return;
+    m_blocker = blocker;
     m_plan = plan;
     m_run = run;
     m_progress = progress;
@@ -298,6 +305,8 @@ void DailyPlanRow::redraw()
         m_headline->setText(m_progress->headline());
         m_progressLine->setText(m_progress->progressLine(p.autoUpload));
         m_newBatch->setVisible(m_progress->complete || m_run->state == DailyRunState::skipped);
+        m_blockerLine->setText(m_blocker);
+        m_blockerLine->setVisible(!m_progress->complete);
     }
     m_drawn = true;
     updateBusy();

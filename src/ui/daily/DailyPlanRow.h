@@ -28,7 +28,7 @@ public:
 
     // Redraws only when the plan, its latest run or the batch's counters differ from the last drawing.
     void show(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &run,
-              const std::optional<DailyRunProgress> &progress, const QString &accountLabel);
+              const std::optional<DailyRunProgress> &progress, const QString &accountLabel, const QString &blocker);
     const DailyMusicPlan &plan() const { return m_plan; }
     // The row's editable copy: handed to its editor sheet and stored by the inline save.
     const DailyMusicPlan &draft() const { return m_draft; }
@@ -59,6 +59,7 @@ private:
     std::optional<DailyMusicRun> m_run;
     std::optional<DailyRunProgress> m_progress;
     QString m_accountLabel;
+    QString m_blocker;
     bool m_drawn = false;
     int m_redraws = 0;
 
@@ -78,6 +79,7 @@ private:
     QLabel *m_headline;
     QLabel *m_progressLine;
     QPushButton *m_newBatch;
+    QLabel *m_blockerLine;
 };
 
 } // namespace hv
