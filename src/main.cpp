@@ -1,4 +1,3 @@
-#include "base/AppIdentity.h"
 #include "ui/shell/Application.h"
 
 #include <QApplication>
@@ -7,8 +6,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(hv::identity::organization);
-    QCoreApplication::setApplicationName(hv::identity::application);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("澜禾音乐"));
+    hv::nameApplication();
     return hv::runApplication(app);
 }

@@ -255,7 +255,9 @@ public:
     QCoro::Task<bool> monitorAndDownload(qint64 index, QString recordID, QString jobId, QString output);
     // A file-safe, never empty name for a title.
     static QString safeFilename(const QString &title);
-    // The folder a record's versions are saved under; throws when it would leave its base folder.
+    // The folder a record's versions are saved under: base / file-safe title, or below it the record's
+    // own id folder for a daily record and for one whose title folder holds another record's song.
+    // Throws when no base folder is set.
     QString songFolderFor(const GenerationRecord &record) const;
     QCoro::Task<QString> downloadAudio(QUrl source, QString folder, QString title, int variant,
                                        CancelToken token = {});
@@ -466,6 +468,7 @@ private:
     FolderChooser m_folderChooser;          // the open panel for folders; without one, choosing does nothing
     bool m_recordPollingStarted = false;
     StringSet m_activeRecordSyncs;
+    QHash<QString, QString> m_savingSongFolders; // song folder -> id of the record saving into it now
     StringMap m_pendingLyricIDs;
     QDateTime m_lyricTemplatesCheckedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     StringMap m_usedTopicRequests;

@@ -12,6 +12,11 @@ QString standardized(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString key(const QString &path)
+{
+    return standardized(path).normalized(QString::NormalizationForm_C);
+}
+
 QString folderOf(const QString &standardizedPath)
 {
     return QFileInfo(standardizedPath).path();

@@ -9,6 +9,10 @@ namespace hv::LocalPaths {
 // The absolute path with "." and ".." components removed, links left as they are.
 QString standardized(const QString &path);
 
+// The standardized path in composed Unicode form: the key files are compared by, so "//", "/./",
+// ".." and a decomposed name name the same file.
+QString key(const QString &path);
+
 // The folder that holds a standardized path.
 QString folderOf(const QString &standardizedPath);
 

@@ -97,6 +97,19 @@ QCoro::Task<> AppModel::syncRecord(QString id)
     GenerationRecord copy = *stored;
     if (RecordStatus::syncExempt().contains(copy.status))
         co_return;
+    // Blank lyrics would still be charged as a song: the record waits for the user (an edit or a
+    // retry), with no attempt clock running, and is written only when it is not already waiting so.
+    if (!copy.apiJobId && (!copy.lyrics || copy.lyrics->trimmed().isEmpty())) {
+        const QString reason = QStringLiteral("歌词为空，未提交生成；请补充歌词后重试");
+        if (copy.status != RecordStatus::needsAttention || copy.error != reason) {
+            updateRecord(id, [&](GenerationRecord &r) {
+                r.status = RecordStatus::needsAttention;
+                r.error = reason;
+            });
+            saveGenerationRecords();
+        }
+        co_return;
+    }
     const QDateTime now = clock().now();
     if (copy.status == RecordStatus::awaitingNetwork) {
         if (copy.networkRetryAfter && *copy.networkRetryAfter > now)
@@ -144,15 +157,6 @@ QCoro::Task<> AppModel::syncRecordContents(QString id, GenerationRecord r)
 
         // B: submission.
         if (!r.apiJobId) {
-            // Blank lyrics would still be charged as a song; wait for the user instead.
-            if (!r.lyrics || r.lyrics->trimmed().isEmpty()) {
-                updateRecord(id, [](GenerationRecord &x) {
-                    x.status = RecordStatus::needsAttention;
-                    x.error = QStringLiteral("歌词为空，未提交生成；请补充歌词后重试");
-                });
-                saveGenerationRecords();
-                co_return;
-            }
             std::optional<DailyMusicPlan> plan;
             if (r.dailyPlanID) {
                 for (const DailyMusicPlan &p : m_dailyPlans)

@@ -200,9 +200,16 @@ QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QStrin
             if (got.answer.transportFailed())
                 throw TransportError(got.answer.error, got.answer.errorText);
 
-            QString ext = extensionFromAddress(source.path(QUrl::FullyEncoded));
+            // Named by its content, so the compatibility step never leaves a copy beside it; the
+            // address's own spelling of that extension is kept.
+            const QString fromAddress = extensionFromAddress(source.path(QUrl::FullyEncoded));
+            QString ext = sniff(partial);
             if (ext.isEmpty())
-                ext = got.answer.mediaType() == u"audio/wav" ? QStringLiteral("wav") : QStringLiteral("mp3");
+                ext = !fromAddress.isEmpty() ? fromAddress
+                      : got.answer.mediaType() == u"audio/wav" ? QStringLiteral("wav")
+                                                               : QStringLiteral("mp3");
+            else if (fromAddress.compare(ext, Qt::CaseInsensitive) == 0)
+                ext = fromAddress;
             const QString destination =
                 QDir(folder).filePath(safeFilename(title) + u'_' + QString::number(variant) + u'.' + ext);
             QFile::remove(destination);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace hv {
 
@@ -37,15 +38,39 @@ qsizetype savedCount(const QStringList &versions)
     return std::count_if(versions.begin(), versions.end(), [](const QString &p) { return !p.isEmpty(); });
 }
 
+// The record names a saved file of the song folder: one in a version folder of it, or in it directly.
+// A file in a record-id folder below it belongs to that folder, not to the song folder.
+bool namesFilesIn(const GenerationRecord &record, const QString &songFolder)
+{
+    return std::any_of(record.audioFiles.begin(), record.audioFiles.end(), [&](const QString &path) {
+        if (path.isEmpty())
+            return false;
+        const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+        return folder == songFolder || QDir::cleanPath(folder + QStringLiteral("/..")) == songFolder;
+    });
+}
+
 } // namespace
 
 QString AppModel::songFolderFor(const GenerationRecord &record) const
 {
     const QDir base(baseFolderOf(record, m_outputFolder));
-    QString folder = base.filePath(safeFilename(record.title));
+    const QString titled = QDir::cleanPath(base.filePath(safeFilename(record.title)));
+    const QString own = QDir(titled).filePath(safeFilename(record.id));
     if (record.dailyPlanID)
-        folder = QDir(folder).filePath(safeFilename(record.id));
-    return folder;
+        return own;
+    // Titles repeat, and many clean to one name: a record never saves over another record's song.
+    // The folder a record already saved into stays its folder.
+    const QString saved = record.outputFolder ? QDir::cleanPath(*record.outputFolder) : QString();
+    if (saved == titled || saved == own)
+        return saved;
+    const QString claimant = m_savingSongFolders.value(titled);
+    if (!claimant.isEmpty() && claimant != record.id)
+        return own;
+    for (const GenerationRecord &other : generationRecords())
+        if (other.id != record.id && namesFilesIn(other, titled))
+            return own;
+    return titled;
 }
 
 QCoro::Task<> AppModel::saveGenerationResults(QString id, GenerationRecord r, QStringList audio, StringMap covers)
@@ -61,6 +86,14 @@ QCoro::Task<> AppModel::saveGenerationResults(QString id, GenerationRecord r, QS
 
     const QString base = baseFolderOf(r, m_outputFolder);
     const QString songFolder = songFolderFor(r);
+    // Held while the versions download, so a record of the same title saving meanwhile goes elsewhere.
+    const bool claimed = !m_savingSongFolders.contains(songFolder);
+    if (claimed)
+        m_savingSongFolders.insert(songFolder, id);
+    const auto release = qScopeGuard([self, songFolder, claimed] {
+        if (claimed && self)
+            self->m_savingSongFolders.remove(songFolder);
+    });
     makeFolderInside(songFolder, base);
 
     // Position i always holds version i + 1; a version not saved yet is an empty entry, so a later

@@ -8,6 +8,16 @@ using namespace hv::test;
 using namespace std::chrono_literals;
 
 namespace {
+// Lets the loop run many rounds of posted events and zero timers (each round would let an idle
+// advance happen), without waiting on real time.
+void runLoopRounds()
+{
+    for (int round = 0; round < 50; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 // Sleeps d, then notes its name and the clock time it woke at; once more if again is given.
 QCoro::Task<> sleeper(QString name, std::chrono::milliseconds d, QStringList *woken, std::chrono::milliseconds again = 0ms,
                       CancelToken token = {})
@@ -44,7 +54,7 @@ private slots:
         QCOMPARE(start.msecsTo(clock.now()), 5000); // dates move with the clock
 
         // Nothing wakes on its own in manual mode, however long the loop runs.
-        QTest::qWait(50);
+        runLoopRounds();
         QCOMPARE(woken.size(), 4);
         clock.advance(4000ms);
         QCOMPARE(woken.last(), QStringLiteral("beyond@9000"));
@@ -81,7 +91,7 @@ private slots:
         if (heldByStandin) {
             QTRY_COMPARE(woken.size(), 2);
         } else {
-            QTest::qWait(50);
+            runLoopRounds();
             QVERIFY(woken.isEmpty());
             awaited.reset();
             QTRY_COMPARE(woken.size(), 2);

@@ -1,4 +1,5 @@
 // Its own program: locking the test keyring cannot be undone without a prompt.
+#include "TestClock.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Keychain.h"
@@ -9,7 +10,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace hv;
@@ -61,10 +61,10 @@ private slots:
             {QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")})});
         QCOMPARE(lock.type(), QDBusMessage::ReplyMessage);
 
-        QElapsedTimer timer;
-        timer.start();
-        QCOMPARE(await(SessionStore::load(false), 5000).value, QString());
-        QVERIFY(timer.elapsed() < 3000);
+        // The read without interaction ends by itself (a prompt left open would never end it).
+        const auto read = await(SessionStore::load(false), 30000);
+        QVERIFY(read.done);
+        QCOMPARE(read.value, QString());
         QCOMPARE(prompter.calls, 0);
 
         // the item is still there, only locked
@@ -75,8 +75,10 @@ private slots:
         QVERIFY(qdbus_cast<QList<QDBusObjectPath>>(search.arguments().at(0)).isEmpty());
         QCOMPARE(qdbus_cast<QList<QDBusObjectPath>>(search.arguments().at(1)).size(), 1);
 
+        // On a clock that never moves, the 3-second spinner limit cannot end the check: only the read can.
+        TestClock still(TestClock::Advance::manual);
         AppModel model;
-        QTRY_VERIFY_WITH_TIMEOUT(!model.checkingSession(), 2500); // the read ends before the 3-second spinner
+        QTRY_VERIFY_WITH_TIMEOUT(!model.checkingSession(), 30000);
         QVERIFY(!model.isAuthenticated());
         QVERIFY(model.apiKey().isEmpty());
         QCOMPARE(model.balanceText(), QStringLiteral("尚未验证"));

@@ -326,7 +326,8 @@ private slots:
         QTRY_VERIFY(!model->checkingSession());
         model->logout();
         QTRY_VERIFY(storedToken().isEmpty());
-        QTest::qWait(100);
+        // A notice would hold its real work until the stand-in, which logs it first, had answered.
+        QTRY_COMPARE(Clock::realWorkInFlight(), 0);
         QVERIFY(maker->received(QStringLiteral("POST /v1/auth/logout")).isEmpty());
     }
 

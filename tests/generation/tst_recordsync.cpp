@@ -5,7 +5,9 @@
 #include "base/Errors.h"
 #include "generation/RecordPollingPolicy.h"
 #include "generation/RecordStatus.h"
+#include "generation/ResultDownload.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
@@ -73,6 +75,7 @@ private slots:
     void initTestCase()
     {
         MakerStandin::audioBytes(QStringLiteral("mp3"));
+        MakerStandin::audioBytes(QStringLiteral("mp3"), 15.0);
         MakerStandin::audioBytes(QStringLiteral("wav"));
         MakerStandin::audioBytes(QStringLiteral("m4a"));
     }
@@ -154,6 +157,8 @@ private slots:
         QCOMPARE(stored().audioFiles.size(), 2);
     }
 
+    // Blank lyrics wait for the user: never submitted, never turned into a network wait by the
+    // attempt's age, and written once, not again by every pass.
     void blankLyricsAreNotSubmitted()
     {
         GenerationRecord r = record();
@@ -164,6 +169,20 @@ private slots:
         QVERIFY(fx->maker.received(QStringLiteral("POST /v1/generations")).isEmpty());
         QCOMPARE(stored().status, RecordStatus::needsAttention);
         QCOMPARE(*stored().error, QStringLiteral("歌词为空，未提交生成；请补充歌词后重试"));
+
+        fx->model->flushGenerationRecords();
+        const GenerationRecord waiting = stored();
+        const qint64 writes = fx->model->recordStore().writeCount();
+        QSignalSpy changes(fx->model.get(), &AppModel::generationRecordsChanged);
+        for (int pass = 0; pass < 6; ++pass) {
+            fx->clock.advance(std::chrono::minutes(3)); // past the 300-second attempt and its 30-second wait
+            QVERIFY(await(fx->model->refreshRecords()).done);
+        }
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(stored(), waiting);
+        QVERIFY(!fx->model->recordStore().savePending());
+        QCOMPARE(fx->model->recordStore().writeCount(), writes);
+        QVERIFY(fx->maker.received(QStringLiteral("POST /v1/generations")).isEmpty());
     }
 
     void failedJobIsResubmittedWithTheRetryID()
@@ -513,6 +532,87 @@ private slots:
         QCOMPARE(stored().status, RecordStatus::saveRetry);
         QVERIFY(stored().error->contains(QStringLiteral("不在输出文件夹内")));
         QVERIFY(QDir(outside).isEmpty());
+    }
+
+    // Titles repeat, and many clean to one folder name: each record keeps its own song, whether the
+    // two are saved one after the other or at the same time.
+    void recordsOfOneTitleKeepTheirOwnSongs_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("one title") << QStringLiteral("夜色") << QStringLiteral("夜色") << QStringLiteral("夜色") << false;
+        QTest::newRow("one title, saved together") << QStringLiteral("夜色") << QStringLiteral("夜色") << QStringLiteral("夜色") << true;
+        QTest::newRow("dot and dots") << QStringLiteral(".") << QStringLiteral("..") << QStringLiteral("song") << false;
+        QTest::newRow("empty and blanks") << QString() << QStringLiteral("   ") << QStringLiteral("song") << false;
+        QTest::newRow("line break and NUL") << QStringLiteral("a\nb") << QString::fromUtf8("a\0b", 3) << QStringLiteral("a_b") << false;
+    }
+    void recordsOfOneTitleKeepTheirOwnSongs()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, folder);
+        QFETCH(bool, together);
+        GenerationRecord a = finished(fx->maker.addJob(QStringLiteral("job-1")), first);
+        GenerationRecord b = finished(fx->maker.addJob(QStringLiteral("job-2")), second);
+        b.id = QStringLiteral("r2");
+        b.lyrics = QStringLiteral("另一首歌\n");
+        // The second song is longer, so neither can pass for the other.
+        for (const QString &address : *b.remoteAudioURLs)
+            fx->maker.serveAudio(QUrl(address).fileName(), QStringLiteral("mp3"), 15.0);
+        put(a);
+        put(b);
+        if (together) {
+            auto one = fx->model->syncRecord(QStringLiteral("r1"));
+            sync(QStringLiteral("r2"));
+            QVERIFY(await(std::move(one)).done);
+        } else {
+            sync(QStringLiteral("r1"));
+            sync(QStringLiteral("r2"));
+        }
+        const GenerationRecord savedA = stored(QStringLiteral("r1"));
+        const GenerationRecord savedB = stored(QStringLiteral("r2"));
+        QCOMPARE(savedA.status, RecordStatus::succeeded);
+        QCOMPARE(savedB.status, RecordStatus::succeeded);
+        const QString titled = base + u'/' + folder;
+        QCOMPARE(*savedA.outputFolder, titled);
+        QCOMPARE(*savedB.outputFolder, titled + QStringLiteral("/r2"));
+
+        const auto digest = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+        };
+        const auto lyricsBeside = [](const QString &audio) {
+            QFile f(QFileInfo(audio).absolutePath() + QStringLiteral("/歌词.txt"));
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        const QByteArray firstSong = QCryptographicHash::hash(MakerStandin::audioBytes(QStringLiteral("mp3")), QCryptographicHash::Sha256);
+        const QByteArray longerSong = QCryptographicHash::hash(MakerStandin::audioBytes(QStringLiteral("mp3"), 15.0), QCryptographicHash::Sha256);
+        QCOMPARE(savedA.audioFiles.size(), 2);
+        QCOMPARE(savedB.audioFiles.size(), 2);
+        QMap<QString, QByteArray> before;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(savedA.audioFiles[i].startsWith(titled + QStringLiteral("/版本")));
+            QVERIFY(savedB.audioFiles[i].startsWith(titled + QStringLiteral("/r2/版本")));
+            QCOMPARE(digest(savedA.audioFiles[i]), firstSong);
+            QCOMPARE(digest(savedB.audioFiles[i]), longerSong);
+            QVERIFY(qAbs(*ResultDownload::audioSeconds(savedA.audioFiles[i]) - 12.0) < 0.5);
+            QVERIFY(qAbs(*ResultDownload::audioSeconds(savedB.audioFiles[i]) - 15.0) < 0.5);
+            QCOMPARE(lyricsBeside(savedA.audioFiles[i]), lyrics);
+            QCOMPARE(lyricsBeside(savedB.audioFiles[i]), QStringLiteral("另一首歌\n"));
+            before.insert(savedB.audioFiles[i], digest(savedB.audioFiles[i]));
+        }
+
+        // Syncing the first again changes nothing of the second.
+        fx->maker.clearLog();
+        fx->clock.advance(std::chrono::seconds(5));
+        sync(QStringLiteral("r1"));
+        QCOMPARE(stored(QStringLiteral("r1")).audioFiles, savedA.audioFiles);
+        QCOMPARE(stored(QStringLiteral("r2")), savedB);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            QCOMPARE(digest(it.key()), it.value());
+        QVERIFY(fx->maker.requests().isEmpty());
     }
 
     void dailyRecordsSaveUnderTheirOwnFolder()

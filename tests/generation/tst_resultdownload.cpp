@@ -117,8 +117,32 @@ private slots:
         QCOMPARE(*got.value, folder + QStringLiteral("/夜色_1.portal.mp3"));
         QCOMPARE(AudioCompatibility::extensionFor(*got.value), QStringLiteral("mp3"));
         QVERIFY(*ResultDownload::audioSeconds(*got.value) >= 10.0);
-        // The download itself is kept as it came; the conversion never wrote onto it.
-        QCOMPARE(AudioCompatibility::extensionFor(folder + QStringLiteral("/夜色_1.mp3")), QStringLiteral("m4a"));
+        // The download itself is kept as it came, named by its content; the conversion never wrote onto it.
+        QCOMPARE(AudioCompatibility::extensionFor(folder + QStringLiteral("/夜色_1.m4a")), QStringLiteral("m4a"));
+        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("夜色_1.m4a"), QStringLiteral("夜色_1.portal.mp3")}));
+    }
+
+    // The address's extension says nothing about the content: the version folder gets one audio file,
+    // named after what it holds.
+    void aForeignExtensionGivesOneFileNamedByContent_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("mp3 behind .sh") << QStringLiteral("v.sh") << QStringLiteral("mp3") << QStringLiteral("t_1.mp3");
+        QTest::newRow("wav behind .mp3") << QStringLiteral("v.mp3") << QStringLiteral("wav") << QStringLiteral("t_1.wav");
+        QTest::newRow("mp3 behind .WAV") << QStringLiteral("v.WAV") << QStringLiteral("mp3") << QStringLiteral("t_1.mp3");
+    }
+    void aForeignExtensionGivesOneFileNamedByContent()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, format);
+        QFETCH(QString, file);
+        const QString url = fx->maker.serveFile(name, MakerStandin::audioBytes(format), "application/octet-stream");
+        const auto got = await(fx->model->downloadAudio(QUrl(url), folder, QStringLiteral("t"), 1));
+        QVERIFY2(!got.error, qPrintable(errorOf(got.error)));
+        QCOMPARE(*got.value, folder + u'/' + file);
+        QCOMPARE(filesIn(folder), QStringList{file});
     }
 
     void whatIsNotAudioIsRetriedThenGivenUp_data()

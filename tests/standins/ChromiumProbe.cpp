@@ -1,16 +1,13 @@
 #include "ChromiumProbe.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include "TestSupport.h"
+#include "release/browser/ChromeUploadSession.h"
+
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointF>
-#include <QStandardPaths>
-#include <QThread>
-#include <unistd.h>
+#include <QUuid>
+#include <csignal>
 
 namespace hv::test {
 
@@ -18,157 +15,89 @@ namespace {
 
 void spin(int ms = 10) { QCoreApplication::processEvents(QEventLoop::AllEvents, ms); }
 
-QByteArray httpGet(const QUrl &url)
+// The session launches from its site's upload address; port 1 is one Chromium never loads, so the
+// start-up tab stays an error page until a test navigates.
+ReleaseSite probeSite()
 {
-    QNetworkAccessManager nam;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(5000);
-    QNetworkReply *reply = nam.get(request);
-    QDeadlineTimer deadline(6000);
-    while (!reply->isFinished() && !deadline.hasExpired())
-        spin(20);
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
+    ReleaseSite site;
+    site.scheme = QStringLiteral("http");
+    site.host = QStringLiteral("fanqie.test");
+    site.port = 1;
+    site.esignHost = QStringLiteral("esign.test");
+    return site;
 }
 
 } // namespace
 
 ChromiumProbe::ChromiumProbe()
 {
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &ChromiumProbe::onMessage);
+    // The demo run's variable, so a test needs no setting: the wrapper maps the stand-in hosts.
+    if (qEnvironmentVariableIsEmpty("HALVORA_CHROMIUM_PATH"))
+        qputenv("HALVORA_CHROMIUM_PATH", QByteArrayLiteral(HV_CHROMIUM_WRAPPER));
+    const QString account = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_session = std::make_unique<ChromeUploadSession>(account, probeSite());
+    m_profile = ChromeUploadSession::profileDirectory(account);
+    connect(m_session.get(), &ChromeUploadSession::eventReceived, this, [this](const QString &method, const QJsonObject &params) {
+        m_events.append(QJsonObject{{QStringLiteral("method"), method}, {QStringLiteral("params"), params}});
+    });
 }
 
 ChromiumProbe::~ChromiumProbe()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    if (m_port) {
-        // Browser.close on the page socket quits the whole browser.
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), ++m_nextID},
-                                                    {QStringLiteral("method"), QStringLiteral("Browser.close")}}).toJson(QJsonDocument::Compact)));
-        m_socket.flush();
+    const std::optional<qint64> pid = m_session->processID();
+    if (m_session->isAttached())
+        await(m_session->closeBrowser(), 10000);
+    m_session.reset();
+    if (pid) {
+        const QString proc = QStringLiteral("/proc/%1").arg(*pid);
+        QDeadlineTimer gone(10000);
+        while (QFile::exists(proc) && !gone.hasExpired())
+            spin(50);
+        if (QFile::exists(proc))
+            ::kill(pid_t(*pid), SIGKILL);
     }
-    if (!m_process.waitForFinished(8000)) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
+    QDir(m_profile).removeRecursively();
 }
 
 bool ChromiumProbe::start()
 {
-    QString program = qEnvironmentVariable("HV_CHROMIUM");
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (program.isEmpty()) {
-        m_error = QStringLiteral("chromium not found");
+    const Outcome<void> connected = await(m_session->connect(), 60000);
+    if (!connected.done || connected.error) {
+        m_error = connected.done ? errorOf(connected.error) : QStringLiteral("Chromium did not attach in time");
         return false;
     }
-    QStringList args{QStringLiteral("--headless=new"), QStringLiteral("--remote-debugging-port=0"),
-                     QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--no-first-run"),
-                     QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                     QStringLiteral("--disable-sync"), QStringLiteral("--disable-gpu"), QStringLiteral("--window-size=1280,900"),
-                     QStringLiteral("--host-resolver-rules=MAP fanqie.test 127.0.0.1,MAP www.fanqie.test 127.0.0.1,"
-                                    "MAP esign.test 127.0.0.1,MAP www.esign.test 127.0.0.1,"
-                                    "MAP other.test 127.0.0.1,MAP www.other.test 127.0.0.1"),
-                     QStringLiteral("about:blank")};
-    if (geteuid() == 0)
-        args.prepend(QStringLiteral("--no-sandbox"));
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(program, args);
-    if (!m_process.waitForStarted(10000)) {
-        m_error = QStringLiteral("chromium did not start");
+    if (command(QStringLiteral("Page.enable")).contains(u"error")) {
+        m_error = QStringLiteral("Page.enable failed");
         return false;
     }
-    QFile portFile(m_profile.filePath(QStringLiteral("DevToolsActivePort")));
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        if (portFile.open(QIODevice::ReadOnly)) {
-            m_port = portFile.readLine().trimmed().toUShort();
-            portFile.close();
-            if (m_port)
-                break;
-        }
-        spin(50);
-    }
-    if (!m_port) {
-        m_error = QStringLiteral("no DevTools port");
-        return false;
-    }
-    while (!deadline.hasExpired()) {
-        const QJsonArray pages = targets();
-        if (!pages.isEmpty())
-            return attach(pages.first()[u"id"].toString());
-        spin(50);
-    }
-    m_error = QStringLiteral("no page target");
-    return false;
-}
-
-QJsonArray ChromiumProbe::targets() const
-{
-    QJsonArray pages;
-    const QJsonArray all = QJsonDocument::fromJson(httpGet(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(m_port)))).array();
-    for (const QJsonValue &t : all)
-        if (t[u"type"].toString() == u"page")
-            pages.append(t);
-    return pages;
-}
-
-bool ChromiumProbe::attach(const QString &targetID)
-{
-    m_socket.close();
-    m_replies.clear();
-    m_events.clear();
-    m_target = targetID;
-    m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/devtools/page/%2").arg(m_port).arg(targetID)));
-    QDeadlineTimer deadline(10000);
-    while (m_socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired())
-        spin(20);
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        m_error = QStringLiteral("page socket did not open");
-        return false;
-    }
-    command(QStringLiteral("Page.enable"));
-    command(QStringLiteral("Runtime.enable"));
     return true;
 }
 
-void ChromiumProbe::onMessage(const QString &text)
-{
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-    if (message.contains(u"id"))
-        m_replies.insert(message[u"id"].toInt(), message);
-    else
-        m_events.append(message);
-}
+quint16 ChromiumProbe::devToolsPort() const { return quint16(m_session->port().value_or(0)); }
+
+qint64 ChromiumProbe::pid() const { return m_session->processID().value_or(0); }
+
+QString ChromiumProbe::attachedTarget() const { return m_session->targetID().value_or(QString()); }
 
 QJsonObject ChromiumProbe::command(const QString &method, const QJsonObject &params, int timeoutMs)
 {
-    const int id = ++m_nextID;
-    m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
-        {QStringLiteral("method"), method}, {QStringLiteral("params"), params}}).toJson(QJsonDocument::Compact)));
-    QDeadlineTimer deadline(timeoutMs);
-    while (!m_replies.contains(id) && !deadline.hasExpired() && m_socket.state() == QAbstractSocket::ConnectedState)
-        spin(10);
-    return m_replies.take(id);
+    const Outcome<QJsonObject> reply = await(m_session->command(method, params, std::chrono::milliseconds(timeoutMs)), timeoutMs + 5000);
+    if (!reply.done)
+        return QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), QStringLiteral("no reply")}}}};
+    if (reply.error)
+        return QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), errorOf(reply.error)}}}};
+    return QJsonObject{{QStringLiteral("result"), *reply.value}};
 }
 
 QJsonValue ChromiumProbe::evaluate(const QString &expression, int timeoutMs)
 {
-    const QJsonObject reply = command(QStringLiteral("Runtime.evaluate"),
-        QJsonObject{{QStringLiteral("expression"), expression}, {QStringLiteral("returnByValue"), true},
-                    {QStringLiteral("awaitPromise"), true}, {QStringLiteral("userGesture"), true}}, timeoutMs);
-    const QJsonObject result = reply[u"result"].toObject();
-    if (result.contains(u"exceptionDetails"))
-        return QJsonObject{{QStringLiteral("exception"),
-                            result[u"exceptionDetails"][u"exception"][u"description"].toString(result[u"exceptionDetails"][u"text"].toString())}};
-    if (reply.contains(u"error"))
-        return QJsonObject{{QStringLiteral("exception"), reply[u"error"][u"message"].toString()}};
-    return result[u"result"][u"value"];
+    const Outcome<std::optional<QJsonValue>> value =
+        await(m_session->evaluate(expression, std::chrono::milliseconds(timeoutMs)), timeoutMs + 5000);
+    if (!value.done)
+        return QJsonObject{{QStringLiteral("exception"), QStringLiteral("no reply")}};
+    if (value.error)
+        return QJsonObject{{QStringLiteral("exception"), errorOf(value.error)}};
+    return value.value->value_or(QJsonValue(QJsonValue::Undefined));
 }
 
 bool ChromiumProbe::waitFor(const QString &expression, int timeoutMs)
@@ -204,7 +133,7 @@ QPointF ChromiumProbe::centre(const QString &selector)
         " e.scrollIntoView({block:'center', inline:'center', behavior:'instant'}); const r = e.getBoundingClientRect();"
         " return {x: r.left + r.width / 2, y: r.top + r.height / 2}; })(%1)")
         .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact).mid(1).chopped(1))));
-    if (!point.isObject())
+    if (!point.isObject() || point.toObject().contains(u"exception"))
         return {};
     return QPointF(point[u"x"].toDouble(), point[u"y"].toDouble());
 }
@@ -216,6 +145,18 @@ bool ChromiumProbe::clickSelector(const QString &selector)
         return false;
     click(point.x(), point.y());
     return true;
+}
+
+QJsonArray ChromiumProbe::targets()
+{
+    QJsonArray pages;
+    const Outcome<QJsonValue> all = await(m_session->endpointJson(QStringLiteral("/json/list")), 15000);
+    if (!all.done || all.error)
+        return pages;
+    for (const QJsonValue &t : all.value->toArray())
+        if (t[u"type"].toString() == u"page")
+            pages.append(t);
+    return pages;
 }
 
 QList<QJsonObject> ChromiumProbe::events(const QString &method) const

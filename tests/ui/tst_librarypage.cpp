@@ -239,10 +239,14 @@ private slots:
         writeFile(out + QStringLiteral("/删掉/a.mp3"));
         FanqieUploadJob held = releaseJob(QStringLiteral("acct-b"), QStringLiteral("x"), 0, QStringLiteral("等待授权"));
         held.audioPath = out + QStringLiteral("/./合同中/a.mp3"); // the same file, spelt another way
+        FanqieUploadJob waiting = releaseJob(QStringLiteral("acct-a"), QStringLiteral("y"), 0, QStringLiteral("待上传"));
+        waiting.audioPath = out + QStringLiteral("//删掉/a.mp3");
+        FanqieUploadJob submitted = releaseJob(QStringLiteral("acct-b"), QStringLiteral("y"), 0, QStringLiteral("已提交"));
+        submitted.audioPath = out + QStringLiteral("/删掉/a.mp3");
         Settings().setData(QStringLiteral("fanqieAccounts"),
                            encodeFanqieAccounts({account(QStringLiteral("acct-a")), account(QStringLiteral("acct-b"), QStringLiteral("二号"))}));
         Settings().setString(QStringLiteral("fanqieSelectedAccountID"), QStringLiteral("acct-a"));
-        writeFile(FanqieUploadManager::jobsURL(), encodeFanqieUploadJobs({held}));
+        writeFile(FanqieUploadManager::jobsURL(), encodeFanqieUploadJobs({held, waiting, submitted}));
         open();
         const QString heldSong = QStringLiteral("library-") + out + QStringLiteral("/合同中");
         const QString gone = QStringLiteral("library-") + out + QStringLiteral("/删掉");
@@ -262,6 +266,96 @@ private slots:
         QVERIFY(shell->pageState().selectedLibraryIDs().isEmpty());
         QTRY_VERIFY(!shell->findChild<QWidget *>(QStringLiteral("song:") + gone));
         QVERIFY(child<QLabel>(QStringLiteral("libraryMessage"))->isVisible());
+
+        // the deleted file's waiting job stops, found through its other spelling; a submitted one stays
+        QHash<QString, FanqieUploadJob> stored;
+        for (const FanqieUploadJob &j : decodeFanqieUploadJobs(readFile(FanqieUploadManager::jobsURL())))
+            stored.insert(j.id, j);
+        QCOMPARE(stored.value(waiting.id).state, QStringLiteral("已取消"));
+        QCOMPARE(stored.value(waiting.id).detail, QStringLiteral("本地成品已删除，已停止自动发行"));
+        QCOMPARE(stored.value(submitted.id).state, QStringLiteral("已提交"));
+        QCOMPARE(stored.value(held.id).state, QStringLiteral("等待授权"));
+    }
+
+    void releaseAndMarkTheSelection()
+    {
+        // g: two versions; h: its second version finds no free suffix (the one-entry pool is used by an old job)
+        QStringList gFiles{out + QStringLiteral("/晴天/1.mp3"), out + QStringLiteral("/晴天/2.mp3")};
+        QStringList hFiles{out + QStringLiteral("/夜曲/1.mp3"), out + QStringLiteral("/夜曲/2.mp3")};
+        for (const QString &f : gFiles + hFiles)
+            writeFile(f);
+        GenerationRecord g = generated(QStringLiteral("g"), gFiles);
+        GenerationRecord h = generated(QStringLiteral("h"), hFiles);
+        model->setGenerationRecords({g, h});
+        FanqieAccount a = account(QStringLiteral("acct-a"), QStringLiteral("一号"));
+        a.randomNaming = true;
+        a.suffixPool = QStringList{QStringLiteral("DJ版")};
+        Settings().setData(QStringLiteral("fanqieAccounts"), encodeFanqieAccounts({a}));
+        Settings().setString(QStringLiteral("fanqieSelectedAccountID"), QStringLiteral("acct-a"));
+        writeFile(FanqieUploadManager::jobsURL(),
+                  encodeFanqieUploadJobs({releaseJob(QStringLiteral("acct-a"), QStringLiteral("h"), 5, QStringLiteral("已取消"))}));
+        open();
+        FanqieUploadManager &manager = *shell->fanqie();
+
+        // release: queued, the batch refused (no lyrics pass the preflight), the page switched anyway
+        chip(QStringLiteral("g"), QStringLiteral("g#0"))->click();
+        child<QLineEdit>(QStringLiteral("librarySearch"))->setText(QStringLiteral("没有")); // hidden, still acted on
+        QVERIFY(child<QPushButton>(QStringLiteral("launchRelease"))->isEnabled());
+        child<QPushButton>(QStringLiteral("launchRelease"))->click();
+        QCOMPARE(shell->pageState().page(), QStringLiteral("fanqie"));
+        QVERIFY(shell->pageState().selectedLibraryIDs().isEmpty());
+        QVERIFY(manager.jobStore().find(QStringLiteral("acct-a-g-0")));
+        QVERIFY(!manager.message().startsWith(QStringLiteral("已加入")));
+        QCOMPARE(shell->pageState().libraryMessage(), manager.message());
+
+        // mark: three versions, one of them cannot be queued
+        shell->findChild<QPushButton *>(QStringLiteral("sidebar:library"))->click();
+        child<QLineEdit>(QStringLiteral("librarySearch"))->clear();
+        shell->pageState().setSelectedLibraryIDs({QStringLiteral("g#0"), QStringLiteral("g#1"), QStringLiteral("h#0"),
+                                                  QStringLiteral("h#1")});
+        QCoreApplication::processEvents();
+        child<QPushButton>(QStringLiteral("markReleased"))->click();
+        QCOMPARE(shell->pageState().libraryMessage(),
+                 QStringLiteral("已标记 3 个版本为已发行；1 个版本未能加入发行队列：后缀重复或无可用后缀，请核对两个版本的命名设置"));
+        QVERIFY(shell->pageState().selectedLibraryIDs().isEmpty());
+        for (const QString &id : {QStringLiteral("acct-a-g-0"), QStringLiteral("acct-a-g-1"), QStringLiteral("acct-a-h-0")})
+            QCOMPARE(manager.jobStore().find(id)->releaseMark, std::optional<QString>(QStringLiteral("已发行")));
+        QVERIFY(!manager.jobStore().find(QStringLiteral("acct-a-h-1")));
+        QCOMPARE(chip(QStringLiteral("g"), QStringLiteral("g#1"))->text(), QStringLiteral("版本 2 · 已发行"));
+
+        shell->pageState().setSelectedLibraryIDs({QStringLiteral("g#0")});
+        child<QPushButton>(QStringLiteral("markReleased"))->click();
+        QCOMPARE(shell->pageState().libraryMessage(), QStringLiteral("已标记所选版本为已发行。"));
+    }
+
+    void pickerSwitchesAccountsAndClearsTheMessage()
+    {
+        Settings().setData(QStringLiteral("fanqieAccounts"),
+                           encodeFanqieAccounts({account(QStringLiteral("acct-a"), QStringLiteral("一号")),
+                                                 account(QStringLiteral("acct-b"), QStringLiteral("<b>二号</b>"))}));
+        Settings().setString(QStringLiteral("fanqieSelectedAccountID"), QStringLiteral("acct-a"));
+        open();
+        FanqieUploadManager &manager = *shell->fanqie();
+        auto *picker = child<QComboBox>(QStringLiteral("releaseAccountPicker"));
+        QVERIFY(picker->isEnabled());
+        QCOMPARE(picker->itemText(1), QStringLiteral("<b>二号</b>"));
+
+        // while the manager works the switch is refused: the picker shows the account still selected
+        shell->pageState().setLibraryMessage(QStringLiteral("旧消息"));
+        manager.setIsWorking(true);
+        picker->setCurrentIndex(1);
+        Q_EMIT picker->activated(1);
+        QCOMPARE(manager.selectedAccountID(), QStringLiteral("acct-a"));
+        QCOMPARE(picker->currentText(), QStringLiteral("一号"));
+        QVERIFY(shell->pageState().libraryMessage().isEmpty());
+
+        manager.setIsWorking(false);
+        shell->pageState().setLibraryMessage(QStringLiteral("旧消息"));
+        picker->setCurrentIndex(1);
+        Q_EMIT picker->activated(1);
+        QCOMPARE(manager.selectedAccountID(), QStringLiteral("acct-b"));
+        QCOMPARE(picker->currentText(), QStringLiteral("<b>二号</b>"));
+        QVERIFY(shell->pageState().libraryMessage().isEmpty());
     }
 
     void releasedChipsAndThePicker()

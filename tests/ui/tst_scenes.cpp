@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QWindow>
 #include <QtTest>
 
 using namespace hv;
@@ -69,6 +70,7 @@ class TestScenes : public QObject
 private slots:
     void initTestCase()
     {
+        nameApplication(); // as the program names itself
         applyTheme(*qApp);
     }
     void init()
@@ -242,6 +244,21 @@ private slots:
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(app->settingsWindow(), settingsWindow);
         QVERIFY(settingsWindow->isVisible());
+    }
+
+    // Under a window manager the platform appends a declared display name to every title ("任务中心 —
+    // 澜禾音乐"); the program declares none, so each window reads exactly its own title.
+    void windowTitlesReadExactly()
+    {
+        startSignedOut();
+        app->showTaskCenter();
+        app->showSettings();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(app->mainWindow()->windowTitle(), QStringLiteral("澜禾音乐 · 创作工作室"));
+        QCOMPARE(app->taskCenterWindow()->windowTitle(), QStringLiteral("任务中心"));
+        QCOMPARE(app->settingsWindow()->windowTitle(), QStringLiteral("设置"));
+        for (QWidget *w : {static_cast<QWidget *>(app->mainWindow()), app->taskCenterWindow(), app->settingsWindow()})
+            QCOMPARE(w->windowHandle()->title(), w->windowTitle());
     }
 
     void signOutDiscardsTheFrameAndItsReleaseManager()

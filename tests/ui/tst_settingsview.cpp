@@ -333,6 +333,33 @@ private slots:
         QCOMPARE(storedDays(), 7);
     }
 
+    // The summary answers the button from the foot of a form taller than the window: it is scrolled
+    // into view whole, however far the user had scrolled.
+    void theSummaryIsScrolledIntoView_data()
+    {
+        QTest::addColumn<bool>("fromTheTop");
+        QTest::newRow("form at the top") << true;
+        QTest::newRow("form scrolled part way") << false;
+    }
+    void theSummaryIsScrolledIntoView()
+    {
+        QFETCH(bool, fromTheTop);
+        fixture();
+        open();
+        QScrollArea *scroll = view->findChild<QScrollArea *>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(fromTheTop ? 0 : scroll->verticalScrollBar()->maximum() / 2);
+        click("previewCleanup");
+        QLabel *label = find<QLabel>("cleanupSummary");
+        QVERIFY(label->isVisible());
+        const auto inView = [&] {
+            const QRect shown(label->mapTo(scroll->viewport(), QPoint(0, 0)), label->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(inView());
+        saveShot(view.get(), QStringLiteral("settings-summary-%1.png").arg(fromTheTop ? "top" : "middle"));
+    }
+
     void fileSizes_data()
     {
         QTest::addColumn<qint64>("bytes");

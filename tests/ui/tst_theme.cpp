@@ -5,6 +5,7 @@
 #include "ui/shell/ViewPieces.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -74,6 +75,44 @@ private slots:
         const QImage image = panel->grab().toImage();
         QVERIFY(near(image.pixelColor(400, panel->height() / 2), Theme::panel()));
         QVERIFY(near(image.pixelColor(400, 0), Theme::line(), 12)); // the 1 px border
+    }
+
+    // A heading given more height than it needs, as in a panel stretched beside a taller one: the
+    // eyebrow and the title stay 5 px apart at the top.
+    void sectionTitleKeepsItsLinesTogether_data()
+    {
+        QTest::addColumn<bool>("inPanel");
+        QTest::newRow("in a stretched panel") << true;
+        QTest::newRow("stretched itself") << false;
+    }
+    void sectionTitleKeepsItsLinesTogether()
+    {
+        QFETCH(bool, inPanel);
+        QWidget host;
+        QWidget *heading = sectionTitle(QStringLiteral("DAILY"), QStringLiteral("每日计划"));
+        if (inPanel) {
+            auto *l = new QVBoxLayout(&host);
+            auto *panel = new Surface;
+            panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            panel->content()->addWidget(heading);
+            l->addWidget(panel);
+        } else {
+            heading->setParent(&host);
+        }
+        host.resize(420, 520);
+        host.show();
+        if (!inPanel)
+            heading->setGeometry(0, 0, 420, 520);
+        QTRY_VERIFY(heading->isVisible());
+        QCoreApplication::processEvents();
+        const QList<QLabel *> lines = heading->findChildren<QLabel *>();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0]->y(), 0);
+        QCOMPARE(lines[1]->y() - lines[0]->geometry().bottom() - 1, 5);
+        QCOMPARE(lines[0]->height(), lines[0]->sizeHint().height());
+        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
+        if (!dir.isEmpty())
+            host.grab().save(QDir(dir).filePath(QStringLiteral("section-title-%1.png").arg(inPanel ? "panel" : "stretched")));
     }
 
     void darkInputLook()

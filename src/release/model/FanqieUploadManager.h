@@ -226,6 +226,21 @@ public:
     // Whether a daily batch is finished: every song given up or saved in all its versions and, with
     // automatic release, every saved version released under some job. No side effects.
     bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+    // The one sentence that says what holds a daily batch up. No side effects.
+    QString artistRunBlocker(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+    // The release side of skipping a daily batch: its running batch stops, its jobs leave every
+    // contract and are paused (cancelled unless at authorization or in the contract preview).
+    void skipArtistBatch(const DailyMusicRun &run);
+    // The selected account's materials that went into the form but were never submitted are
+    // prepared again, and the upload page reloaded.
+    void restartUnsubmittedDrafts();
+    // Parks a failed batch with a retry time from the back-off table. needsReceipt: the site's
+    // records must settle the outcome first, so the jobs keep their states.
+    void deferScheduledUpload(const QSet<QString> &jobIDs, const QString &detail, bool needsReceipt);
+    // Seconds to wait before retry attempt 1 to 5 (later attempts wait as long as the fifth).
+    static const QList<int> &retryDelays();
+    // The run ids whose continuation was asked for while the manager was busy.
+    const QSet<QString> &resumeRequestedRunIDs() const { return m_queue.resumeRequestedRunIDs; }
 
     // ---- release queue ----------------------------------------------------------------------
     // Adds one job for one saved version of a record, for the selected account; false when refused

@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 #include "base/Errors.h"
+#include "generation/LocalPaths.h"
 #include "release/model/FanqieUploadManager.h"
 #include "release/model/ReleaseNaming.h"
 #include "release/model/ReleaseReceiptStore.h"
@@ -92,9 +93,13 @@ void FanqieUploadManager::cancelDeletedAssets(const QSet<QString> &paths)
 {
     if (isWorking())
         return;
+    // Compared as path keys: a job's stored path may spell the deleted file another way.
+    QSet<QString> keys;
+    for (const QString &path : paths)
+        keys.insert(LocalPaths::key(path));
     for (qsizetype i = 0; i < jobs().size(); ++i) {
         const FanqieUploadJob &j = jobs().at(i);
-        if (!paths.contains(j.audioPath) || j.isReleased())
+        if (!keys.contains(LocalPaths::key(j.audioPath)) || j.isReleased())
             continue;
         m_stores.jobs.updateAt(i, [](FanqieUploadJob &job) {
             job.state = FanqieUploadJob::cancelledState;

@@ -142,7 +142,9 @@ QCoro::Task<> FanqieUploadManager::runBatch(std::shared_ptr<UploadBatch> batch)
         // ends here with the failure shown.
         if (!self)
             co_return;
-        setMessage(errorText(error));
+        // A skipped batch ends by its cancellation; the skip has said what happened.
+        if (!batch->cancel.isCancelled())
+            setMessage(errorText(error));
     }
     if (self)
         co_await finishBatch(batch);
@@ -168,6 +170,8 @@ QCoro::Task<> FanqieUploadManager::songLoop(std::shared_ptr<UploadBatch> batch)
         co_await uploadSong(job, fast, batch->cancel);
         if (!self)
             co_return;
+        // A skip during the upload has already settled this job.
+        batch->cancel.throwIfCancelled();
         update(job.id, QStringLiteral("待网页提交"),
                fast ? QStringLiteral("快速模式：素材已交给网页，后台上传继续；词曲与歌手 ID 已绑定")
                     : QStringLiteral("音频、歌词与封面已由番茄网页确认；词曲本人署名、歌手 ID 绑定已回读核验"));

@@ -17,7 +17,7 @@ namespace hv::LibraryCatalogue {
 
 QString pathKey(const QString &path)
 {
-    return LocalPaths::standardized(path).normalized(QString::NormalizationForm_C);
+    return LocalPaths::key(path);
 }
 
 QList<LibraryTrack> tracks(const GenerationRecordList &records, const GenerationRecordList &discovered)

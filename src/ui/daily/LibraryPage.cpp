@@ -122,10 +122,6 @@ QWidget *LibraryPage::header()
     m_release = button(QStringLiteral("启动发行"), "launchRelease", nullptr);
     m_delete = button(QStringLiteral("删除所选"), "deleteSelection", "destructive");
     m_mark = button(QStringLiteral("标记所选已发行"), "markReleased", "primary");
-    // Queueing and starting a batch from the library need the release manager's queue and batch
-    // start, which are not in this build yet: both stay disabled until then.
-    m_release->setToolTip(QStringLiteral("发行队列尚未接入"));
-    m_mark->setToolTip(QStringLiteral("发行队列尚未接入"));
     for (QPushButton *b : {m_selectVisible, m_clear, m_release, m_delete, m_mark})
         actions->addWidget(b);
     actions->addStretch(1);
@@ -138,6 +134,8 @@ QWidget *LibraryPage::header()
     });
     connect(m_clear, &QPushButton::clicked, this, [this] { m_context.state.setSelectedLibraryIDs({}); });
     connect(m_delete, &QPushButton::clicked, this, &LibraryPage::deleteSelection);
+    connect(m_release, &QPushButton::clicked, this, &LibraryPage::launchRelease);
+    connect(m_mark, &QPushButton::clicked, this, &LibraryPage::markReleased);
 
     m_message = plainLabel(QString(), textFont(TextStyle::Caption), "mint");
     m_message->setObjectName(QStringLiteral("libraryMessage"));
@@ -269,15 +267,78 @@ void LibraryPage::deleteSelection()
             return;
         }
     }
+    StringSet removed;
     try {
-        m_context.app.deleteLibraryVersions(paths);
+        removed = m_context.app.deleteLibraryVersions(paths);
     } catch (const HvError &e) {
         state.setLibraryMessage(e.message());
         return;
     }
+    // Only files really gone stop their releases; a file the Trash refused keeps its job.
+    manager.cancelDeletedAssets(QSet<QString>(removed.begin(), removed.end()));
     state.setSelectedLibraryIDs({});
     state.refreshLibrary();
     state.setLibraryMessage(m_context.app.cleanupMessage());
+}
+
+const FanqieUploadJob *LibraryPage::visibleJobOf(const FanqieUploadJobList &visible, const LibraryTrack &track)
+{
+    for (const FanqieUploadJob &job : visible)
+        if (job.recordID == track.record.id && job.version == track.version)
+            return &job;
+    return nullptr;
+}
+
+void LibraryPage::launchRelease()
+{
+    PageState &state = m_context.state;
+    FanqieUploadManager &manager = m_context.fanqie();
+    const QList<LibraryTrack> tracks = selectedTracks();
+    if (manager.isWorking() || tracks.isEmpty())
+        return;
+    for (const LibraryTrack &t : tracks)
+        manager.enqueue(t.record, t.version, m_context.app.sourceFolder()); // a queued version keeps its job
+    state.setSelectedLibraryIDs({});
+    state.setPage(QStringLiteral("fanqie"));
+    QSet<QString> recordIDs;
+    QSet<QString> jobIDs;
+    const FanqieUploadJobList visible = manager.visibleJobs();
+    for (const LibraryTrack &t : tracks) {
+        recordIDs.insert(t.record.id);
+        for (const FanqieUploadJob &job : visible)
+            if (job.recordID == t.record.id && job.version == t.version) // every such job, not only the first
+                jobIDs.insert(job.id);
+    }
+    manager.startBatchUpload(recordIDs, jobIDs);
+    state.setLibraryMessage(manager.message());
+}
+
+void LibraryPage::markReleased()
+{
+    PageState &state = m_context.state;
+    FanqieUploadManager &manager = m_context.fanqie();
+    const QList<LibraryTrack> tracks = selectedTracks();
+    int marked = 0;
+    int unqueued = 0;
+    QString failure;
+    for (const LibraryTrack &t : tracks) {
+        manager.enqueue(t.record, t.version, m_context.app.sourceFolder()); // a queued version keeps its job
+        const FanqieUploadJobList visible = manager.visibleJobs();
+        if (const FanqieUploadJob *job = visibleJobOf(visible, t)) {
+            manager.markRelease(*job, true);
+            ++marked;
+        } else {
+            failure = manager.message(); // why queueing refused this version
+            ++unqueued;
+        }
+    }
+    state.setSelectedLibraryIDs({});
+    // Says what happened: a version that could not be queued has no job and is not marked.
+    state.setLibraryMessage(unqueued == 0 ? QStringLiteral("已标记所选版本为已发行。")
+                                          : QStringLiteral("已标记 %1 个版本为已发行；%2 个版本未能加入发行队列：")
+                                                    .arg(marked)
+                                                    .arg(unqueued)
+                                                + failure);
 }
 
 void LibraryPage::reloadSongs()
@@ -298,8 +359,8 @@ void LibraryPage::refresh()
     const bool working = m_context.fanqie().isWorking();
     m_selectVisible->setEnabled(!m_filtered.isEmpty());
     m_clear->setEnabled(selected > 0);
-    m_release->setEnabled(false);
-    m_mark->setEnabled(false);
+    m_release->setEnabled(!working && selected > 0);
+    m_mark->setEnabled(!working && selected > 0);
     m_delete->setEnabled(!working && selected > 0);
     m_message->setText(state.libraryMessage());
     m_message->setVisible(!state.libraryMessage().isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/creation/ItemListModel.h"
+#include "release/model/FanqieUploadJob.h"
 #include "ui/daily/LibraryCatalogue.h"
 
 #include <QWidget>
@@ -39,11 +40,17 @@ public:
     // "删除所选": moves the selected versions' files to the Trash unless a job in contract or upload
     // holds one of them; then a fresh scan.
     void deleteSelection();
+    // "启动发行": queues the selected versions for the selected account and starts one batch with
+    // them; the page switches to the release records either way.
+    void launchRelease();
+    // "标记所选已发行": queues the selected versions and marks their jobs released by hand.
+    void markReleased();
 
 private:
     QWidget *header();
     QWidget *makeCard(const LibrarySong &song);
     QList<LibraryTrack> selectedTracks() const;
+    static const FanqieUploadJob *visibleJobOf(const FanqieUploadJobList &visible, const LibraryTrack &track);
     void reloadSongs();
     void refresh();
 

@@ -15,9 +15,12 @@ ReleaseAccountPicker::ReleaseAccountPicker(const PageContext &context, QWidget *
     FanqieUploadManager &manager = m_context.fanqie();
     connect(&manager, &FanqieUploadManager::accountsChanged, this, &ReleaseAccountPicker::reload);
     connect(&manager, &FanqieUploadManager::selectedAccountIDChanged, this, &ReleaseAccountPicker::reload);
-    // Switching accounts goes through the manager's account switch, which is not in this build yet:
-    // until then the picker shows the selected account and does not change it.
-    setEnabled(false);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        m_context.fanqie().selectAccount(itemData(index).toString());
+        m_context.state.setLibraryMessage(QString());
+        // A refused switch (while the manager works) keeps the old account: show it again.
+        reload();
+    });
     reload();
 }
 

@@ -7,7 +7,8 @@ namespace hv {
 struct PageContext;
 
 // "发行账号": the release manager's accounts by label, showing the selected one; the library page and
-// the release records page place it. Choosing an account clears the library message.
+// the release records page place it. Choosing an account switches the manager's account (which may
+// refuse) and clears the library message.
 class ReleaseAccountPicker : public QComboBox
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "ui/shell/Application.h"
 #include "app/AppModel.h"
+#include "base/AppIdentity.h"
 #include "ui/creation/RecordsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/SettingsView.h"
@@ -74,6 +75,12 @@ void HalvoraPelloApp::showTaskCenter()
         m_taskCenter = sceneWindow(new RecordsView(*m_model), QStringLiteral("任务中心"),
                                    QStringLiteral("generation-records"), {1100, 680});
     raise(m_taskCenter);
+}
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(identity::organization);
+    QCoreApplication::setApplicationName(identity::application);
 }
 
 int runApplication(QApplication &app)

@@ -45,6 +45,10 @@ private:
 // The content of the settings window.
 QWidget *makeSettingsView(AppModel &app, QWidget *parent = nullptr);
 
+// The names settings, data folders and the keychain go by. No display name is set: the platform
+// would append it to every window title.
+void nameApplication();
+
 // Themes the application, builds the application object and runs the event loop.
 int runApplication(QApplication &app);
 

@@ -5,6 +5,7 @@
 #include "ui/shell/Theme.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -217,7 +219,7 @@ SettingsView::SettingsView(AppModel &app, QWidget *parent) : QWidget(parent), m_
     l->setContentsMargins(12, 12, 12, 12);
     l->setSpacing(12);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = m_scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -479,6 +481,16 @@ void SettingsView::showPreview()
 {
     m_summary->setVisible(m_cleanupPreview.has_value());
     m_summary->setText(m_cleanupPreview ? previewSummary(*m_cleanupPreview) : QString());
+    if (!m_cleanupPreview)
+        return;
+    // The summary is the answer to the button; it sits at the foot of the form, so scroll it into view
+    // once the form has been laid out with it.
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (m_summary->isVisible())
+            m_scroll->ensureWidgetVisible(m_summary, 0, 12);
+    });
 }
 
 void SettingsView::previewCleanup()

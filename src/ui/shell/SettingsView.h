@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace hv {
 
@@ -73,6 +74,7 @@ private:
 
     QLineEdit *m_daysField = nullptr;
     QLabel *m_summary = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QLabel *m_cleanupMessage = nullptr;
     QPushButton *m_cleanupButton = nullptr;
     QPushButton *m_saveButton = nullptr;

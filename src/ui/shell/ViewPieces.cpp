@@ -63,11 +63,14 @@ QWidget *emptyState(const QString &message)
 QWidget *sectionTitle(const QString &eyebrow, const QString &title)
 {
     auto *block = new QWidget;
+    // A heading never grows; given more height anyway, its two lines stay together at the top.
+    block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *l = new QVBoxLayout(block);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(5);
     l->addWidget(plainLabel(eyebrow, eyebrowFont(), "mint"));
     l->addWidget(plainLabel(title, textFont(TextStyle::Title2, QFont::DemiBold), "ink"));
+    l->addStretch(1);
     return block;
 }
 

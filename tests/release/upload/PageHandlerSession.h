@@ -35,10 +35,26 @@ public:
         openedPages.append(url);
         co_return;
     }
-    QCoro::Task<bool> selectBatchPage(QStringList, std::optional<QString>) override { co_return true; }
+    // The batch page lookup: true unless the test answers otherwise; each call is recorded.
+    std::function<bool(const QStringList &titles, const std::optional<QString> &batchID)> batchPage;
+    QList<QPair<QStringList, std::optional<QString>>> batchPageLookups;
+    QCoro::Task<bool> selectBatchPage(QStringList titles, std::optional<QString> batchID) override
+    {
+        batchPageLookups.append({titles, batchID});
+        co_return batchPage ? batchPage(titles, batchID) : true;
+    }
     QCoro::Task<bool> resumeSigningPage() override { co_return true; }
     QCoro::Task<> navigate(QUrl) override { co_return; }
-    QCoro::Task<> reload() override { co_return; }
+    int reloads = 0;
+    // Throw a ChromeSessionFailure here for a failed reload.
+    std::function<void()> onReload;
+    QCoro::Task<> reload() override
+    {
+        ++reloads;
+        if (onReload)
+            onReload();
+        co_return;
+    }
     QCoro::Task<> show() override { co_return; }
     QCoro::Task<> closeCurrentUploadPage() override
     {
@@ -48,7 +64,8 @@ public:
         co_return;
     }
     QCoro::Task<> closeBrowser() override { co_return; }
-    void disconnect() override {}
+    int disconnects = 0;
+    void disconnect() override { ++disconnects; }
     QCoro::Task<> beginSigningObservation() override { co_return; }
     QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
     QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
