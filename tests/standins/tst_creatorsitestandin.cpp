@@ -388,9 +388,9 @@ void TestCreatorSiteStandin::scenarioSteps_data()
         << QStringList{formShown, QStringLiteral("(window.__old = document.querySelector('#songs_0_songFile .upload-input-container'), !!window.__old)"),
                        QStringLiteral("(window.dispatchEvent(new Event('scroll')), !window.__old.isConnected"
                                       " && !!document.querySelector('#songs_0_songFile .upload-input-container'))")};
-    QTest::newRow("a dialog over the controls until dismissed") << upload << QByteArray(R"({"dialogOverControl":true})")
+    QTest::newRow("a dialog over the controls until dismissed") << upload << QByteArray(R"({"coveringDialog":true})")
         << QStringList{formShown, atAudioControl.arg(u"!!e && !c.contains(e) && !!e.closest('.arco-modal-wrapper')"_s),
-                       clickButton(QStringLiteral("我知道了")), atAudioControl.arg(u"!!e && c.contains(e)"_s)};
+                       clickButton(QStringLiteral("知道了")), atAudioControl.arg(u"!!e && c.contains(e)"_s)};
     QTest::newRow("artist-detail dialog confirms the singer") << upload << QByteArray(R"({"artistDetail":"confirm"})")
         << QStringList{formShown, typeSinger, tickSinger(u"o => /艺人\\s*ID\\s*[:：]\\s*7100000000100/.test(o.innerText)"_s),
                        QStringLiteral("!!%1 && !%2.includes('7100000000100')").arg(artistDetail, singerIDs), clickButton(QStringLiteral("确认选择")),
