@@ -2,13 +2,17 @@
 // from starting the process to its first painted window, median of several rounds (offscreen).
 //   bench_startup            runs the comparison
 //   bench_startup --bare     a QMainWindow and nothing else
-//   bench_startup --app      the application as main.cpp starts it (records decoded in the background)
+//   bench_startup --app      the application as main.cpp starts it (themed; settings values and records
+//                            decoded on workers while the window comes up)
+//   bench_startup --phases   the app's steps one by one (with HV_BENCH_PHASES=1: ms since main on stderr)
 //   bench_startup --sync     the model reading its records before the window, as start-up did before
+//   bench_startup --prepare  only writes the records and settings into the current home (for profiling a mode)
 #include "app/AppModel.h"
 #include "base/AppIdentity.h"
 #include "base/Settings.h"
 #include "ui/shell/Application.h"
 #include "ui/shell/ContentView.h"
+#include "ui/shell/Theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +31,8 @@ using namespace hv;
 
 namespace {
 
+QElapsedTimer g_sinceMain;
+
 // Reports the first paint of any window, then, in app mode, when the records are in.
 class FirstPaint : public QObject
 {
@@ -36,6 +42,8 @@ public:
     {
         if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()) {
             m_painted = true;
+            if (qEnvironmentVariableIsSet("HV_BENCH_PHASES"))
+                std::fprintf(stderr, "%6lld ms  first paint\n", qint64(g_sinceMain.elapsed()));
             std::puts("painted");
             std::fflush(stdout);
             QTimer::singleShot(0, [this] { waitForRecords(); });
@@ -62,8 +70,7 @@ int child(int argc, char *argv[], const QString &mode)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(identity::organization);
-    QCoreApplication::setApplicationName(identity::application);
+    nameApplication();
     if (mode == u"--bare") {
         FirstPaint watch(nullptr);
         app.installEventFilter(&watch);
@@ -80,6 +87,23 @@ int child(int argc, char *argv[], const QString &mode)
         window.show();
         return app.exec();
     }
+    if (mode == u"--phases") {
+        // The app's start-up step by step, milliseconds since main() began, on stderr.
+        const auto mark = [](const char *what) { std::fprintf(stderr, "%6lld ms  %s\n", qint64(g_sinceMain.elapsed()), what); };
+        mark("QApplication");
+        applyTheme(app);
+        mark("theme");
+        auto *model = new AppModel(AppModel::RecordsLoad::Background);
+        mark("model");
+        auto *window = new MainWindow(*model);
+        mark("window");
+        window->show();
+        mark("show");
+        FirstPaint watch(model);
+        app.installEventFilter(&watch);
+        return app.exec();
+    }
+    applyTheme(app);
     HalvoraPelloApp shell;
     FirstPaint watch(&shell.model());
     app.installEventFilter(&watch);
@@ -149,27 +173,37 @@ qint64 median(QList<qint64> values)
 
 } // namespace
 
+// The stored state of a long-used app: 10,000 records and the used-topic history, one entry per song.
+void prepareHome()
+{
+    const GenerationRecordList records = makeRecords();
+    AppModel model;
+    model.setGenerationRecords(records);
+    model.saveGenerationRecords();
+    model.migrateUsedTopics();
+    model.flushGenerationRecords();
+}
+
 int main(int argc, char *argv[])
 {
+    g_sinceMain.start();
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == u"--prepare") {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        prepareHome();
+        return 0;
+    }
     if (argc > 1)
-        return child(argc, argv, QString::fromLocal8Bit(argv[1]));
+        return child(argc, argv, mode);
 
     QTemporaryDir home;
     for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + '/' + name).toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(identity::organization);
-    QCoreApplication::setApplicationName(identity::application);
-
-    const GenerationRecordList records = makeRecords();
-    {
-        AppModel model;
-        model.setGenerationRecords(records);
-        model.saveGenerationRecords();
-        model.migrateUsedTopics(); // the used-topic history of a long-used app, one entry per song
-        model.flushGenerationRecords();
-    }
+    nameApplication();
+    prepareHome();
     const qint64 fileKiB = QFile(AppModel::recordsFileURL(false)).size() / 1024;
 
     const int rounds = 7;
