@@ -3,6 +3,7 @@
 #include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/daily/DailyPage.h"
+#include "ui/daily/DailyPlanEditor.h"
 #include "ui/daily/DailyPlanRow.h"
 #include "ui/daily/DailyRunProgress.h"
 #include "ui/shell/HiddenRecords.h"
@@ -10,6 +11,7 @@
 #include "ui/shell/PageState.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -308,12 +310,124 @@ private slots:
         reset->click();
         QCOMPARE(asked, 2);
         QCOMPARE(app->dailyRuns().first().state, DailyRunState::skipped);
+        QCOMPARE(manager->message(), QStringLiteral("已跳过本批，其他任务继续排队")); // the release side skipped too
         DailyPlanRow::confirmReset = nullptr;
         QTRY_VERIFY(button(page->rows().first(), QStringLiteral("安排新一批"))->isVisibleTo(page->rows().first()));
 
         const QString dir = qEnvironmentVariable("HV_ARTIFACTS", QDir::tempPath());
         QDir().mkpath(dir);
         page->grab().save(dir + QStringLiteral("/daily-page.png"));
+    }
+
+    void addTaskSheetFollowsTheEditingPlan()
+    {
+        auto page = makePage();
+        button(page.get(), QStringLiteral("＋ 添加艺人任务"))->click();
+        QVERIFY(page->editor());
+        QVERIFY(page->editor()->isVisible());
+        QCOMPARE(page->editor()->draft().id, state->editingDailyPlan()->id);
+        page->editor()->findChild<QPushButton *>(QStringLiteral("close"))->click();
+        QVERIFY(!state->editingDailyPlan());
+        QVERIFY(app->dailyPlans().isEmpty());
+        button(page.get(), QStringLiteral("＋ 添加艺人任务"))->click(); // a fresh plan each time
+        QTRY_VERIFY(page->editor());
+        state->setEditingDailyPlan(std::nullopt);
+        QTRY_VERIFY(!page->editor() || !page->editor()->isVisible());
+    }
+
+    void theMusicianChosenInTheSheetSurvivesContinuing()
+    {
+        const auto musician = [](const char *id, const char *name) {
+            return FanqieMusician{QString::fromUtf8(id), QString::fromUtf8(name), std::nullopt, std::nullopt};
+        };
+        FanqieAccount one;
+        one.id = QStringLiteral("acc-1");
+        one.label = QStringLiteral("一号");
+        one.musicians = QList<FanqieMusician>{musician("m-1", "阿木")};
+        FanqieAccount two;
+        two.id = QStringLiteral("acc-2");
+        two.label = QStringLiteral("二号");
+        two.musicians = QList<FanqieMusician>{musician("m-3", "小雨"), musician("m-4", "小周")};
+        manager->setAccounts({one, two});
+        const DailyMusicPlan p = plan(QStringLiteral("P1"));
+        app->setDailyPlans({p});
+        app->setIsAuthenticated(false); // the batch is only prepared, no run task starts
+        app->prepareDailyRecords(p, QStringLiteral("D"), QDateTime::currentDateTimeUtc());
+        app->setIsAuthenticated(true);
+        auto page = makePage();
+        DailyPlanRow *row = page->rows().first();
+
+        button(row, QStringLiteral("修改详情"))->click();
+        DailyPlanEditor *sheet = row->editor();
+        QVERIFY(sheet);
+        auto *accountPicker = sheet->findChild<QComboBox *>(QStringLiteral("account"));
+        accountPicker->setCurrentIndex(1);
+        Q_EMIT accountPicker->activated(1);
+        auto *musicianPicker = sheet->findChild<QComboBox *>(QStringLiteral("musician"));
+        const int second = musicianPicker->findData(QStringLiteral("m-4"));
+        musicianPicker->setCurrentIndex(second);
+        Q_EMIT musicianPicker->activated(second);
+        sheet->findChild<QPushButton *>(QStringLiteral("save"))->click();
+        QVERIFY(!row->editor() || !row->editor()->isVisible());
+        QCOMPARE(row->draft().accountID, QStringLiteral("acc-2"));
+
+        QTRY_VERIFY(button(row, QStringLiteral("继续执行"))->isVisibleTo(row));
+        button(row, QStringLiteral("继续执行"))->click();
+        QCOMPARE(app->dailyPlans().first().accountID, QStringLiteral("acc-2"));
+        QCOMPARE(app->dailyPlans().first().musicianID, QStringLiteral("m-4"));
+        QCOMPARE(app->dailyPlans().first().musicianName, QStringLiteral("小周"));
+    }
+
+    void threePlansPicture()
+    {
+        FanqieAccount one;
+        one.id = QStringLiteral("acc-1");
+        one.label = QStringLiteral("一号");
+        manager->setAccounts({one});
+        DailyMusicPlan idle = plan(QStringLiteral("P1"), QStringLiteral("阿木"));
+        DailyMusicPlan busy = plan(QStringLiteral("P2"), QStringLiteral("小雨"));
+        busy.scheduled = true;
+        busy.customPrompt = QStringLiteral("温暖的钢琴与弦乐");
+        DailyMusicPlan done = plan(QStringLiteral("P3"), QStringLiteral("小周"));
+        done.autoUpload = false;
+        done.mode = QStringLiteral("copywrite");
+        done.sourceRankName = QStringLiteral("酷狗TOP500");
+        app->setDailyPlans({idle, busy, done});
+        const QString ok = RecordStatus::succeeded;
+        GenerationRecord making = rec(QStringLiteral("B2"), QStringLiteral("生成中"), 0);
+        making.title = QStringLiteral("<b>阿木</b>");
+        app->setGenerationRecords({rec(QStringLiteral("B1"), ok, 2), making, rec(QStringLiteral("C1"), ok, 2), rec(QStringLiteral("C2"), ok, 2)});
+        const auto run = [](const char *id, const char *planID, QStringList requests, const QString &runState) {
+            DailyMusicRun r;
+            r.id = QString::fromLatin1(id);
+            r.planID = QString::fromLatin1(planID);
+            r.day = QStringLiteral("2026-12-31");
+            r.requestIDs = requests;
+            r.submitted = requests.size();
+            r.state = runState;
+            return r;
+        };
+        app->setDailyRuns({run("R2", "P2", {QStringLiteral("B1"), QStringLiteral("B2")}, QStringLiteral("生成中")),
+                           run("R3", "P3", {QStringLiteral("C1"), QStringLiteral("C2")}, QStringLiteral("已完成"))});
+        auto page = makePage();
+        QTRY_COMPARE(page->rows().size(), 3);
+        DailyPlanRow *complete = page->rows()[2];
+        QTRY_VERIFY(labelTexts(complete).contains(QStringLiteral("写词 2/2 · 生成 2/2 · 保存 2/2 · 已提交发行 0/4 个版本 · 制作与保存完成，尚未发行")));
+        QVERIFY(button(complete, QStringLiteral("安排新一批"))->isVisibleTo(complete));
+        QVERIFY(!button(page->rows()[1], QStringLiteral("安排新一批"))->isVisibleTo(page->rows()[1]));
+        auto *blocker = page->rows()[1]->findChild<QLabel *>(QStringLiteral("blocker"));
+        QCOMPARE(blocker->text(), QStringLiteral("当前步骤：《<b>阿木</b>》生成中"));
+        QCOMPARE(blocker->textFormat(), Qt::PlainText);
+        QVERIFY(blocker->isVisibleTo(page->rows()[1]));
+        QVERIFY(!complete->findChild<QLabel *>(QStringLiteral("blocker"))->isVisibleTo(complete));
+        QVERIFY(button(page->rows()[0], QStringLiteral("立即执行"))->isVisibleTo(page->rows()[0]));
+        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            page->resize(1100, 1000);
+            QCoreApplication::processEvents();
+            QVERIFY(page->grab().save(QDir(dir).filePath(QStringLiteral("daily-page-plans.png"))));
+        }
     }
 };
 

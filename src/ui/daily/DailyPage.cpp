@@ -1,6 +1,7 @@
 #include "ui/daily/DailyPage.h"
 #include "app/AppModel.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/daily/DailyPlanEditor.h"
 #include "ui/daily/DailyPlanRow.h"
 #include "ui/daily/DailyRunProgress.h"
 #include "ui/shell/PageContext.h"
@@ -82,7 +83,30 @@ DailyPage::DailyPage(const PageContext &context, QWidget *parent)
         connect(&m_app, signal, this, &DailyPage::updateArrange);
     connect(&m_app, &AppModel::dailyMessageChanged, this, [this] { m_message->setText(m_app.dailyMessage()); });
     m_message->setText(m_app.dailyMessage());
+    connect(&m_state, &PageState::editingDailyPlanChanged, this, &DailyPage::presentEditor);
     refresh();
+    presentEditor();
+}
+
+void DailyPage::presentEditor()
+{
+    const OptionalDailyPlan &plan = m_state.editingDailyPlan();
+    if (m_editor && (!plan || plan->id != m_editor->draft().id)) {
+        m_editor->done(QDialog::Rejected); // its finish clears editingDailyPlan
+        return;
+    }
+    if (!plan || m_editor)
+        return;
+    m_editor = new DailyPlanEditor(m_app, m_manager, *plan, window());
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_editor, &QDialog::finished, this, [this, id = plan->id] {
+        m_editor = nullptr;
+        if (m_state.editingDailyPlan() && m_state.editingDailyPlan()->id == id)
+            m_state.setEditingDailyPlan(std::nullopt);
+        else
+            presentEditor(); // another plan was handed in meanwhile
+    });
+    m_editor->open();
 }
 
 QList<DailyPlanRow *> DailyPage::rows() const
@@ -123,10 +147,21 @@ void DailyPage::refresh()
             ++it;
         }
     }
-    // The latest run of each plan, found in one pass over the runs.
+    // The latest run of each plan, found in one pass over the runs; then, in one pass over the jobs,
+    // the jobs of those runs' records.
     QHash<QString, const DailyMusicRun *> latest;
     for (const DailyMusicRun &run : m_app.dailyRuns())
         latest.insert(run.planID, &run);
+    QSet<QString> requested;
+    for (const QString &id : std::as_const(order))
+        if (const DailyMusicRun *run = latest.value(id))
+            for (const QString &request : run->requestIDs)
+                requested.insert(request);
+    QHash<QString, FanqieUploadJobList> jobsByRecord;
+    if (!requested.isEmpty())
+        for (const FanqieUploadJob &job : m_manager.jobs())
+            if (requested.contains(job.recordID))
+                jobsByRecord[job.recordID].append(job);
     const auto lookup = [this](const QString &id) { return m_app.recordStore().find(id); };
 
     for (qsizetype i = 0; i < order.size(); ++i) {
@@ -140,9 +175,20 @@ void DailyPage::refresh()
         m_table->insertWidget(int(i) + 1, row); // after the empty-state label; moves an existing row
         std::optional<DailyMusicRun> run;
         std::optional<DailyRunProgress> progress;
+        QString blocker;
         if (const DailyMusicRun *r = latest.value(id)) {
             run = *r;
-            progress = DailyRunProgress::of(plan, *r, lookup, m_manager.jobs());
+            FanqieUploadJobList runJobs;
+            GenerationRecordList runRecords;
+            for (const QString &request : r->requestIDs) {
+                runJobs.append(jobsByRecord.value(request));
+                if (const GenerationRecord *record = lookup(request))
+                    runRecords.append(*record);
+            }
+            progress = DailyRunProgress::of(plan, *r, lookup, runJobs);
+            // The blocker reads only the run's own records, so it is handed just those.
+            if (!progress->complete)
+                blocker = m_manager.artistRunBlocker(*r, runRecords, plan.autoUpload);
         }
         QString label = QStringLiteral("账号不存在");
         for (const FanqieAccount &account : m_manager.accounts())
@@ -150,7 +196,7 @@ void DailyPage::refresh()
                 label = account.label;
                 break;
             }
-        row->show(plan, run, progress, label);
+        row->show(plan, run, progress, label, blocker);
     }
     m_order = order;
     m_empty->setVisible(order.isEmpty());

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "daily/DailyTypes.h"
+#include "ui/daily/DailyPlanEditor.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -30,11 +32,14 @@ public:
 
     // The rows by plan id, in table order.
     QList<DailyPlanRow *> rows() const;
+    // The editor sheet of a new plan while editingDailyPlan holds one.
+    DailyPlanEditor *editor() const { return m_editor; }
 
 private:
     void refreshSoon();
     void refresh();
     void updateArrange();
+    void presentEditor();
 
     AppModel &m_app;
     FanqieUploadManager &m_manager;
@@ -46,6 +51,7 @@ private:
     QMap<QString, DailyPlanRow *> m_rows;
     QStringList m_order;
     bool m_refreshQueued = false;
+    QPointer<DailyPlanEditor> m_editor;
 };
 
 } // namespace hv

@@ -1,6 +1,7 @@
 #include "ui/daily/DailyPlanRow.h"
 #include "app/AppModel.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/daily/DailyPlanEditor.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
 
@@ -89,7 +90,10 @@ DailyPlanRow::DailyPlanRow(AppModel &app, FanqieUploadManager &manager, QWidget 
     column->addWidget(m_prompt);
 
     auto *edit = new QHBoxLayout;
+    m_details = new QPushButton(QStringLiteral("修改详情"));
     m_delete = new QPushButton(QStringLiteral("删除"));
+    setRole(m_delete, "destructive");
+    edit->addWidget(m_details);
     edit->addWidget(m_delete);
     edit->addStretch();
     column->addLayout(edit);
@@ -122,37 +126,106 @@ DailyPlanRow::DailyPlanRow(AppModel &app, FanqieUploadManager &manager, QWidget 
     batchButtons->addWidget(m_newBatch);
     batchButtons->addStretch();
     run->addLayout(batchButtons);
+    m_blockerLine = plainLabel({}, small, "muted");
+    m_blockerLine->setObjectName(QStringLiteral("blocker"));
+    m_blockerLine->setWordWrap(true);
+    m_blockerLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    run->addWidget(m_blockerLine);
     column->addWidget(m_runSection);
 
     connect(m_enabled, &QCheckBox::clicked, this, [this](bool on) {
-        for (const DailyMusicPlan &p : m_app.dailyPlans())
-            if (p.id == m_plan.id) {
-                if (p.enabled != on)
-                    m_app.toggleDailyPlan(m_plan.id);
-                return;
-            }
+        m_draft.enabled = on;
+        const std::optional<DailyMusicPlan> stored = storedPlan();
+        if (stored && stored->enabled != on)
+            m_app.toggleDailyPlan(m_plan.id);
+        else if (!stored)
+            m_enabled->setChecked(m_draft.enabled);
     });
+    connect(m_details, &QPushButton::clicked, this, &DailyPlanRow::openEditor);
     connect(m_delete, &QPushButton::clicked, this, [this] { m_app.removeDailyPlan(m_plan.id); });
-    connect(m_runNow, &QPushButton::clicked, this, [this] { m_app.startArtistPlan(m_plan.id); });
-    connect(m_newBatch, &QPushButton::clicked, this, [this] { m_app.startArtistPlan(m_plan.id); });
-    connect(m_continue, &QPushButton::clicked, this, [this] { m_app.retryDailyPlan(m_plan.id); });
-    connect(skip, &QPushButton::clicked, this, [this] { m_app.skipArtistBatch(m_plan.id); });
+    // Both start the stored plan even when the inline save refused the draft.
+    const auto start = [this] {
+        save();
+        m_app.startArtistPlan(m_plan.id);
+    };
+    connect(m_runNow, &QPushButton::clicked, this, start);
+    connect(m_newBatch, &QPushButton::clicked, this, start);
+    connect(m_continue, &QPushButton::clicked, this, &DailyPlanRow::continueRun);
+    connect(skip, &QPushButton::clicked, this, [this] {
+        if (m_run)
+            skipBatch(*m_run);
+    });
     connect(reset, &QPushButton::clicked, this, [this] {
         if ((confirmReset ? confirmReset : askReset)(this))
             resetBatch();
     });
-    const auto busy = [this] {
-        if (!m_drawn)
-            return;
-        const bool running = m_app.dailyRunning();
-        m_delete->setEnabled(!running && !m_manager.isWorking());
-        m_runNow->setEnabled(!running);
-        m_continue->setEnabled(!running);
-        m_newBatch->setEnabled(!running && !m_app.creativeBusy() && !m_app.isRunning());
-    };
     for (auto signal : {&AppModel::dailyRunningChanged, &AppModel::creativeBusyChanged, &AppModel::isRunningChanged})
-        connect(&m_app, signal, this, busy);
-    connect(&m_manager, &FanqieUploadManager::isWorkingChanged, this, busy);
+        connect(&m_app, signal, this, &DailyPlanRow::updateBusy);
+    connect(&m_manager, &FanqieUploadManager::isWorkingChanged, this, &DailyPlanRow::updateBusy);
+}
+
+std::optional<DailyMusicPlan> DailyPlanRow::storedPlan() const
+{
+    for (const DailyMusicPlan &p : m_app.dailyPlans())
+        if (p.id == m_plan.id)
+            return p;
+    return std::nullopt;
+}
+
+void DailyPlanRow::save()
+{
+    if (!m_draft.signingIdentity)
+        m_draft.signingIdentity = QStringLiteral("personal");
+    QList<FanqieMusician> musicians;
+    for (const FanqieAccount &account : m_manager.accounts())
+        if (account.id == m_draft.accountID) {
+            musicians = account.musicians.value_or(QList<FanqieMusician>{});
+            break;
+        }
+    if (std::none_of(musicians.begin(), musicians.end(), [this](const FanqieMusician &m) { return m.id == m_draft.musicianID; })) {
+        m_app.setDailyMessage(QStringLiteral("该艺人不属于所选账号，请重新选择。"));
+        return;
+    }
+    m_draft.name = DailyPlanEditor::planName(m_draft);
+    m_app.saveDailyPlan(m_draft); // reports in dailyMessage
+}
+
+void DailyPlanRow::openEditor()
+{
+    if (m_editor)
+        return;
+    m_editor = new DailyPlanEditor(m_app, m_manager, m_draft, window());
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_editor, &QDialog::finished, this, [this] {
+        // The draft is replaced whole by what is stored now; no draft reaction answers a
+        // replacement, so the musician chosen in the sheet is not overwritten by the account's first.
+        m_draft = storedPlan().value_or(m_plan);
+        updateBusy();
+    });
+    m_editor->open();
+    updateBusy();
+}
+
+void DailyPlanRow::continueRun()
+{
+    if (!m_run)
+        return;
+    const DailyMusicRun shown = *m_run;
+    save();
+    m_app.retryDailyPlan(m_plan.id);
+    DailyMusicRun run = shown;
+    for (const DailyMusicRun &r : m_app.dailyRuns())
+        if (r.id == shown.id) {
+            run = r;
+            break;
+        }
+    Q_UNUSED(run); // handed to the release side's continuation once it exists
+}
+
+void DailyPlanRow::skipBatch(const DailyMusicRun &run)
+{
+    m_manager.skipArtistBatch(run);
+    m_app.skipArtistBatch(m_plan.id);
 }
 
 void DailyPlanRow::resetBatch()
@@ -160,13 +233,26 @@ void DailyPlanRow::resetBatch()
     const auto runs = m_app.dailyRuns();
     for (qsizetype i = runs.size() - 1; i >= 0; --i)
         if (runs[i].planID == m_plan.id) {
-            m_app.skipArtistBatch(m_plan.id);
+            skipBatch(runs[i]);
             return;
         }
 }
 
+void DailyPlanRow::updateBusy()
+{
+    if (!m_drawn)
+        return;
+    const bool running = m_app.dailyRunning();
+    m_details->setEnabled(!running && !m_manager.isWorking());
+    m_delete->setEnabled(!running && !m_manager.isWorking());
+    m_runNow->setEnabled(!running);
+    m_continue->setEnabled(!running);
+    m_newBatch->setEnabled(!running && !m_app.creativeBusy() && !m_app.isRunning());
+}
+
 void DailyPlanRow::show(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &run,
-                        const std::optional<DailyRunProgress> &progress, const QString &accountLabel)
+                        const std::optional<DailyRunProgress> &progress, const QString &accountLabel,
+                        const QString &blocker)
 {
     const auto sameProgress = [&] {
         if (progress.has_value() != m_progress.has_value())
@@ -176,8 +262,12 @@ void DailyPlanRow::show(const DailyMusicPlan &plan, const std::optional<DailyMus
         return progress->headline() == m_progress->headline()
                && progress->progressLine(plan.autoUpload) == m_progress->progressLine(m_plan.autoUpload);
     };
-    if (m_drawn && plan == m_plan && run == m_run && accountLabel == m_accountLabel && sameProgress())
+    // A new song count replaces the draft whole, without reactions.
+    if (!m_drawn || plan.count != m_plan.count)
+        m_draft = plan;
+    if (m_drawn && plan == m_plan && run == m_run && accountLabel == m_accountLabel && blocker == m_blocker && sameProgress())
         return;
+    m_blocker = blocker;
     m_plan = plan;
     m_run = run;
     m_progress = progress;
@@ -189,7 +279,7 @@ void DailyPlanRow::redraw()
 {
     ++m_redraws;
     const DailyMusicPlan &p = m_plan;
-    m_enabled->setChecked(p.enabled);
+    m_enabled->setChecked(storedPlan().value_or(m_draft).enabled);
     m_account->setText(m_accountLabel);
     m_musician->setText(p.musicianName);
     m_identity->setText(identityLabel(p.signingIdentity));
@@ -215,13 +305,11 @@ void DailyPlanRow::redraw()
         m_headline->setText(m_progress->headline());
         m_progressLine->setText(m_progress->progressLine(p.autoUpload));
         m_newBatch->setVisible(m_progress->complete || m_run->state == DailyRunState::skipped);
+        m_blockerLine->setText(m_blocker);
+        m_blockerLine->setVisible(!m_progress->complete);
     }
     m_drawn = true;
-    const bool running = m_app.dailyRunning();
-    m_delete->setEnabled(!running && !m_manager.isWorking());
-    m_runNow->setEnabled(!running);
-    m_continue->setEnabled(!running);
-    m_newBatch->setEnabled(!running && !m_app.creativeBusy() && !m_app.isRunning());
+    updateBusy();
 }
 
 } // namespace hv

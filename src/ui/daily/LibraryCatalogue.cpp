@@ -76,6 +76,21 @@ QList<LibrarySong> songs(const QList<LibraryTrack> &tracks)
     return out;
 }
 
+QPixmap roundedFill(const QImage &image, int side)
+{
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
+    p.setClipPath(clip);
+    const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    p.drawImage(QPointF(-(filled.width() - side) / 2.0, -(filled.height() - side) / 2.0), filled);
+    return out;
+}
+
 QPixmap artifactCover(const QString &trackPath)
 {
     constexpr int side = 56;
@@ -87,24 +102,15 @@ QPixmap artifactCover(const QString &trackPath)
     if (auto found = decoded.constFind(key); found != decoded.constEnd())
         return *found;
 
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), 8, 8);
-    p.setClipPath(clip);
     QImageReader reader(file.absoluteFilePath());
-    const QImage image = key.isEmpty() ? QImage() : reader.read();
-    if (!image.isNull()) {
-        const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawImage(QPointF(-(filled.width() - side) / 2.0, -(filled.height() - side) / 2.0), filled);
-    } else {
-        p.fillRect(QRect(0, 0, side, side), Theme::field());
+    QImage image = key.isEmpty() ? QImage() : reader.read();
+    if (image.isNull()) {
+        image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Theme::field());
+        QPainter p(&image);
         p.drawPixmap(16, 16, symbolPixmap(QStringLiteral("music.note"), Theme::mint(), 24));
     }
-    p.end();
+    const QPixmap out = roundedFill(image, side);
     if (decoded.size() > 2000) // a long session's covers, not an unbounded cache
         decoded.clear();
     decoded.insert(key, out);

@@ -47,6 +47,8 @@ QList<LibrarySong> songs(const QList<LibraryTrack> &tracks);
 // The 56 × 56 cover of a track: "封面.jpg" beside it, scaled to fill and cropped, with rounded corners;
 // the music-note placeholder where there is no readable image. Decoded once per file, size and date.
 QPixmap artifactCover(const QString &trackPath);
+// The picture scaled to fill a side × side square, the overflow cropped, with corners of radius 8.
+QPixmap roundedFill(const QImage &image, int side);
 
 } // namespace LibraryCatalogue
 
