@@ -306,6 +306,9 @@ public:
     // Picks, checks and stamps the preflighted jobs of the selected account and starts the batch
     // task. Refusals show in `message`; while another release operation runs, nothing happens.
     void startBatchUpload(IDSet recordIDs, IDSet jobIDs);
+    // Releases one job on its own: checks it, opens a fresh upload page and uploads its materials
+    // carefully; with automaticSubmit, moves the staged songs on to authorization. Returns at once.
+    void upload(const FanqieUploadJob &job);
     // The batch stops before its next song.
     void pauseBatchUpload();
     bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
@@ -421,6 +424,10 @@ private:
     QCoro::Task<bool> attachedPageOnSite();
     // One song's materials into the next row of the form (fast: only handed to the page).
     QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
+    QCoro::Task<> runSingleUpload(FanqieUploadJob job);
+    QCoro::Task<> advanceToAuthorization(QString jobID);
+    // The automatic queue's check that the upload form is open, then the job's upload.
+    QCoro::Task<> probeAndUpload(FanqieUploadJob job);
 
     // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
     QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
