@@ -34,7 +34,9 @@ QCoro::Task<> FanqieUploadManager::probeAndUpload(FanqieUploadJob job)
         if (!self)
             co_return;
         // The form counts only on the configured site: a look-alike page is no upload form.
-        formOpen = value && value->isBool() && value->toBool() && co_await attachedPageOnSite();
+        formOpen = value && value->isBool() && value->toBool();
+        if (formOpen)
+            formOpen = co_await attachedPageOnSite();
     } catch (...) {
         // Chrome unreachable, the page gone or the script failed: the next heartbeat probes again.
     }
