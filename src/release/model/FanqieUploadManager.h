@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -325,6 +326,8 @@ public:
     bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
     const UploadBatch *batch() const { return m_batch.get(); }
     static QString batchKey(QStringList ids);
+    // Automatic restarts granted to each job set (by batchKey); in memory only, never cleared.
+    const QHash<QString, int> &uploadRetryCounts() const { return m_uploadRetryCounts; }
     // Marks the jobs as possibly submitted and proves it on disk before the page is pressed.
     void recordMaterialSubmission(const QStringList &ids);
     // Presses the form's Next through the page script and moves the jobs to "等待授权".
@@ -341,7 +344,27 @@ public:
     // The receipts become "confirmed" and the jobs file is written and proven.
     void persistConfirmedSubmission(const QStringList &ids);
 
+    // ---- song materials (release/upload) -------------------------------------------------
+    // One job's audio, lyrics, credits and cover into its row of the open upload form. Stable: each
+    // file is awaited until the site reports it done and the row is checked at the end; fast: only the
+    // cover is awaited up to its crop dialog, and the temporary folders are kept until the batch ends.
+    QCoro::Task<> uploadMaterials(FanqieUploadJob job, bool fast, CancelToken token = {});
+    // One file into one slot of a row, unless the slot is done or busy; then the mode's wait.
+    QCoro::Task<> attachFile(QString file, QString kind, int index, std::optional<QString> filenameOverride,
+                             bool waitForCompletion, CancelToken token = {});
+    // Stable mode: until the slot is done (the cover's crop dialog confirmed on the way).
+    QCoro::Task<> waitForScope(int index, QString kind, QString filename, CancelToken token = {});
+    // Fast mode: until the cover is done, or uploading after a confirmed crop.
+    QCoro::Task<> waitForCoverConfirmation(int index, QString filename, CancelToken token = {});
+    // "window.hvUploader.scopeStatus(<row>, <kind>, <file name>)", texts as JSON string literals.
+    static QString scopeStatusCall(int index, const QString &kind, const QString &filename);
+    // Temporary folders of fast uploads, in memory only; removed when a fully released batch ends.
+    const QStringList &deferredUploadFolders() const;
+
     // ---- queue services the upload uses (release/queue) ---------------------------------
+    // The square release cover "封面.jpg" in the song's folder, made from the job's chosen source;
+    // throws UploadError for a chosen file that is gone, or the cover store's error.
+    QString coverURL(const FanqieUploadJob &job);
     FanqieUploadJobList stagedJobs() const;
     bool hasUnresolvedDraft() const;
     // Sets a job's state and detail with that state's side fields, and saves.
@@ -446,9 +469,21 @@ private:
     bool m_receiptsFileDamaged = false;
     // The batch upload in progress, if any; its task holds it too while it runs.
     std::shared_ptr<UploadBatch> m_batch;
+    QStringList m_deferredUploadFolders;
+    // A thrown step of a batch: the error, whether the batch had moved to authorization, and the song
+    // being uploaded, if any.
+    struct BatchFailure
+    {
+        std::exception_ptr error;
+        bool afterAuthorization = false;
+        std::optional<FanqieUploadJob> current;
+    };
     QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
-    QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<std::optional<BatchFailure>> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> handleBatchFailure(std::shared_ptr<UploadBatch> batch, BatchFailure failure);
     QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    // Automatic restarts granted per batchKey, for the life of the manager.
+    QHash<QString, int> m_uploadRetryCounts;
     QCoro::Task<> bindAuthorizationWorkIDs();
     void recordSubmissionReceipt(const QStringList &jobIDs, const QString &value);
     // The jobs of the authorization slot, in job-list order.
@@ -456,7 +491,7 @@ private:
     // True when the attached page is on the configured site (scheme, host with or without "www.", port).
     QCoro::Task<bool> attachedPageOnSite();
     // One song's materials into the next row of the form (fast: only handed to the page).
-    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
+    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast, CancelToken token);
     QCoro::Task<> runSingleUpload(FanqieUploadJob job);
     QCoro::Task<> advanceToAuthorization(QString jobID);
     // The automatic queue's check that the upload form is open, then the job's upload.

@@ -37,7 +37,7 @@ QCoro::Task<> FanqieUploadManager::runSingleUpload(FanqieUploadJob job)
         co_await ensureUploadPage();
         if (!self)
             co_return;
-        co_await uploadSong(job, false);
+        co_await uploadSong(job, false, CancelToken());
         if (!self)
             co_return;
         update(job.id, QStringLiteral("待网页提交"), QStringLiteral("番茄网页显示素材上传完成；请核对资料并完成提交与授权"));

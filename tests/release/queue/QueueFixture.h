@@ -54,6 +54,7 @@ inline void knowAccount(UploadFixture &f)
 {
     f.manager->setAccounts({knownAccount()});
     f.manager->setMusicianCandidates(*knownAccount().musicians);
+    f.manager->setArtist(musicianName);
 }
 
 inline FanqieUploadJob songJob(UploadFixture &f, const QString &record, int version, const QString &state = QStringLiteral("待重试"))
