@@ -318,9 +318,6 @@ public:
     // Picks, checks and stamps the preflighted jobs of the selected account and starts the batch
     // task. Refusals show in `message`; while another release operation runs, nothing happens.
     void startBatchUpload(IDSet recordIDs, IDSet jobIDs);
-    // Releases one job on its own: checks it, opens a fresh upload page and uploads its materials
-    // carefully; with automaticSubmit, moves the staged songs on to authorization. Returns at once.
-    void upload(const FanqieUploadJob &job);
     // The batch stops before its next song.
     void pauseBatchUpload();
     bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
@@ -343,6 +340,15 @@ public:
     void resumeSubmittedBatch();
     // The receipts become "confirmed" and the jobs file is written and proven.
     void persistConfirmedSubmission(const QStringList &ids);
+
+    // ---- single-song upload (release/upload) ----------------------------------------------
+    // Checks the job and puts its materials into a fresh upload page in the stable mode; with
+    // automaticSubmit, moves it on to the authorization step. Refusals go to `message`.
+    void upload(const FanqieUploadJob &job);
+    // Moves every staged job of the selected account on to authorization, from a staged job.
+    void submitPrepared(const FanqieUploadJob &job);
+    // Connects to (or launches) the selected account's Chrome and brings its page to the front.
+    void openUploadPageInChrome();
 
     // ---- song materials (release/upload) -------------------------------------------------
     // One job's audio, lyrics, credits and cover into its row of the open upload form. Stable: each
@@ -482,6 +488,10 @@ private:
     QCoro::Task<std::optional<BatchFailure>> songLoop(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> handleBatchFailure(std::shared_ptr<UploadBatch> batch, BatchFailure failure);
     QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> runSingleUpload(FanqieUploadJob job);
+    QCoro::Task<> submitStaged(QStringList ids);
+    // The single song's step to authorization: every staged job flagged, only this one to the slot.
+    QCoro::Task<> advanceToAuthorization(QString jobID);
     // Automatic restarts granted per batchKey, for the life of the manager.
     QHash<QString, int> m_uploadRetryCounts;
     QCoro::Task<> bindAuthorizationWorkIDs();
@@ -492,8 +502,6 @@ private:
     QCoro::Task<bool> attachedPageOnSite();
     // One song's materials into the next row of the form (fast: only handed to the page).
     QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast, CancelToken token);
-    QCoro::Task<> runSingleUpload(FanqieUploadJob job);
-    QCoro::Task<> advanceToAuthorization(QString jobID);
     // The automatic queue's check that the upload form is open, then the job's upload.
     QCoro::Task<> probeAndUpload(FanqieUploadJob job);
     QCoro::Task<> readVisibleOfficialWorks();
