@@ -336,6 +336,15 @@ public:
     // The receipts become "confirmed" and the jobs file is written and proven.
     void persistConfirmedSubmission(const QStringList &ids);
 
+    // ---- single-song upload (release/upload) ----------------------------------------------
+    // Checks the job and puts its materials into a fresh upload page in the stable mode; with
+    // automaticSubmit, moves it on to the authorization step. Refusals go to `message`.
+    void upload(const FanqieUploadJob &job);
+    // Moves every staged job of the selected account on to authorization, from a staged job.
+    void submitPrepared(const FanqieUploadJob &job);
+    // Connects to (or launches) the selected account's Chrome and brings its page to the front.
+    void openUploadPageInChrome();
+
     // ---- song materials (release/upload) -------------------------------------------------
     // One job's audio, lyrics, credits and cover into its row of the open upload form. Stable: each
     // file is awaited until the site reports it done and the row is checked at the end; fast: only the
@@ -474,6 +483,10 @@ private:
     QCoro::Task<std::optional<BatchFailure>> songLoop(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> handleBatchFailure(std::shared_ptr<UploadBatch> batch, BatchFailure failure);
     QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> runSingleUpload(FanqieUploadJob job);
+    QCoro::Task<> submitStaged(QStringList ids);
+    // The single song's step to authorization: every staged job flagged, only this one to the slot.
+    QCoro::Task<> advanceToAuthorization(QString jobID);
     // Automatic restarts granted per batchKey, for the life of the manager.
     QHash<QString, int> m_uploadRetryCounts;
     QCoro::Task<> bindAuthorizationWorkIDs();
