@@ -368,6 +368,9 @@ public:
     const QStringList &deferredUploadFolders() const;
 
     // ---- queue services the upload uses (release/queue) ---------------------------------
+    // The square release cover "封面.jpg" in the song's folder, made from the job's chosen source;
+    // throws UploadError for a chosen file that is gone, or the cover store's error.
+    QString coverURL(const FanqieUploadJob &job);
     FanqieUploadJobList stagedJobs() const;
     bool hasUnresolvedDraft() const;
     // Sets a job's state and detail with that state's side fields, and saves.
