@@ -59,7 +59,7 @@ void FanqieUploadManager::selectAccount(const QString &id)
     settings.sync();
 
     const auto parkedView = m_sessions.webViews.constFind(id);
-    m_webView = parkedView != m_sessions.webViews.constEnd() && *parkedView ? *parkedView : m_factories.webView(id);
+    m_webView = parkedView != m_sessions.webViews.constEnd() && *parkedView ? *parkedView : makeWebView(id);
     Q_EMIT webViewChanged();
     setPortalLoaded(m_webView->hasURL());
     setFocusedJobID(std::nullopt);

@@ -32,6 +32,52 @@ void FanqieUploadManager::renderChromeConnectionInfo()
         m_webView->loadHtml(html);
 }
 
+std::shared_ptr<ReleaseWebView> FanqieUploadManager::makeWebView(const QString &accountID)
+{
+    std::shared_ptr<ReleaseWebView> view = m_factories.webView(accountID);
+    QPointer self(this);
+    view->processGone = [self](ReleaseWebView *gone) {
+        if (self)
+            self->webContentProcessDidTerminate(gone);
+    };
+    view->windowRequested = [self](const QUrl &url) {
+        if (self)
+            self->openRequestedWindow(url);
+    };
+    return view;
+}
+
+void FanqieUploadManager::webContentProcessDidTerminate(ReleaseWebView *view)
+{
+    // Parked views of other accounts are left as they are.
+    if (!view || view != m_webView.get())
+        return;
+    setMessage(QStringLiteral("番茄网页进程已重启，正在恢复当前账号页面。"));
+    view->reload();
+}
+
+bool FanqieUploadManager::isElectronicSignURL(const std::optional<QUrl> &url)
+{
+    if (!url || !url->isValid() || url->host().isEmpty())
+        return false;
+    const QString host = ReleaseSite::fromSettings().esignHost;
+    return !host.isEmpty() && url->host().toLower() == host && url->path().startsWith(u"/v2/open/sign");
+}
+
+void FanqieUploadManager::openRequestedWindow(const QUrl &url)
+{
+    if (isElectronicSignURL(url)) {
+        if (m_webView)
+            m_webView->load(url);
+        return;
+    }
+    // Only web addresses leave for the default browser: a page must not start other programs
+    // through their own schemes.
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http") && m_factories.openURL)
+        m_factories.openURL(url);
+}
+
 void FanqieUploadManager::reloadPortal()
 {
     const std::shared_ptr<ChromeSession> session = chrome();

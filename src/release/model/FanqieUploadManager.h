@@ -112,6 +112,8 @@ public:
         CoverChooser coverChooser;
         // Shows a folder in the desktop's file browser; empty: nothing is opened.
         std::function<void(const QString &folder)> openFolder;
+        // Opens a web address in the user's default browser; empty: nothing is opened.
+        std::function<void(const QUrl &url)> openURL;
         // Where the daily scheduler hands a run to be continued; empty: continueArtistRun.
         std::function<void(const DailyMusicRun &run, const QList<DailyMusicPlan> &plans,
                            const GenerationRecordList &records, const QString &sourceFolder, bool automatic)>
@@ -225,6 +227,11 @@ public:
     // The Chrome status page, in the current web view.
     void renderChromeConnectionInfo();
     void reloadPortal();
+    // The in-app view's answers: the page process of a view died; a page asked for a new window.
+    void webContentProcessDidTerminate(ReleaseWebView *view);
+    void openRequestedWindow(const QUrl &url);
+    // The e-signature provider's signing pages, on its exact host only.
+    static bool isElectronicSignURL(const std::optional<QUrl> &url);
     void openArtistProfiles();
     void chooseCover();
     // The creator site's upload page; empty while no site host is configured.
@@ -464,6 +471,8 @@ private:
     FileChooserState m_fileChooser;
     QStringList m_authorizationJobIDs;
     std::shared_ptr<ReleaseWebView> m_webView;
+    // An account's view from the factory, answered by this manager.
+    std::shared_ptr<ReleaseWebView> makeWebView(const QString &accountID);
     bool m_switchingAccount = false;
     // The contract settings as last assigned, to tell a changed value from a repeated one.
     std::pair<QString, QString> m_contractSettings;

@@ -122,7 +122,7 @@ void FanqieUploadManager::startUp()
     setSelectedAccountID(selected);
 
     // Step 6: the current account's web view (kept out of the parked views).
-    m_webView = m_factories.webView(selected);
+    m_webView = makeWebView(selected);
 
     // Step 7: from here on the settings' observers run.
     observeSettings();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,14 @@ public:
     virtual void loadHtml(const QString &html) = 0;
     // Whether the view has been sent to an address (a page of the creator site).
     virtual bool hasURL() const = 0;
+    // A view without a page process (the detached one) loads nothing.
+    virtual void load(const QUrl &) {}
+    virtual void reload() {}
+
+    // Set by the release manager when it takes the view: the page process died; a page asked for a
+    // new window (never opened as a second view).
+    std::function<void(ReleaseWebView *view)> processGone;
+    std::function<void(const QUrl &url)> windowRequested;
 };
 
 // Makes the web view of an account. Never fails: an id that cannot name a profile still gets a view.

@@ -1,18 +1,130 @@
 #include "ui/release/ReleaseWebEngineView.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QUrl>
+#include <QUuid>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include "base/AppIdentity.h"
 
 namespace hv {
 
-ReleaseWebEngineView::ReleaseWebEngineView(QString accountID)
-    : m_accountID(std::move(accountID)), m_view(new QWebEngineView)
+namespace {
+
+ReleaseWebEngineView::FileChooser &fileChooser()
 {
+    static ReleaseWebEngineView::FileChooser chooser;
+    return chooser;
+}
+
+// Catches the address of a window a page asked for, then goes: no second view is ever shown.
+class WindowCatcher final : public QWebEnginePage
+{
+public:
+    WindowCatcher(QWebEngineProfile *profile, ReleaseWebEngineView *owner, QObject *parent)
+        : QWebEnginePage(profile, parent), m_owner(owner)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        if (!m_handled) {
+            m_handled = true;
+            if (m_owner && m_owner->windowRequested)
+                m_owner->windowRequested(url);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    ReleaseWebEngineView *m_owner;
+    bool m_handled = false;
+};
+
+class ReleasePage final : public QWebEnginePage
+{
+public:
+    ReleasePage(QWebEngineProfile *profile, ReleaseWebEngineView *owner, QObject *parent)
+        : QWebEnginePage(profile, parent), m_owner(owner)
+    {
+    }
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType) override { return new WindowCatcher(profile(), m_owner, this); }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &, const QStringList &) override
+    {
+        return ReleaseWebEngineView::chooseFiles(mode == FileSelectOpenMultiple);
+    }
+
+private:
+    ReleaseWebEngineView *m_owner;
+};
+
+QString profileFolder(const QString &name)
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = QDir(support).filePath(identity::productFolder + QStringLiteral("/WebProfiles/") + name);
+    QDir().mkpath(folder);
+    // The account's site login lives here.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+} // namespace
+
+QString ReleaseWebEngineView::profileName(const QString &accountID)
+{
+    const QUuid uuid = QUuid::fromString(accountID);
+    if (!uuid.isNull())
+        return uuid.toString(QUuid::WithoutBraces).toLower();
+    return QString::fromLatin1(QCryptographicHash::hash(accountID.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void ReleaseWebEngineView::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
+
+QStringList ReleaseWebEngineView::chooseFiles(bool multiple)
+{
+    if (fileChooser())
+        return fileChooser()(multiple);
+    // Files only: the dialog's existing-file modes never return a folder.
+    if (multiple)
+        return QFileDialog::getOpenFileNames(nullptr, QStringLiteral("选择文件"));
+    const QString one = QFileDialog::getOpenFileName(nullptr, QStringLiteral("选择文件"));
+    return one.isEmpty() ? QStringList() : QStringList{one};
+}
+
+ReleaseWebEngineView::ReleaseWebEngineView(QString accountID)
+    : m_accountID(std::move(accountID))
+{
+    const QString name = profileName(m_accountID);
+    m_profile = new QWebEngineProfile(name);
+    m_profile->setPersistentStoragePath(profileFolder(name));
+    m_profile->setCachePath(profileFolder(name) + QStringLiteral("/Cache"));
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    m_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    m_view = new QWebEngineView;
+    auto *page = new ReleasePage(m_profile, this, m_view);
+    m_view->setPage(page);
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, m_view, [this] {
+        if (processGone)
+            processGone(this);
+    });
 }
 
 ReleaseWebEngineView::~ReleaseWebEngineView()
 {
+    // The page must go before its profile.
     delete m_view.data();
+    delete m_profile.data();
 }
 
 void ReleaseWebEngineView::loadHtml(const QString &html)
@@ -28,6 +140,18 @@ bool ReleaseWebEngineView::hasURL() const
     const QUrl url = m_view->url();
     return url.isValid() && !url.isEmpty() && url.scheme() != QStringLiteral("data")
            && url.toString() != QStringLiteral("about:blank");
+}
+
+void ReleaseWebEngineView::load(const QUrl &url)
+{
+    if (m_view)
+        m_view->load(url);
+}
+
+void ReleaseWebEngineView::reload()
+{
+    if (m_view)
+        m_view->reload();
 }
 
 std::shared_ptr<ReleaseWebView> makeReleaseWebEngineView(const QString &accountID)

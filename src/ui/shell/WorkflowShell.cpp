@@ -131,6 +131,7 @@ FanqieUploadManager *WorkflowShell::fanqie()
             return path.isEmpty() ? std::nullopt : std::optional(path);
         };
         factories.openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+        factories.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
         m_fanqie = new FanqieUploadManager(std::move(factories), this);
         connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }

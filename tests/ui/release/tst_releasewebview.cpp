@@ -1,0 +1,171 @@
+// The account's in-app web view: a profile of its own on disk, windows a page opens (signing pages in
+// the view, other web addresses in the default browser, nothing else), and a dead page process.
+#include "TestSupport.h"
+#include "base/Settings.h"
+#include "release/model/FanqieUploadManager.h"
+#include "ui/release/ReleaseWebEngineView.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+using namespace hv;
+using namespace hv::test;
+using namespace Qt::StringLiterals;
+
+class TestReleaseWebView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<IsolatedHome> home;
+    std::unique_ptr<FanqieUploadManager> m;
+    QList<QUrl> opened;
+    FanqieAccount first = FanqieAccount::make(1), second = FanqieAccount::make(2);
+
+    ReleaseWebEngineView *current() const { return dynamic_cast<ReleaseWebEngineView *>(m->webView()); }
+
+private slots:
+    void init()
+    {
+        m.reset();
+        home = std::make_unique<IsolatedHome>();
+        Settings s;
+        s.setData(u"fanqieAccounts"_s, encodeFanqieAccounts({first, second}));
+        s.setString(u"esignHost"_s, u"esign.test"_s);
+        opened.clear();
+        FanqieUploadManager::Factories f;
+        f.webView = makeReleaseWebEngineView;
+        f.openURL = [this](const QUrl &url) { opened << url; };
+        m = std::make_unique<FanqieUploadManager>(f);
+        QVERIFY(current());
+    }
+    void cleanup() { m.reset(); }
+
+    void eachAccountHasItsOwnProfile()
+    {
+        ReleaseWebEngineView *one = current();
+        m->selectAccount(second.id);
+        ReleaseWebEngineView *two = current();
+        QVERIFY(two && two != one);
+        QCOMPARE(one->profile()->storageName(), first.id.toLower());
+        QVERIFY(!one->profile()->isOffTheRecord());
+        QVERIFY(one->profile()->persistentStoragePath() != two->profile()->persistentStoragePath());
+        const QFileInfo folder(one->profile()->persistentStoragePath());
+        QVERIFY(folder.isDir());
+        QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+        // An id that is no UUID still names a profile, one that is a plain folder name.
+        const QString odd = ReleaseWebEngineView::profileName(u"../x"_s);
+        QCOMPARE(odd.size(), 64);
+        QVERIFY(!odd.contains(u'/') && !odd.contains(u'.'));
+    }
+
+    void windowRequests_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("where"); // "view", "browser", "nowhere"
+        QTest::newRow("signing page") << u"https://esign.test/v2/open/sign?flow=1"_s << u"view"_s;
+        QTest::newRow("signing page, host in capitals") << u"https://ESIGN.test/v2/open/sign/a"_s << u"view"_s;
+        QTest::newRow("the www form of the host") << u"https://www.esign.test/v2/open/sign/a"_s << u"browser"_s;
+        QTest::newRow("another path of the provider") << u"https://esign.test/v2/open/other"_s << u"browser"_s;
+        QTest::newRow("a look-alike host") << u"https://esign.test.other.test/v2/open/sign"_s << u"browser"_s;
+        QTest::newRow("another site") << u"http://other.test/help"_s << u"browser"_s;
+        QTest::newRow("a local file") << u"file:///etc/passwd"_s << u"nowhere"_s;
+        QTest::newRow("a program's own scheme") << u"mailto:someone@other.test"_s << u"nowhere"_s;
+        QTest::newRow("no address") << QString() << u"nowhere"_s;
+    }
+    void windowRequests()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, where);
+        QWebEnginePage *page = current()->view()->page();
+        const QUrl before = page->requestedUrl();
+        m->openRequestedWindow(QUrl(url));
+        QCOMPARE(page->requestedUrl(), where == u"view" ? QUrl(url) : before);
+        QCOMPARE(opened, where == u"browser" ? QList<QUrl>{QUrl(url)} : QList<QUrl>{});
+    }
+
+    // The real road: a page's window.open reaches the manager.
+    void aPageOpeningAWindowReachesTheManager()
+    {
+        QWebEngineView *view = current()->view();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        current()->loadHtml(u"<p>x</p>"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+        view->page()->runJavaScript(u"window.open('http://other.test/help'); true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QList<QUrl>{QUrl(u"http://other.test/help"_s)}, 30000);
+        view->page()->runJavaScript(u"window.open('https://esign.test/v2/open/sign?flow=2'); true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(view->page()->requestedUrl(), QUrl(u"https://esign.test/v2/open/sign?flow=2"_s), 30000);
+        QCOMPARE(opened.size(), 1);
+    }
+
+    void aFileInputGetsTheChosenFiles_data()
+    {
+        QTest::addColumn<bool>("multiple");
+        QTest::newRow("one file") << false;
+        QTest::newRow("several files") << true;
+    }
+    void aFileInputGetsTheChosenFiles()
+    {
+        QFETCH(bool, multiple);
+        const QString file = home->path() + u"/封面.png"_s;
+        writeFile(file, "png");
+        QList<bool> asked;
+        ReleaseWebEngineView::setFileChooser([&](bool several) {
+            asked << several;
+            return QStringList{file};
+        });
+        QWebEngineView *view = current()->view();
+        view->resize(400, 200);
+        view->show();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        current()->loadHtml(u"<input type=file id=f style='position:absolute;left:0;top:0;width:400px;height:200px'%1>"_s.arg(
+            multiple ? u" multiple"_s : QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy(), 30000);
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QList<bool>{multiple}, 30000);
+        QString names;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                view->page()->runJavaScript(u"Array.from(document.getElementById('f').files).map(f => f.name).join(',')"_s,
+                                            [&](const QVariant &v) { names = v.toString(); });
+                QTest::qWait(50);
+                return names == u"封面.png"_s;
+            }(),
+            30000);
+        ReleaseWebEngineView::setFileChooser({});
+        view->hide();
+    }
+
+    void aDeadPageProcessReloadsOnlyTheCurrentView()
+    {
+        ReleaseWebEngineView *parked = current();
+        m->selectAccount(second.id);
+        ReleaseWebEngineView *shown = current();
+        m->setMessage(u"之前"_s);
+        QSignalSpy parkedLoads(parked->view(), &QWebEngineView::loadStarted);
+        Q_EMIT parked->view()->page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 1);
+        QCOMPARE(m->message(), u"之前"_s);
+
+        QSignalSpy loaded(shown->view(), &QWebEngineView::loadFinished);
+        shown->loadHtml(u"<p>y</p>"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+        QSignalSpy reloads(shown->view(), &QWebEngineView::loadStarted);
+        Q_EMIT shown->view()->page()->renderProcessTerminated(QWebEnginePage::CrashedTerminationStatus, 1);
+        QCOMPARE(m->message(), u"番茄网页进程已重启，正在恢复当前账号页面。"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads.size(), 1, 30000);
+        QCOMPARE(parkedLoads.size(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestReleaseWebView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_releasewebview.moc"
