@@ -109,6 +109,10 @@ public:
         std::function<std::optional<QString>(const QString &title, const QStringList &filters)> openFile;
         // The windows' open panel "选择番茄音乐上传封面" (JPEG and PNG only); empty: no panel.
         CoverChooser coverChooser;
+        // Where the daily scheduler hands a run to be continued; empty: continueArtistRun.
+        std::function<void(const DailyMusicRun &run, const QList<DailyMusicPlan> &plans,
+                           const GenerationRecordList &records, const QString &sourceFolder, bool automatic)>
+            runContinuation;
     };
 
     explicit FanqieUploadManager(QObject *parent = nullptr);
@@ -228,6 +232,10 @@ public:
     bool artistRunComplete(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
     // The one sentence that says what holds a daily batch up. No side effects.
     QString artistRunBlocker(const DailyMusicRun &run, const GenerationRecordList &records, bool autoUpload) const;
+    // Carries a daily batch one step on: keeps the request while busy, explains, restarts it from
+    // scratch when nothing of it can be on the site, hands it back to the scheduler, or recovers it.
+    void continueArtistRun(const DailyMusicRun &run, const QList<DailyMusicPlan> &plans,
+                           const GenerationRecordList &records, const QString &sourceFolder, bool automatic = false);
     // The release side of skipping a daily batch: its running batch stops, its jobs leave every
     // contract and are paused (cancelled unless at authorization or in the contract preview).
     void skipArtistBatch(const DailyMusicRun &run);
@@ -237,6 +245,13 @@ public:
     // Parks a failed batch with a retry time from the back-off table. needsReceipt: the site's
     // records must settle the outcome first, so the jobs keep their states.
     void deferScheduledUpload(const QSet<QString> &jobIDs, const QString &detail, bool needsReceipt);
+    // Works an interrupted batch to its end from its own page in the account's Chrome: books it,
+    // presses Next once more on the same page, continues the contract, or checks the works list.
+    // Never uploads. Runs with isWorking set and clears it on every end; throws nothing.
+    QCoro::Task<> recoverInterruptedBatch(FanqieUploadJobList batch, QSet<QString> jobIDs, bool scheduled);
+    // Reads the finished-works list in a new window and books the batch when every job's own work
+    // ID is listed once in an accepted state; false books nothing. The window is closed on every way out.
+    QCoro::Task<bool> recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token = {});
     // Seconds to wait before retry attempt 1 to 5 (later attempts wait as long as the fifth).
     static const QList<int> &retryDelays();
     // The run ids whose continuation was asked for while the manager was busy.

@@ -15,12 +15,16 @@ RandomSource &randomSource()
     return source;
 }
 
+} // namespace
+
 qsizetype draw(qsizetype n)
 {
     if (const RandomSource &source = randomSource())
         return std::clamp<qsizetype>(source(n), 0, n - 1);
     return qsizetype(QRandomGenerator::global()->bounded(quint64(n)));
 }
+
+namespace {
 
 QSet<QString> cleaned(const QSet<QString> &suffixes)
 {

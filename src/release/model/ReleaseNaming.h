@@ -25,6 +25,8 @@ const QSet<QString> &restorableStates();
 // uniform default.
 using RandomSource = std::function<qsizetype(qsizetype n)>;
 void setRandomSource(RandomSource source);
+// An index below n (n > 0) from the random source.
+qsizetype draw(qsizetype n);
 
 // The suffix without any bracket of either width, trimmed.
 QString suffix(const QString &text);

@@ -1,13 +1,132 @@
-// The release side of the daily plans: what holds a daily batch up.
+// The release side of the daily plans: their songs' jobs, kept in line with the plans, and the
+// sentence that says what holds a daily batch up.
 
 #include "daily/DailyTaskPolicy.h"
 #include "generation/RecordStatus.h"
+#include "base/Clock.h"
 #include "release/model/FanqieUploadManager.h"
+#include "release/model/ReleaseNaming.h"
+#include "release/model/ReleaseReceiptStore.h"
 
 #include <QFileInfo>
 #include <QLocale>
 
 namespace hv {
+
+namespace {
+
+const QSet<QString> repairableStates{QStringLiteral("待上传"), QStringLiteral("待重试"), QStringLiteral("资料不全"),
+                                     QStringLiteral("预检通过"), QStringLiteral("待核对"), QStringLiteral("待网页提交"),
+                                     QStringLiteral("需在 Chrome 上传")};
+
+// The signing settings of a daily song: the plan's, else the record's, else the account's.
+struct Signing
+{
+    QString identity;
+    std::optional<QString> company;
+};
+
+Signing signingOf(const DailyMusicPlan &plan, const GenerationRecord &record, const FanqieAccount &account)
+{
+    Signing s;
+    s.identity = plan.signingIdentity.value_or(record.signingIdentity.value_or(account.signingIdentity.value_or(QStringLiteral("personal"))));
+    s.company = plan.signingCompany ? plan.signingCompany : record.signingCompany ? record.signingCompany : account.signingCompany;
+    return s;
+}
+
+} // namespace
+
+void FanqieUploadManager::reconcileDaily(const GenerationRecordList &records, const QList<DailyMusicPlan> &plans,
+                                         const QString &sourceFolder)
+{
+    for (const GenerationRecord &record : records) {
+        if (record.status != RecordStatus::succeeded || !record.dailyPlanID || !record.releaseAccountID || !record.releaseMusicianID)
+            continue;
+        const auto plan = std::find_if(plans.cbegin(), plans.cend(), [&](const DailyMusicPlan &p) { return p.id == *record.dailyPlanID; });
+        if (plan == plans.cend() || !plan->autoUpload)
+            continue;
+        const auto account = std::find_if(accounts().cbegin(), accounts().cend(),
+                                          [&](const FanqieAccount &a) { return a.id == *record.releaseAccountID; });
+        if (account == accounts().cend() || !account->musicians)
+            continue;
+        const auto musician = std::find_if(account->musicians->cbegin(), account->musicians->cend(),
+                                           [&](const FanqieMusician &m) { return m.id == *record.releaseMusicianID; });
+        if (musician == account->musicians->cend())
+            continue;
+
+        std::optional<FanqieMusicProfile> profile;
+        if (account->musicianProfiles && account->musicianProfiles->contains(musician->id))
+            profile = account->musicianProfiles->value(musician->id);
+        else if (account->musicianID == musician->id)
+            profile = FanqieMusicProfile{account->lyricist, account->composer, account->producer.value_or(QString()),
+                                         account->coverPath, std::nullopt};
+        const Signing signing = signingOf(*plan, record, *account);
+
+        for (qint64 version = 0; version < record.audioFiles.size(); ++version) {
+            const QString audio = record.audioFiles.at(version);
+            if (!QFileInfo(audio).isFile())
+                continue;
+            const QString id = *record.releaseAccountID + u'-' + record.id + u'-' + QString::number(version);
+            if (const FanqieUploadJob *existing = m_stores.jobs.find(id)) {
+                if (isWorking() || existing->isReleased() || existing->officialWorkID || existing->submittedAt
+                    || !repairableStates.contains(existing->state))
+                    continue;
+                if (existing->signingIdentity == signing.identity && existing->signingCompany == signing.company)
+                    continue;
+                m_stores.jobs.update(id, [&](FanqieUploadJob &job) {
+                    job.signingIdentity = signing.identity;
+                    job.signingCompany = signing.company;
+                    job.state = QStringLiteral("待上传");
+                    job.uploadBatchID.reset();
+                    job.detail = QStringLiteral("已按所属任务恢复签约设置，将在新页面重新上传");
+                });
+                persistSoon();
+                continue;
+            }
+
+            QString suffix;
+            if (version > 0) {
+                QStringList pool;
+                for (const QString &entry : record.secondSuffixPool.value_or(plan->secondSuffixPool.value_or(QStringList{})))
+                    if (!ReleaseNaming::suffix(entry).isEmpty())
+                        pool.append(entry);
+                if (!pool.isEmpty()) {
+                    suffix = ReleaseNaming::suffix(pool.at(ReleaseNaming::draw(pool.size())));
+                } else if (const std::optional<QString> next = suffixForNewVersion(record.id, *record.releaseAccountID, version)) {
+                    suffix = *next;
+                } else {
+                    setMessage(QStringLiteral("后缀重复或无可用后缀，请核对两个版本的命名设置"));
+                    continue;
+                }
+            }
+
+            FanqieUploadJob job;
+            job.id = id;
+            job.accountID = record.releaseAccountID;
+            job.recordID = record.id;
+            job.version = version;
+            job.title = ReleaseNaming::title(record.title, suffix);
+            job.baseTitle = record.title;
+            job.namingSuffix = suffix;
+            job.audioPath = audio;
+            job.lyrics = record.lyrics ? *record.lyrics : findLyrics(record.title, audio, sourceFolder).value_or(QString());
+            job.musicianName = musician->name;
+            job.musicianID = musician->id;
+            job.state = QStringLiteral("待上传");
+            job.detail = QStringLiteral("每日任务成品，已绑定发行账号及音乐人");
+            job.releaseProfile = profile;
+            job.signingIdentity = signing.identity;
+            job.signingCompany = signing.company;
+            job.fastReleaseMode = record.fastReleaseMode.value_or(plan->fastReleaseMode.value_or(true));
+            job.createdAt = clock().now();
+            job.additionalSingers = plan->additionalSingers;
+            job.batchCoverPath = record.batchCoverPath ? record.batchCoverPath : plan->batchCoverPath;
+            ReleaseReceiptStore::restore(job, m_stores.receipts);
+            m_stores.jobs.append(job);
+            persistSoon();
+        }
+    }
+}
 
 QString FanqieUploadManager::artistRunBlocker(const DailyMusicRun &run, const GenerationRecordList &records,
                                               bool autoUpload) const

@@ -148,6 +148,19 @@ private slots:
         QVERIFY(!m->contractReady());
     }
 
+    void skipForgetsAKeptContinueRequest()
+    {
+        ReleaseFixture f;
+        auto m = f.start();
+        m->setIsWorking(true);
+        const DailyMusicRun run = runOf({QStringLiteral("rec-1")});
+        m->continueArtistRun(run, {}, {}, QString());
+        QVERIFY(m->resumeRequestedRunIDs().contains(run.id));
+        m->skipArtistBatch(run);
+        QVERIFY(m->resumeRequestedRunIDs().isEmpty());
+        QVERIFY(QFileInfo::exists(f.jobsFile())); // written even with no jobs
+    }
+
     void restartTakesBackUnsubmittedDraftsOfTheAccount()
     {
         UploadFixture f;

@@ -1,0 +1,1 @@
+[...document.querySelectorAll('input[placeholder*="作品名称"]')].map(e=>e.value)

@@ -1,0 +1,1 @@
+[...document.querySelectorAll('.auth-right-item .song-name')].map(e=>e.textContent.trim())

@@ -1,0 +1,1 @@
+!!document.querySelector('input[placeholder*="作品名称"]')
