@@ -84,6 +84,8 @@ struct ReleaseFixture
 {
     IsolatedHome home;
     QStringList viewsMade;
+    // Folders the manager asked the desktop to show.
+    QStringList openedFolders;
 
     QString folder() const { return home.dataHome() + QStringLiteral("/澜禾音乐"); }
     QString jobsFile() const { return folder() + QStringLiteral("/fanqie-upload-jobs.json"); }
@@ -120,6 +122,7 @@ struct ReleaseFixture
             session(id);
             return sessions.value(id);
         };
+        f.openFolder = [this](const QString &folder) { openedFolders << folder; };
         return std::make_unique<FanqieUploadManager>(f);
     }
 };

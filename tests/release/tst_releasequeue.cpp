@@ -1,6 +1,7 @@
 #include "ReleaseFixture.h"
 #include "generation/GenerationRecord.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
 
@@ -134,6 +135,15 @@ private slots:
         QCOMPARE(m->jobs().first().state, u"已取消"_s);
         QCOMPARE(m->jobs().first().detail, u"本地成品已删除，已停止自动发行"_s);
         QCOMPARE(readFanqieUploadJobsFile(fx->jobsFile())->at(1).state, u"已取消"_s);
+    }
+
+    void aFailedWriteIsNotReportedAsAdded()
+    {
+        // A folder where the jobs file goes: the write fails even for root.
+        QVERIFY(QDir().mkpath(fx->jobsFile()));
+        m->enqueue(record(), 0, {});
+        QVERIFY2(m->message().startsWith(u"发行记录保存失败："_s), qPrintable(m->message()));
+        QVERIFY(QFileInfo(fx->jobsFile()).isDir());
     }
 };
 

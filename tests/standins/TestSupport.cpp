@@ -75,4 +75,25 @@ QString makeAudio(const QString &folder, const QString &name, const QString &for
     return out;
 }
 
+QString makeTaggedAudio(const QString &folder, const QString &name, const QString &tag)
+{
+    static QByteArray base;
+    if (base.isEmpty()) {
+        QTemporaryDir scratch;
+        base = readFile(makeAudio(scratch.path(), QStringLiteral("base.mp3"), QStringLiteral("mp3")));
+        if (base.isEmpty())
+            return {};
+    }
+    // "TAG", then title, artist and album (30 bytes each), year (4), comment (30) and genre (1).
+    QByteArray id3 = "TAG" + tag.toUtf8().leftJustified(30, '\0', true);
+    id3 += QByteArray(30 + 30 + 4 + 30, '\0');
+    id3 += char(255);
+    QDir().mkpath(folder);
+    const QString out = QDir(folder).filePath(name);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(base + id3) != base.size() + id3.size())
+        return {};
+    return out;
+}
+
 } // namespace hv::test

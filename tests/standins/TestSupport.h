@@ -79,5 +79,8 @@ QString errorOf(const std::exception_ptr &error);
 
 // Makes a small real audio file with ffmpeg ("mp3", "m4a", "wav"); returns its path or empty.
 QString makeAudio(const QString &folder, const QString &name, const QString &format, double seconds = 1.0);
+// A real one-second MP3 (made once per process) ending with an ID3v1 tag that carries tag, so files
+// made with different tags decode alike but have different digests. Returns its path or empty.
+QString makeTaggedAudio(const QString &folder, const QString &name, const QString &tag);
 
 } // namespace hv::test

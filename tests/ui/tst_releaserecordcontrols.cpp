@@ -4,6 +4,8 @@
 #include "ui/release/FanqieReleaseRecordControls.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +219,34 @@ private slots:
         QCOMPARE(received.size(), opened ? 1 : 0);
         if (opened)
             QCOMPARE(received.first(), QUrl::fromLocalFile(dir + u"/cover.png"_s));
+    }
+
+    void packageOfALibrarySongFromTheControls()
+    {
+        const QString folder = fx->home.path() + u"/成品/晴天"_s;
+        writeFile(folder + u"/晴天.mp3"_s, "audio");
+        QImage cover(600, 600, QImage::Format_RGB32);
+        cover.fill(Qt::darkGreen);
+        QVERIFY(cover.save(folder + u"/我的封面.png"_s));
+        FanqieUploadJob j = releaseJob(u"A"_s, u"library-/home/u/成品/晴天"_s, 0, u"已提交"_s);
+        QCOMPARE(j.id, u"A-library-/home/u/成品/晴天-0"_s);
+        j.id = u"A-library-/home/u/成品/晴天-1"_s;
+        j.audioPath = folder + u"/晴天.mp3"_s;
+        j.originalCoverPath = folder + u"/我的封面.png"_s;
+        seed({j});
+        FanqieReleaseRecordControls controls(*m, j);
+        button(&controls, u"准备 Chrome 发行资料包"_s)->click();
+        QCOMPARE(m->message(), u"发行资料包已准备，可在 Chrome 使用；上传后请绑定官网作品 ID"_s);
+        const QString packages = fx->folder() + u"/发行资料包"_s;
+        const QStringList made = QDir(packages).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(made, QStringList{u"A-library-_home_u_成品_晴天-1"_s});
+        QCOMPARE(fx->openedFolders, QStringList{packages + u'/' + made.first()});
+        const QByteArray data = readFile(packages + u'/' + made.first() + u"/发行资料.txt"_s);
+        QCOMPARE(data.count('\n'), 13);
+        QVERIFY(data.endsWith('\n'));
+        QVERIFY(QFileInfo::exists(packages + u'/' + made.first() + u"/音频.mp3"_s));
+        // Not uploadable: no cover choice for this one.
+        QVERIFY(!button(&controls, u"选择本首封面"_s));
     }
 };
 

@@ -109,6 +109,8 @@ public:
         std::function<std::optional<QString>(const QString &title, const QStringList &filters)> openFile;
         // The windows' open panel "选择番茄音乐上传封面" (JPEG and PNG only); empty: no panel.
         CoverChooser coverChooser;
+        // Shows a folder in the desktop's file browser; empty: nothing is opened.
+        std::function<void(const QString &folder)> openFolder;
         // Where the daily scheduler hands a run to be continued; empty: continueArtistRun.
         std::function<void(const DailyMusicRun &run, const QList<DailyMusicPlan> &plans,
                            const GenerationRecordList &records, const QString &sourceFolder, bool automatic)>
@@ -196,6 +198,10 @@ public:
     void markRelease(const FanqieUploadJob &job, bool released);
     // An official state read from the site or entered by the user, with its source and time.
     void applyOfficialStatus(const QString &jobID, const QString &state, const QString &source);
+    // The five states a work can show on the site, as jobs store them.
+    static const QStringList &officialStates();
+    // A state the user read on the site for a job with a work ID; unknown states are ignored.
+    void recordOfficialStatus(const FanqieUploadJob &job, const QString &state);
     // Stores a typed work ID (10 or more digits, unique in the account) and moves the job to
     // "等待授权"; refusals go to `message`.
     void bindOfficialWork(const FanqieUploadJob &job, const QString &workID);
@@ -332,8 +338,30 @@ public:
     bool hasUnresolvedDraft() const;
     // Sets a job's state and detail with that state's side fields, and saves.
     void update(const QString &id, const QString &state, const QString &detail);
+
+    // ---- material preflight (release/queue) -------------------------------------------------
+    // Checks the stored job with this id and stamps it for release: the job when it passed, none
+    // when it failed or is gone. Always writes the job back; never throws.
     std::optional<FanqieUploadJob> preflight(const FanqieUploadJob &job);
+    // Preflights the selected account's uploadable jobs (filtered as the batch start asks) and
+    // reports "预检通过 N 首 · 需补资料 M 首". Nothing while working.
     void runPreflight(const IDSet &recordIDs, const IDSet &jobIDs);
+    // The first binding or material problem of a job, none when there is none.
+    std::optional<QString> validationError(const FanqieUploadJob &job) const;
+    // The square release cover "封面.jpg" in the song folder, made from the job's or the user's
+    // chosen cover or the song's own; throws UploadError or the cover store's error.
+    QString coverURL(const FanqieUploadJob &job) const;
+    // SHA-256 of a file as lower-case hex, read in 1 MiB chunks; throws when it cannot be read.
+    static QString audioDigest(const QString &path);
+
+    // ---- release package (release/queue) ---------------------------------------------------
+    // Preflights an uploadable job, then writes its audio, lyrics, cover and release data into its
+    // folder under "发行资料包" and opens it; reports in `message`. Nothing while working.
+    void exportReleasePackage(const FanqieUploadJob &job);
+    // The job's package folder: one component under "发行资料包" beside the jobs file.
+    static QString releasePackageFolder(const FanqieUploadJob &job);
+    // The thirteen lines of "发行资料.txt", each ending with a line feed.
+    QString releaseDataText(const FanqieUploadJob &job) const;
 
 Q_SIGNALS:
     // One line for the application log (the frame forwards it to the model's log).

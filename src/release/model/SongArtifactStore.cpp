@@ -273,7 +273,9 @@ QString prepareReleaseCover(const QString &source, const QString &folder, int si
             continue;
         const QString name = entry.fileName();
         const bool releaseCopy = name.startsWith(QStringLiteral("封面-发行-")) && entry.suffix().toLower() == u"jpg";
-        if (key == sourceKey || supersededCovers().contains(name) || releaseCopy) {
+        // A source of the user's own (any other name, like "我的封面.png") is never removed.
+        const bool ownTemporary = key == sourceKey && name.startsWith(QStringLiteral(".hv-source-cover-"));
+        if (ownTemporary || supersededCovers().contains(name) || releaseCopy) {
             if (!QFile::remove(entry.filePath()))
                 throw PelloAppError(QStringLiteral("无法移除旧封面：") + entry.filePath());
         }

@@ -32,9 +32,31 @@ void FanqieUploadManager::applyOfficialStatus(const QString &jobID, const QStrin
         persist();
 }
 
+const QStringList &FanqieUploadManager::officialStates()
+{
+    static const QStringList states{QStringLiteral("等待授权"), QStringLiteral("审核中"), QStringLiteral("已上架"),
+                                    QStringLiteral("未通过"), QStringLiteral("已下架")};
+    return states;
+}
+
+void FanqieUploadManager::recordOfficialStatus(const FanqieUploadJob &job, const QString &state)
+{
+    // The stored job decides: the row the user clicked may be older than the works page's reading.
+    const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
+    if (isWorking() || !stored || !stored->officialWorkID || stored->officialWorkID->isEmpty()
+        || !officialStates().contains(state))
+        return;
+    applyOfficialStatus(job.id, state, QStringLiteral("用户按官网手动核对"));
+}
+
 void FanqieUploadManager::bindOfficialWork(const FanqieUploadJob &job, const QString &workID)
 {
-    const QString id = workID.trimmed();
+    // Full-width digits, as a Chinese input method types them, are stored as ASCII; any other
+    // numeral is refused, so the stored ID always compares equal to what the site shows.
+    QString id = workID.trimmed();
+    for (QChar &c : id)
+        if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
     const bool digits = std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     if (isWorking() || id.size() < 10 || !digits || !stored) {
@@ -52,7 +74,7 @@ void FanqieUploadManager::bindOfficialWork(const FanqieUploadJob &job, const QSt
         j.officialWorkID = id;
         j.state = QStringLiteral("等待授权");
         j.statusSource = QStringLiteral("用户录入作品 ID，待官网核对");
-        j.statusCheckedAt = now;
+        j.statusCheckedAt.reset();
         if (!j.submittedAt)
             j.submittedAt = now;
         j.detail = QStringLiteral("已记录作品 ID；请在官网核对授权与审核状态");

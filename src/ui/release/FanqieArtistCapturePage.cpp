@@ -2,9 +2,11 @@
 
 #include "app/AppModel.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/release/FanqieUploadPage.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,14 +77,28 @@ FanqieArtistCapturePage::FanqieArtistCapturePage(AppModel &app, FanqieUploadMana
     m_label->setPlaceholderText(QStringLiteral("账号备注"));
     connect(m_label, &QLineEdit::textEdited, &m_manager, &FanqieUploadManager::setAccountLabel);
     a->addWidget(m_label);
+    // Never disabled: the manager ignores it while a release operation runs.
+    auto *browser = new QPushButton(QStringLiteral("打开账号浏览器"));
+    browser->setObjectName(QStringLiteral("openAccountBrowser"));
+    setRole(browser, "primary");
+    connect(browser, &QPushButton::clicked, this, [this] { m_manager.openArtistProfiles(); });
+    a->addWidget(browser);
     auto *collect = new QPushButton(QStringLiteral("采集当前网页音乐人"));
     connect(collect, &QPushButton::clicked, this, [this] { m_manager.collectMusicianInfo(); });
     a->addWidget(collect);
+    auto *settings = new QPushButton(QStringLiteral("发行设置"));
+    settings->setObjectName(QStringLiteral("releaseSettings"));
+    connect(settings, &QPushButton::clicked, this, [this] {
+        if (m_settingsSheet)
+            return;
+        m_settingsSheet = FanqieUploadPage::present(this, m_manager);
+    });
+    a->addWidget(settings);
     m_loginStatus = plainLabel(QString(), textFont(TextStyle::Caption), "muted");
     m_loginStatus->setWordWrap(true);
     a->addWidget(m_loginStatus);
     a->addStretch(1);
-    m_workGuarded << add << m_label << collect;
+    m_workGuarded << add << m_label << collect << settings;
     QScrollArea *left = column(accounts);
     left->setFixedWidth(300);
     columns->addWidget(left);

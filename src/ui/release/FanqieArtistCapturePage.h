@@ -2,8 +2,11 @@
 
 #include "release/model/FanqieAccount.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
+
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +30,8 @@ public:
 
     // The copy of the account awaiting the deletion alert, if any.
     const std::optional<FanqieAccount> &accountToDelete() const { return m_accountToDelete; }
+    // The release settings sheet while "发行设置" shows it.
+    QDialog *settingsSheet() const { return m_settingsSheet; }
 
 private:
     void rebuildAccounts();
@@ -45,6 +50,7 @@ private:
     QLineEdit *m_label = nullptr;
     QList<QWidget *> m_workGuarded;
     QPushButton *m_delete = nullptr;
+    QPointer<QDialog> m_settingsSheet;
 };
 
 } // namespace hv

@@ -127,15 +127,28 @@ FanqieReleaseRecordControls::FanqieReleaseRecordControls(FanqieUploadManager &ma
         });
         files->addWidget(preview);
     }
+    if (FanqieUploadJob::uploadableStates().contains(m_job.state)) {
+        auto *cover = new QPushButton(QStringLiteral("选择本首封面"), this);
+        connect(cover, &QPushButton::clicked, this, [this] { m_manager.chooseSongCover(m_job); });
+        files->addWidget(cover);
+        m_workingGuarded.append(cover);
+    }
     files->addStretch();
     stack->addLayout(files);
 
+    auto *package = new QHBoxLayout;
+    auto *exportPackage = new QPushButton(QStringLiteral("准备 Chrome 发行资料包"), this);
+    connect(exportPackage, &QPushButton::clicked, this, [this] { m_manager.exportReleasePackage(m_job); });
+    package->addWidget(exportPackage);
+    m_workingGuarded.append(exportPackage);
     if (recheckStates().contains(m_job.state) && !m_job.officialWorkID) {
         auto *recheck = new QPushButton(QStringLiteral("核对草稿后重新准备"), this);
         connect(recheck, &QPushButton::clicked, this, &FanqieReleaseRecordControls::confirmDraftReset);
-        stack->addWidget(recheck);
+        package->addWidget(recheck);
         m_workingGuarded.append(recheck);
     }
+    package->addStretch();
+    stack->addLayout(package);
 
     connect(&m_manager, &FanqieUploadManager::isWorkingChanged, this, &FanqieReleaseRecordControls::refreshEnabled);
     refreshEnabled();

@@ -179,8 +179,17 @@ QWidget *PendingPage::statusCard()
     row->addStretch(1);
     auto *artists = new QPushButton(QStringLiteral("核对艺人选择"));
     connect(artists, &QPushButton::clicked, this, [this] { m_manager.inspectArtistBindings(); });
+    m_restartDrafts = new QPushButton(QStringLiteral("重新准备未提交草稿"));
+    m_restartDrafts->setObjectName(QStringLiteral("restartDrafts"));
+    connect(m_restartDrafts, &QPushButton::clicked, this, [this] { m_manager.restartUnsubmittedDrafts(); });
+    row->addWidget(m_restartDrafts);
     m_workGuarded << artists;
     row->addWidget(artists);
+    // The works list in the account's Chrome comes with the works-page reader.
+    auto *works = new QPushButton(QStringLiteral("核对官网记录"));
+    works->setObjectName(QStringLiteral("officialWorks"));
+    works->setEnabled(false);
+    row->addWidget(works);
     panel->content()->addLayout(row);
     return panel;
 }
@@ -259,6 +268,20 @@ QWidget *PendingPage::makeCard(int row)
         m_manager.startBatchUpload(QSet<QString>{recordID}, std::nullopt);
     });
     actions->addWidget(retry);
+    const bool uploadable = FanqieUploadJob::uploadableStates().contains(job.state);
+    auto *assign = new QPushButton(QStringLiteral("指定当前音乐人"));
+    assign->setEnabled(!m_manager.artist().isEmpty() && !m_manager.isWorking() && uploadable);
+    connect(assign, &QPushButton::clicked, this, [this, job] { m_manager.assignCurrentMusician(job); });
+    actions->addWidget(assign);
+    if (job.lyrics.isEmpty()) {
+        auto *lyrics = new QPushButton(QStringLiteral("补充歌词"));
+        connect(lyrics, &QPushButton::clicked, this, [this, job] { m_manager.chooseLyrics(job); });
+        actions->addWidget(lyrics);
+    }
+    auto *cancel = new QPushButton(QStringLiteral("取消未开始的发行"));
+    cancel->setEnabled(!m_manager.isWorking() && !job.isReleased() && uploadable);
+    connect(cancel, &QPushButton::clicked, this, [this, job] { m_manager.cancelUnstartedRelease(job); });
+    actions->addWidget(cancel);
     actions->addStretch(1);
     panel->content()->addLayout(actions);
     return panel;
@@ -293,6 +316,8 @@ void PendingPage::refresh()
     for (QPushButton *b : m_workGuarded)
         b->setEnabled(!working);
     m_workGuarded.at(1)->setEnabled(!working && !visible.isEmpty());
+    m_restartDrafts->setVisible(m_manager.hasUnresolvedDraft());
+    m_restartDrafts->setEnabled(!working);
     m_batchCaption->setText(!m_manager.batchProgress().isEmpty()
                                 ? m_manager.batchProgress()
                                 : QStringLiteral("自动上传、核对合同并确认签署；合同生成中即完成，")

@@ -45,6 +45,7 @@ private:
     QWidget *m_empty = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_pause = nullptr;
+    QPushButton *m_restartDrafts = nullptr;
     QLabel *m_batchCaption = nullptr;
     QLabel *m_counters = nullptr;
     QLabel *m_preflight = nullptr;

@@ -11,6 +11,8 @@
 #include "ui/shell/Theme.h"
 
 #include <QDialog>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,6 +130,7 @@ FanqieUploadManager *WorkflowShell::fanqie()
                                                               QStringLiteral("PNG/JPG (*.png *.jpg *.jpeg)"));
             return path.isEmpty() ? std::nullopt : std::optional(path);
         };
+        factories.openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
         m_fanqie = new FanqieUploadManager(std::move(factories), this);
         connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }
@@ -250,20 +253,10 @@ void WorkflowShell::presentReleaseSettings()
 {
     if (m_releaseSheet)
         return;
-    auto *sheet = new QDialog(this);
-    m_releaseSheet = sheet;
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(QStringLiteral("发行设置"));
-    sheet->setFixedSize(1100 + 40, 700 + 40);
-    auto *l = new QVBoxLayout(sheet);
-    l->setContentsMargins(20, 20, 20, 20);
-    l->addWidget(new FanqieUploadPage(*fanqie()));
-    connect(sheet, &QDialog::finished, this, [this] {
+    m_releaseSheet = FanqieUploadPage::present(this, *fanqie(), [this] {
         if (m_state->showReleaseSettings())
             m_state->setShowReleaseSettings(false);
     });
-    sheet->open();
 }
 
 } // namespace hv

@@ -218,8 +218,13 @@ private slots:
     {
         openArtistPage();
         const qsizetype shown = view->pages.size();
+        // The collection can start and end between two polls on a fast run: record that it started.
+        bool collected = false;
+        const auto watch = QObject::connect(m.get(), &FanqieUploadManager::isCollectingMusiciansChanged, m.get(),
+                                            [&] { collected = collected || m->isCollectingMusicians(); });
         m->reloadPortal();
-        QTRY_VERIFY_WITH_TIMEOUT(m->isCollectingMusicians(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(collected, 30000);
+        QObject::disconnect(watch);
         QTRY_VERIFY_WITH_TIMEOUT(!m->isWorking(), 90000);
         QCOMPARE(m->message(), u"已完整采集 20 位音乐人（2 页），按完整 ID 去重。"_s);
         QVERIFY(view->pages.size() > shown);

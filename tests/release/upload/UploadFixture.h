@@ -11,6 +11,7 @@
 #include "release/model/FanqieUploadManager.h"
 
 #include <QDir>
+#include <QImage>
 
 namespace hv::test {
 
@@ -45,10 +46,15 @@ public:
         manager = std::make_unique<FanqieUploadManager>(factories);
         manager->setSelectedAccountID(account);
         manager->setSelectedMusicianID(musician);
+        // What the material preflight asks for: a collected musician under the name in use, real
+        // audio of its own per job and a square release cover.
+        manager->setArtist(QStringLiteral("林晚星"));
+        manager->setMusicianCandidates({FanqieMusician{musician, QStringLiteral("林晚星"), {}, {}}});
         songFolder = home.path() + QStringLiteral("/songs");
         QDir().mkpath(songFolder);
-        writeFile(songFolder + QStringLiteral("/夜空.mp3"), "ID3 audio");
-        writeFile(songFolder + QStringLiteral("/封面.jpg"), "jpeg");
+        QImage cover(1440, 1440, QImage::Format_RGB32);
+        cover.fill(Qt::darkMagenta);
+        cover.save(songFolder + QStringLiteral("/封面.jpg"), "JPEG");
     }
     ~UploadFixture()
     {
@@ -61,7 +67,7 @@ public:
         j.id = id;
         j.recordID = record;
         j.title = title;
-        j.audioPath = songFolder + QStringLiteral("/夜空.mp3");
+        j.audioPath = makeTaggedAudio(songFolder, id + QStringLiteral(".mp3"), id);
         j.lyrics = QStringLiteral("夜空的歌词");
         j.state = QStringLiteral("预检通过");
         j.detail = QStringLiteral("等待上传");

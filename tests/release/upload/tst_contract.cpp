@@ -341,7 +341,7 @@ private slots:
                 return QJsonValue(QStringLiteral("authorization"));
             return page.answer(script);
         };
-        f.onUpload = [&](const FanqieUploadJob &, bool) { writeFile(later.audioPath, "ID3 later"); };
+        f.onUpload = [&](const FanqieUploadJob &, bool) { makeTaggedAudio(f.songFolder, QStringLiteral("later.mp3"), QStringLiteral("later")); };
         f.manager->startBatchUpload(std::nullopt, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking() && f.uploads.size() >= (isSigned ? 2 : 1), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking(), 30000);

@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QtTest>
@@ -70,17 +71,20 @@ private slots:
         manager->setSelectedAccountID(account);
         manager->setSelectedMusicianID(QStringLiteral("7100000000100"));
         manager->setArtist(QStringLiteral("林晚星"));
+        manager->setMusicianCandidates({FanqieMusician{QStringLiteral("7100000000100"), QStringLiteral("林晚星"), {}, {}}});
 
         const QString folder = home.path() + QStringLiteral("/songs");
-        writeFile(folder + QStringLiteral("/夜空.mp3"), "ID3");
-        writeFile(folder + QStringLiteral("/封面.jpg"), "jpeg");
+        QImage cover(1440, 1440, QImage::Format_RGB32);
+        cover.fill(Qt::darkBlue);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(cover.save(folder + QStringLiteral("/封面.jpg"), "JPEG"));
         FanqieUploadJobList jobs;
         for (const QString &title : {QStringLiteral("夜空"), QStringLiteral("晚风"), QStringLiteral("星河")}) {
             FanqieUploadJob j;
             j.id = QStringLiteral("job-") + title;
             j.recordID = QStringLiteral("rec-") + title;
             j.title = title;
-            j.audioPath = folder + QStringLiteral("/夜空.mp3");
+            j.audioPath = makeTaggedAudio(folder, title + QStringLiteral(".mp3"), title);
             j.lyrics = QStringLiteral("歌词");
             j.state = QStringLiteral("预检通过");
             j.detail = QStringLiteral("等待上传");
