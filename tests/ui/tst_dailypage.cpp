@@ -406,6 +406,8 @@ private slots:
         QCOMPARE(app->dailyPlans().first().accountID, QStringLiteral("acc-2"));
         QCOMPARE(app->dailyPlans().first().musicianID, QStringLiteral("m-4"));
         QCOMPARE(app->dailyPlans().first().musicianName, QStringLiteral("小周"));
+        // the batch went on to the release side, which says what holds it up
+        QCOMPARE(manager->message(), manager->artistRunBlocker(app->dailyRuns().last(), app->generationRecords(), p.autoUpload));
     }
 
     void threePlansPicture()
