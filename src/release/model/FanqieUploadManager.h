@@ -333,7 +333,27 @@ public:
     // The receipts become "confirmed" and the jobs file is written and proven.
     void persistConfirmedSubmission(const QStringList &ids);
 
+    // ---- song materials (release/upload) -------------------------------------------------
+    // One job's audio, lyrics, credits and cover into its row of the open upload form. Stable: each
+    // file is awaited until the site reports it done and the row is checked at the end; fast: only the
+    // cover is awaited up to its crop dialog, and the temporary folders are kept until the batch ends.
+    QCoro::Task<> uploadMaterials(FanqieUploadJob job, bool fast, CancelToken token = {});
+    // One file into one slot of a row, unless the slot is done or busy; then the mode's wait.
+    QCoro::Task<> attachFile(QString file, QString kind, int index, std::optional<QString> filenameOverride,
+                             bool waitForCompletion, CancelToken token = {});
+    // Stable mode: until the slot is done (the cover's crop dialog confirmed on the way).
+    QCoro::Task<> waitForScope(int index, QString kind, QString filename, CancelToken token = {});
+    // Fast mode: until the cover is done, or uploading after a confirmed crop.
+    QCoro::Task<> waitForCoverConfirmation(int index, QString filename, CancelToken token = {});
+    // "window.hvUploader.scopeStatus(<row>, <kind>, <file name>)", texts as JSON string literals.
+    static QString scopeStatusCall(int index, const QString &kind, const QString &filename);
+    // Temporary folders of fast uploads, in memory only; removed when a fully released batch ends.
+    const QStringList &deferredUploadFolders() const;
+
     // ---- queue services the upload uses (release/queue) ---------------------------------
+    // The square release cover "封面.jpg" in the song's folder, made from the job's chosen source;
+    // throws UploadError for a chosen file that is gone, or the cover store's error.
+    QString coverURL(const FanqieUploadJob &job);
     FanqieUploadJobList stagedJobs() const;
     bool hasUnresolvedDraft() const;
     // Sets a job's state and detail with that state's side fields, and saves.
@@ -438,6 +458,7 @@ private:
     bool m_receiptsFileDamaged = false;
     // The batch upload in progress, if any; its task holds it too while it runs.
     std::shared_ptr<UploadBatch> m_batch;
+    QStringList m_deferredUploadFolders;
     QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
@@ -448,7 +469,7 @@ private:
     // True when the attached page is on the configured site (scheme, host with or without "www.", port).
     QCoro::Task<bool> attachedPageOnSite();
     // One song's materials into the next row of the form (fast: only handed to the page).
-    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast);
+    QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast, CancelToken token);
 
     // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
     QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);

@@ -39,8 +39,6 @@ struct UploadBatch
     QSet<QString> activeRecords;
     // Upload attempts per job id in this run.
     QHash<QString, int> retryCounts;
-    // Temporary folders of upload copies, removed when the batch ends.
-    QStringList deferredUploadFolders;
     // The user asked the batch to pause after the current song.
     bool stopRequested = false;
     CancelToken cancel;

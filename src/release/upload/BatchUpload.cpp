@@ -117,13 +117,12 @@ void FanqieUploadManager::startBatchUpload(IDSet recordIDs, IDSet jobIDs)
     QTimer::singleShot(0, this, [this, batch] { runBatch(batch); });
 }
 
-QCoro::Task<> FanqieUploadManager::uploadSong(FanqieUploadJob job, bool fast)
+QCoro::Task<> FanqieUploadManager::uploadSong(FanqieUploadJob job, bool fast, CancelToken token)
 {
-    if (m_factories.songMaterials) {
+    if (m_factories.songMaterials)
         co_await m_factories.songMaterials(std::move(job), fast);
-        co_return;
-    }
-    throw UploadError(QStringLiteral("素材上传尚未接入"));
+    else
+        co_await uploadMaterials(std::move(job), fast, std::move(token));
 }
 
 QCoro::Task<> FanqieUploadManager::runBatch(std::shared_ptr<UploadBatch> batch)
@@ -168,7 +167,7 @@ QCoro::Task<> FanqieUploadManager::songLoop(std::shared_ptr<UploadBatch> batch)
         setBatchProgress(QStringLiteral("正在上传 %1/%2：").arg(i + 1).arg(size) + job.title);
         update(job.id, QStringLiteral("处理中"), QStringLiteral("正在上传音频、歌词与封面"));
         const bool fast = batch->fast && i != size - 1;
-        co_await uploadSong(job, fast);
+        co_await uploadSong(job, fast, batch->cancel);
         if (!self)
             co_return;
         // A skip during the upload has already settled this job.
@@ -215,9 +214,9 @@ QCoro::Task<> FanqieUploadManager::finishBatch(std::shared_ptr<UploadBatch> batc
         });
     };
     if (allReleased()) {
-        for (const QString &folder : std::as_const(batch->deferredUploadFolders))
+        for (const QString &folder : std::as_const(m_deferredUploadFolders))
             QDir(folder).removeRecursively();
-        batch->deferredUploadFolders.clear();
+        m_deferredUploadFolders.clear();
     }
     setBatchRunning(false);
     batch->activeRecords.clear();

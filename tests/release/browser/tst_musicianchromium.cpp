@@ -217,13 +217,16 @@ private slots:
     void reloadedPortalCollectsAndShowsTheStatus()
     {
         openArtistPage();
+        // The manager reports the page opened once the navigation is sent; a reload during the switch of
+        // renderer would find no page to reload, which a user clicking later never meets.
+        QTRY_COMPARE_WITH_TIMEOUT(site.pageLoads(artistPath), 1, 30000);
         const qsizetype shown = view->pages.size();
         // The collection can start and end between two polls on a fast run: record that it started.
         bool collected = false;
         const auto watch = QObject::connect(m.get(), &FanqieUploadManager::isCollectingMusiciansChanged, m.get(),
                                             [&] { collected = collected || m->isCollectingMusicians(); });
         m->reloadPortal();
-        QTRY_VERIFY_WITH_TIMEOUT(collected, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(collected, qPrintable(m->message()), 30000);
         QObject::disconnect(watch);
         QTRY_VERIFY_WITH_TIMEOUT(!m->isWorking(), 90000);
         QCOMPARE(m->message(), u"已完整采集 20 位音乐人（2 页），按完整 ID 去重。"_s);

@@ -69,11 +69,15 @@ public:
     QCoro::Task<> beginSigningObservation() override { co_return; }
     QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
     QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
-    // "<kind> <row> <file>" per attached file.
+    // "<kind> <row> <file> fast|stable" per attached file.
     QStringList attached;
-    QCoro::Task<> attach(QString file, int index, QString kind, bool, CancelToken) override
+    // Runs at each attachment; throw a ChromeSessionFailure for a failed one.
+    std::function<void(const QString &file, const QString &kind)> onAttach;
+    QCoro::Task<> attach(QString file, int index, QString kind, bool fast, CancelToken) override
     {
-        attached.append(kind + u' ' + QString::number(index) + u' ' + file);
+        attached.append(kind + u' ' + QString::number(index) + u' ' + file + (fast ? QStringLiteral(" fast") : QStringLiteral(" stable")));
+        if (onAttach)
+            onAttach(file, kind);
         co_return;
     }
 

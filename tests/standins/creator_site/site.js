@@ -439,6 +439,12 @@ function buildForm(main) {
   if (S.next === 'disabled-class') next.classList.add('arco-btn-disabled');
   if (S.next !== 'missing') form.append(h('div', { class: 'form-footer' }, next));
   main.append(form);
+  // coveringDialog: a site notice over the whole form that stays until it is closed.
+  if (S.coveringDialog) {
+    const close = h('button', { class: 'arco-btn arco-btn-primary', type: 'button', text: '知道了' });
+    const wrapper = modal('温馨提示', h('div', { text: '上传前请确认作品信息真实有效' }), [close], 'notice-modal');
+    close.addEventListener('click', () => { log('press', { button: 'notice-close' }); wrapper.remove(); });
+  }
 
   function validationMessage(text) {
     const first = rows[0];
