@@ -1,4 +1,5 @@
 #include "../creative/CreativeFixture.h"
+#include "PageShot.h"
 #include "ui/creation/KugouPage.h"
 #include "ui/creation/LazyRowView.h"
 #include "ui/creation/ReferenceRow.h"
@@ -77,16 +78,6 @@ class TestKugouPage : public QObject
     {
         auto *picker = child<QComboBox>(QStringLiteral("rankPicker"));
         picker->setCurrentIndex(picker->findData(id));
-    }
-    static void saveShot(QWidget *w, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page that was replaced
-        QCoreApplication::processEvents();
-        QVERIFY(w->grab().save(QDir(dir).filePath(name)));
     }
 
 private slots:

@@ -1,4 +1,5 @@
 #include "../creative/CreativeFixture.h"
+#include "PageShot.h"
 #include "ui/creation/LyricEditor.h"
 #include "ui/creation/ReferencePage.h"
 #include "ui/creation/ReferenceRow.h"
@@ -52,16 +53,6 @@ class TestLyricEditor : public QObject
     QPushButton *button(const char *name) const { return child<QPushButton>(QString::fromLatin1(name)); }
     QString text(const char *name) const { return child<QLabel>(QString::fromLatin1(name))->text(); }
     bool shown(const char *name) const { return child(QString::fromLatin1(name))->isVisible(); }
-    static void saveShot(QWidget *w, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page that was replaced
-        QCoreApplication::processEvents();
-        QVERIFY(w->grab().save(QDir(dir).filePath(name)));
-    }
 
 private slots:
     void initTestCase() { applyTheme(*qApp); }

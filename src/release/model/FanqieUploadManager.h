@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -317,6 +318,8 @@ public:
     bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
     const UploadBatch *batch() const { return m_batch.get(); }
     static QString batchKey(QStringList ids);
+    // Automatic restarts granted to each job set (by batchKey); in memory only, never cleared.
+    const QHash<QString, int> &uploadRetryCounts() const { return m_uploadRetryCounts; }
     // Marks the jobs as possibly submitted and proves it on disk before the page is pressed.
     void recordMaterialSubmission(const QStringList &ids);
     // Presses the form's Next through the page script and moves the jobs to "等待授权".
@@ -332,6 +335,15 @@ public:
     void resumeSubmittedBatch();
     // The receipts become "confirmed" and the jobs file is written and proven.
     void persistConfirmedSubmission(const QStringList &ids);
+
+    // ---- single-song upload (release/upload) ----------------------------------------------
+    // Checks the job and puts its materials into a fresh upload page in the stable mode; with
+    // automaticSubmit, moves it on to the authorization step. Refusals go to `message`.
+    void upload(const FanqieUploadJob &job);
+    // Moves every staged job of the selected account on to authorization, from a staged job.
+    void submitPrepared(const FanqieUploadJob &job);
+    // Connects to (or launches) the selected account's Chrome and brings its page to the front.
+    void openUploadPageInChrome();
 
     // ---- song materials (release/upload) -------------------------------------------------
     // One job's audio, lyrics, credits and cover into its row of the open upload form. Stable: each
@@ -459,9 +471,24 @@ private:
     // The batch upload in progress, if any; its task holds it too while it runs.
     std::shared_ptr<UploadBatch> m_batch;
     QStringList m_deferredUploadFolders;
+    // A thrown step of a batch: the error, whether the batch had moved to authorization, and the song
+    // being uploaded, if any.
+    struct BatchFailure
+    {
+        std::exception_ptr error;
+        bool afterAuthorization = false;
+        std::optional<FanqieUploadJob> current;
+    };
     QCoro::Task<> runBatch(std::shared_ptr<UploadBatch> batch);
-    QCoro::Task<> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<std::optional<BatchFailure>> songLoop(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> handleBatchFailure(std::shared_ptr<UploadBatch> batch, BatchFailure failure);
     QCoro::Task<> finishBatch(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<> runSingleUpload(FanqieUploadJob job);
+    QCoro::Task<> submitStaged(QStringList ids);
+    // The single song's step to authorization: every staged job flagged, only this one to the slot.
+    QCoro::Task<> advanceToAuthorization(QString jobID);
+    // Automatic restarts granted per batchKey, for the life of the manager.
+    QHash<QString, int> m_uploadRetryCounts;
     QCoro::Task<> bindAuthorizationWorkIDs();
     void recordSubmissionReceipt(const QStringList &jobIDs, const QString &value);
     // The jobs of the authorization slot, in job-list order.

@@ -5,6 +5,7 @@
 #include "base/JsonWriter.h"
 #include "release/browser/ChromeSession.h"
 #include "release/model/FanqieUploadManager.h"
+#include "release/upload/UploadFailurePolicy.h"
 
 #include <QDir>
 #include <QPointer>
@@ -128,34 +129,35 @@ QCoro::Task<> FanqieUploadManager::uploadSong(FanqieUploadJob job, bool fast, Ca
 QCoro::Task<> FanqieUploadManager::runBatch(std::shared_ptr<UploadBatch> batch)
 {
     QPointer self(this);
+    std::optional<BatchFailure> failure;
     try {
         co_await ensureUploadPage(batch->cancel);
         if (!self)
             co_return;
         const QString tag = QStringLiteral("sessionStorage.setItem('hvReleaseBatchID', ") + json::jsString(batch->id) + u')';
         co_await m_pageBridge.evaluate(tag);
-        if (!self)
-            co_return;
-        co_await songLoop(batch);
-    } catch (const std::exception &error) {
-        // The failure handling of a batch sorts retries and deferrals; until it does, the batch
-        // ends here with the failure shown.
-        if (!self)
-            co_return;
-        // A skipped batch ends by its cancellation; the skip has said what happened.
-        if (!batch->cancel.isCancelled())
-            setMessage(errorText(error));
+    } catch (...) {
+        failure = BatchFailure{std::current_exception(), false, std::nullopt};
     }
+    if (!self)
+        co_return;
+    if (!failure)
+        failure = co_await songLoop(batch);
+    if (!self)
+        co_return;
+    if (failure)
+        co_await handleBatchFailure(batch, std::move(*failure));
     if (self)
         co_await finishBatch(batch);
 }
 
-QCoro::Task<> FanqieUploadManager::songLoop(std::shared_ptr<UploadBatch> batch)
+QCoro::Task<std::optional<FanqieUploadManager::BatchFailure>> FanqieUploadManager::songLoop(std::shared_ptr<UploadBatch> batch)
 {
     QPointer self(this);
     const int size = int(batch->jobs.size());
     for (int i = 0; i < size; ++i) {
-        batch->cancel.throwIfCancelled();
+        if (batch->cancel.isCancelled())
+            co_return BatchFailure{std::make_exception_ptr(CancelledError()), false, std::nullopt};
         if (batch->stopRequested)
             break;
         const FanqieUploadJob *found = m_stores.jobs.find(batch->jobs.at(i).id);
@@ -167,11 +169,32 @@ QCoro::Task<> FanqieUploadManager::songLoop(std::shared_ptr<UploadBatch> batch)
         setBatchProgress(QStringLiteral("正在上传 %1/%2：").arg(i + 1).arg(size) + job.title);
         update(job.id, QStringLiteral("处理中"), QStringLiteral("正在上传音频、歌词与封面"));
         const bool fast = batch->fast && i != size - 1;
-        co_await uploadSong(job, fast, batch->cancel);
-        if (!self)
-            co_return;
-        // A skip during the upload has already settled this job.
-        batch->cancel.throwIfCancelled();
+        for (;;) {
+            std::exception_ptr error;
+            try {
+                co_await uploadSong(job, fast, batch->cancel);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!self)
+                co_return std::nullopt;
+            if (!error) {
+                // A skip during the upload has already settled this job.
+                if (batch->cancel.isCancelled())
+                    co_return BatchFailure{std::make_exception_ptr(CancelledError()), false, job};
+                break;
+            }
+            // A passing wait is tried again on the same page, twice at most, after a growing pause.
+            ++batch->attempt;
+            if (!UploadFailurePolicy::retrySong(UploadFailurePolicy::classify(error, false), batch->attempt, batch->stopRequested))
+                co_return BatchFailure{error, false, job};
+            setBatchProgress(QStringLiteral("网络或上传等待超时，正在重试 %1/2：").arg(batch->attempt) + job.title);
+            co_await clock().sleep(std::chrono::seconds(2 * batch->attempt), batch->cancel);
+            if (!self)
+                co_return std::nullopt;
+            if (batch->cancel.isCancelled())
+                co_return BatchFailure{std::make_exception_ptr(CancelledError()), false, job};
+        }
         update(job.id, QStringLiteral("待网页提交"),
                fast ? QStringLiteral("快速模式：素材已交给网页，后台上传继续；词曲与歌手 ID 已绑定")
                     : QStringLiteral("音频、歌词与封面已由番茄网页确认；词曲本人署名、歌手 ID 绑定已回读核验"));
@@ -192,16 +215,23 @@ QCoro::Task<> FanqieUploadManager::songLoop(std::shared_ptr<UploadBatch> batch)
         persist();
         setBatchProgress(QStringLiteral("已暂停，") + uploaded + u'/' + QString::number(size) + QStringLiteral(" 首素材上传完成"));
         setMessage(QStringLiteral("批量上传已暂停；当前页面中的草稿请保留并核对。"));
-        co_return;
+        co_return std::nullopt;
     }
     if (batch->uploadedIDs.size() != size)
-        co_return;
+        co_return std::nullopt;
     setBatchProgress(uploaded + QStringLiteral(" 首素材上传完成，正在进入授权步骤"));
-    co_await advanceBatchToAuthorization(batch->uploadedIDs);
+    try {
+        co_await advanceBatchToAuthorization(batch->uploadedIDs);
+    } catch (...) {
+        if (!self)
+            co_return std::nullopt;
+        co_return BatchFailure{std::current_exception(), true, std::nullopt};
+    }
     if (!self)
-        co_return;
+        co_return std::nullopt;
     setBatchProgress(authorizationJobIDs().isEmpty() ? uploaded + QStringLiteral(" 首发行完成 · 官网合同已开始生成")
                                                      : uploaded + QStringLiteral(" 首已进入授权步骤"));
+    co_return std::nullopt;
 }
 
 QCoro::Task<> FanqieUploadManager::finishBatch(std::shared_ptr<UploadBatch> batch)

@@ -1,6 +1,7 @@
 #include "ui/creation/KugouPage.h"
 #include "app/AppModel.h"
 #include "base/Detach.h"
+#include "ui/creation/FieldText.h"
 #include "ui/creation/LazyRowView.h"
 #include "ui/creation/ReferenceRow.h"
 #include "ui/models/ReferenceSongListModel.h"
@@ -286,11 +287,7 @@ void KugouPage::refresh()
         m_qrImage->clear();
 
     m_songPart->setVisible(loggedIn);
-    if (m_query->text() != m_app.referenceQuery()) {
-        const int at = m_query->cursorPosition();
-        m_query->setText(m_app.referenceQuery());
-        m_query->setCursorPosition(std::min(at, int(m_app.referenceQuery().size())));
-    }
+    showInField(m_query, m_app.referenceQuery());
     m_search->setEnabled(!busy);
     m_refreshRanks->setEnabled(!m_app.rankLoading());
     m_rankMessage->setText(m_app.rankLoadMessage());

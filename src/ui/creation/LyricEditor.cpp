@@ -1,5 +1,6 @@
 #include "ui/creation/LyricEditor.h"
 #include "app/AppModel.h"
+#include "ui/creation/FieldText.h"
 #include "ui/shell/PageState.h"
 #include "ui/shell/Theme.h"
 
@@ -12,33 +13,6 @@
 #include <QVBoxLayout>
 
 namespace hv {
-
-namespace {
-
-// Writes a model value into a field without moving the cursor of someone typing there: only a
-// different text is written, and the cursor stays where it was (or at the end if the text got shorter).
-void showIn(QLineEdit *field, const QString &text)
-{
-    if (field->text() == text)
-        return;
-    const int at = field->cursorPosition();
-    field->setText(text);
-    field->setCursorPosition(std::min(at, int(text.size())));
-}
-
-void showIn(QPlainTextEdit *field, const QString &text)
-{
-    if (field->toPlainText() == text)
-        return;
-    QTextCursor cursor = field->textCursor();
-    const int at = cursor.position();
-    field->setPlainText(text);
-    cursor = field->textCursor();
-    cursor.setPosition(std::min(at, int(field->document()->characterCount()) - 1));
-    field->setTextCursor(cursor);
-}
-
-} // namespace
 
 QString LyricEditor::priceText(const AppModel &app)
 {
@@ -121,9 +95,9 @@ LyricEditor::LyricEditor(AppModel &app, PageState &state, QWidget *parent)
 
 void LyricEditor::showDraft()
 {
-    showIn(m_title, m_app.draftTitle());
-    showIn(m_style, m_app.draftStyle());
-    showIn(m_lyrics, m_app.draftLyrics());
+    showInField(m_title, m_app.draftTitle());
+    showInField(m_style, m_app.draftStyle());
+    showInField(m_lyrics, m_app.draftLyrics());
 }
 
 void LyricEditor::refresh()

@@ -42,8 +42,8 @@ ReferenceRow::ReferenceRow(AppModel &app, const ReferenceSong &song, QWidget *pa
     for (auto signal : {&AppModel::selectedReferenceIDsChanged, &AppModel::creativeBusyChanged,
                         &AppModel::creativeModeChanged, &AppModel::originalSourceChanged,
                         &AppModel::selectedReferenceChanged})
-        connect(&m_app, signal, this, &ReferenceRow::update);
-    update();
+        connect(&m_app, signal, this, &ReferenceRow::showState);
+    showState();
 }
 
 QString ReferenceRow::readLabel(const AppModel &app, const ReferenceSong &song)
@@ -55,7 +55,7 @@ QString ReferenceRow::readLabel(const AppModel &app, const ReferenceSong &song)
     return QStringLiteral("读取歌词");
 }
 
-void ReferenceRow::update()
+void ReferenceRow::showState()
 {
     m_mark->setText(m_app.selectedReferenceIDs().contains(m_song.mid) ? QStringLiteral("批量已选")
                                                                       : QStringLiteral("加入批量"));

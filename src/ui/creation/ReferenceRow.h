@@ -26,7 +26,7 @@ public:
     static int estimatedHeight();
 
 private:
-    void update();
+    void showState();
 
     AppModel &m_app;
     ReferenceSong m_song;

@@ -8,6 +8,21 @@ ReferenceSongListModel::ReferenceSongListModel(Read read, QObject *parent) : Ite
     reload();
 }
 
+void ReferenceSongListModel::setLimit(std::optional<qint64> limit)
+{
+    m_limit = limit;
+    reload();
+}
+
+void ReferenceSongListModel::reload()
+{
+    const QList<ReferenceSong> &all = m_read();
+    if (!m_limit || *m_limit >= all.size())
+        replaceItems(all);
+    else
+        replaceItems(all.mid(0, std::max<qint64>(0, *m_limit)));
+}
+
 ReferenceSongListModel *ReferenceSongListModel::shown(AppModel &app, QObject *parent)
 {
     auto *m = new ReferenceSongListModel([&app]() -> const QList<ReferenceSong> & { return app.references(); }, parent);

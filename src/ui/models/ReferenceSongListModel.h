@@ -4,6 +4,7 @@
 #include "ui/creation/ItemListModel.h"
 
 #include <functional>
+#include <optional>
 
 namespace hv {
 
@@ -22,6 +23,9 @@ public:
     // The songs marked for a batch, in marking order (selectedReferences).
     static ReferenceSongListModel *marked(AppModel &app, QObject *parent);
 
+    // Shows only the first limit songs (none for a limit of 0 or less); no limit by default.
+    void setLimit(std::optional<qint64> limit);
+
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -31,9 +35,10 @@ protected:
 private:
     using Read = std::function<const QList<ReferenceSong> &()>;
     ReferenceSongListModel(Read read, QObject *parent);
-    void reload() { replaceItems(m_read()); }
+    void reload();
 
     Read m_read;
+    std::optional<qint64> m_limit;
 };
 
 } // namespace hv

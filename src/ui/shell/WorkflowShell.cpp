@@ -155,8 +155,11 @@ void WorkflowShell::routePage()
         return;
     m_view = entry.view;
     while (QLayoutItem *item = m_pageHostLayout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        // Hidden at once: the page's views stop their work now, not when the deletion comes round.
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_pageView = entry.make(m_context);

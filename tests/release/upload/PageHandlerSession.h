@@ -55,7 +55,15 @@ public:
             onReload();
         co_return;
     }
-    QCoro::Task<> show() override { co_return; }
+    int shows = 0;
+    std::optional<ChromeSessionFailure> showFailure;
+    QCoro::Task<> show() override
+    {
+        ++shows;
+        if (showFailure)
+            throw *showFailure;
+        co_return;
+    }
     QCoro::Task<> closeCurrentUploadPage() override
     {
         ++closedUploadPages;

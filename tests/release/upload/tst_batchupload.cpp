@@ -145,18 +145,23 @@ private slots:
 
         QCOMPARE(f.uploads, (QList<QPair<QString, bool>>{{QStringLiteral("job-1"), true}, {QStringLiteral("job-2"), true}, {QStringLiteral("job-3"), false}}));
         QCOMPARE(progress, (QStringList{QStringLiteral("正在准备 0/3"), QStringLiteral("正在上传 1/3：一"), QStringLiteral("正在上传 2/3：二"),
-                                        QStringLiteral("正在上传 3/3：三"), QStringLiteral("3 首素材上传完成，正在进入授权步骤")}));
+                                        QStringLiteral("正在上传 3/3：三"), QStringLiteral("3 首素材上传完成，正在进入授权步骤"),
+                                        QStringLiteral("已上传 3/3 首，遇到问题")}));
         QCOMPARE(flagsAtPress, (QList<std::optional<bool>>{true, true, true}));
         QVERIFY(pressedWith.endsWith(QStringLiteral("(...[3])")));
         QCOMPARE(f.session->openedPages, QList<QUrl>{QUrl(UploadFixture::uploadPage)});
+        // This page lists no songs at its authorization step, so the contract check fails: the songs
+        // stay at authorization, marked as not released, and the contract waits for the user.
+        const QString mismatch = QStringLiteral("官网合同歌曲与本批队列不一致，请核对作品编号");
         for (const QString &id : {QStringLiteral("job-1"), QStringLiteral("job-2"), QStringLiteral("job-3")}) {
             QCOMPARE(f.stored(id).state, QStringLiteral("等待授权"));
-            QCOMPARE(f.stored(id).detail, QStringLiteral("番茄素材已提交；请在官网完成授权和本人签署"));
+            QCOMPARE(f.stored(id).releaseMark, QStringLiteral("发行失败"));
+            QCOMPARE(f.stored(id).detail, QStringLiteral("发行步骤未完成，请核对官网草稿后继续：") + mismatch);
             QVERIFY(f.stored(id).submittedAt);
         }
         QCOMPARE(f.manager->authorizationJobIDs(), (QStringList{QStringLiteral("job-1"), QStringLiteral("job-2"), QStringLiteral("job-3")}));
-        // This page lists no songs at its authorization step, so the contract waits for the user.
-        QCOMPARE(f.manager->message(), QStringLiteral("官网合同歌曲与本批队列不一致，请核对作品编号"));
+        QCOMPARE(f.manager->message(), QStringLiteral("批量上传停在当前歌曲：") + mismatch);
+        QVERIFY(f.manager->uploadRetryCounts().isEmpty()); // never restarted after authorization
         QVERIFY(!f.manager->batchRunning());
     }
 
@@ -170,13 +175,16 @@ private slots:
             if (job.id == u"job-2")
                 details.append(f.stored(QStringLiteral("job-1")).detail);
         };
-        f.page = [](const QString &script) -> std::optional<QJsonValue> {
-            return script.contains(advanceCall) ? std::optional<QJsonValue>(QJsonValue(QStringLiteral("authorization-not-confirmed"))) : std::nullopt;
+        f.page = [&](const QString &script) -> std::optional<QJsonValue> {
+            if (!script.contains(advanceCall))
+                return std::nullopt;
+            details.append(f.stored(QStringLiteral("job-2")).detail);
+            return QJsonValue(QStringLiteral("authorization-not-confirmed"));
         };
         f.manager->startBatchUpload(std::nullopt, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking(), 20000);
-        QCOMPARE(details, QStringList{QStringLiteral("快速模式：素材已交给网页，后台上传继续；词曲与歌手 ID 已绑定")});
-        QCOMPARE(f.stored(QStringLiteral("job-2")).detail, QStringLiteral("音频、歌词与封面已由番茄网页确认；词曲本人署名、歌手 ID 绑定已回读核验"));
+        QCOMPARE(details, (QStringList{QStringLiteral("快速模式：素材已交给网页，后台上传继续；词曲与歌手 ID 已绑定"),
+                                       QStringLiteral("音频、歌词与封面已由番茄网页确认；词曲本人署名、歌手 ID 绑定已回读核验")}));
         QCOMPARE(f.stored(QStringLiteral("job-2")).state, QStringLiteral("待网页提交"));
     }
 
@@ -212,7 +220,7 @@ private slots:
         };
         f.manager->startBatchUpload(std::nullopt, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking(), 20000);
-        QCOMPARE(f.manager->message(), message);
+        QCOMPARE(f.manager->message(), QStringLiteral("批量上传停在当前歌曲：") + message);
         QCOMPARE(f.stored(QStringLiteral("job-1")).materialSubmissionStarted, flagsAfter);
         QCOMPARE(f.onDisk(QStringLiteral("job-1"))->materialSubmissionStarted, flagsAfter);
         QCOMPARE(f.stored(QStringLiteral("job-1")).state, QStringLiteral("待网页提交"));
@@ -286,10 +294,8 @@ private slots:
         QStringList batchIDs;
         f.onUpload = [&](const FanqieUploadJob &, bool) {
             batchIDs.append(f.manager->batch()->id);
-            if (batchIDs.size() == 1) {
-                const_cast<UploadBatch *>(f.manager->batch())->restartRequested = true;
-                throw FanqieUploadManager::UploadError(QStringLiteral("网络异常"));
-            }
+            if (batchIDs.size() == 1)
+                throw ChromeSessionFailure::interrupted(); // not retried on the page; the batch restarts
         };
         f.session->onCloseUploadPage = [&] {
             if (pauseWhileWaiting)
