@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
 
 namespace hv {
 
@@ -53,14 +55,30 @@ AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecords), m_net
     connect(&m_records, &StoreBase::changed, this, &AppModel::generationRecordsChanged);
     connect(&m_records, &StoreBase::saveFailed, this,
             [this](const QString &failure) { appendLog(QStringLiteral("⚠️ 生成记录保存失败：") + failure); });
+    if (load == RecordsLoad::Background) {
+        // Nothing is written before the stored records are in.
+        m_records.holdSaves(true);
+        setRecordsLoading(true);
+        // The settings file holds long histories (the used topics): its values are decoded on a worker
+        // into the file's shared cache, so the reads after it only look them up. Until then the window
+        // shows the spinner, which needs none of them.
+        const auto start = [](QPointer<AppModel> self) -> QCoro::Task<> {
+            QFuture<void> decoding = QtConcurrent::run([] { Settings().contains(QStringLiteral("loginEmail")); });
+            co_await decoding;
+            if (!self)
+                co_return;
+            self->readSettings();
+            self->loadDailyState();
+            self->startStartupTasks();
+            co_await self->loadGenerationRecordsInBackground();
+        };
+        detach(start(QPointer(this)), "startInBackground");
+        return;
+    }
     readSettings();
     loadDailyState();
-    if (load == RecordsLoad::Now) {
-        loadGenerationRecords();
-        finishRecordsLoad();
-    } else {
-        detach(loadGenerationRecordsInBackground(), "loadGenerationRecords");
-    }
+    loadGenerationRecords();
+    finishRecordsLoad();
     startStartupTasks();
 }
 

@@ -81,8 +81,17 @@ private slots:
         QCOMPARE(Settings().integer(QStringLiteral("submitInterval")), 0);
     }
 
+    // The application's own start decodes the settings on a worker while its window comes up; once
+    // it is in, the model holds what the file holds, as a model reading at once does.
+    void settingsSurviveARestart_data()
+    {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("read at once") << false;
+        QTest::newRow("the application's start") << true;
+    }
     void settingsSurviveARestart()
     {
+        QFETCH(bool, inBackground);
         {
             AppModel model;
             model.setStyle(QStringLiteral("民谣"));
@@ -94,7 +103,8 @@ private slots:
             model.setOutputFolder(QStringLiteral("/elsewhere")); // not a setting saveSettings writes
             model.saveSettings();
         }
-        AppModel again;
+        AppModel again(inBackground ? AppModel::RecordsLoad::Background : AppModel::RecordsLoad::Now);
+        QTRY_VERIFY(!again.recordsLoading());
         QCOMPARE(again.style(), QStringLiteral("民谣"));
         QCOMPARE(again.negativeTags(), QStringLiteral("rap"));
         QCOMPARE(again.vocalGender(), QStringLiteral("female"));

@@ -1,4 +1,4 @@
-#include "MakerStandin.h"
+#include "ModelFixture.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Errors.h"
@@ -18,33 +18,21 @@ const QString genKey = QStringLiteral("POST /v1/generations");
 class TestSubmission : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
 
 private slots:
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
-        QTRY_VERIFY(!model->checkingSession());
-        model->setApiKey(maker->issueToken());
-        model->setIsAuthenticated(true);
+        fx = std::make_unique<ModelFixture>();
+        fx->makeModel();
         // current values, not saved ones, are what a submission sends
-        model->setStyle(QStringLiteral("城市民谣"));
-        model->setNegativeTags(QStringLiteral("heavy metal"));
-        model->setVocalGender(QStringLiteral("female"));
-        model->setMv(QStringLiteral("chirp-goose"));
-        model->setModel(QStringLiteral("pello_suno"));
+        fx->model->setStyle(QStringLiteral("城市民谣"));
+        fx->model->setNegativeTags(QStringLiteral("heavy metal"));
+        fx->model->setVocalGender(QStringLiteral("female"));
+        fx->model->setMv(QStringLiteral("chirp-goose"));
+        fx->model->setModel(QStringLiteral("pello_suno"));
     }
-    void cleanup()
-    {
-        model.reset();
-        maker.reset();
-        home.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void sendsExactlyTheNineMembers_data()
     {
@@ -91,11 +79,11 @@ private slots:
             plan->model = planModel;
         }
         const QString title = QStringLiteral("-夜:色/\"雨\"");
-        const auto outcome = await(model->generate(title, lyrics, QStringLiteral("rec-1"), tags, plan));
+        const auto outcome = await(fx->model->generate(title, lyrics, QStringLiteral("rec-1"), tags, plan));
         QVERIFY2(!outcome.error, qPrintable(errorOf(outcome.error)));
         QCOMPARE(*outcome.value, QStringLiteral("job-1"));
 
-        const auto sent = maker->received(genKey);
+        const auto sent = fx->maker.received(genKey);
         QCOMPARE(sent.size(), 1);
         const QJsonObject want{
             {"request_id", "rec-1"},   {"title", title},
@@ -107,15 +95,15 @@ private slots:
         QCOMPARE(sent[0].json(), want);
         QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
         QCOMPARE(sent[0].header("accept"), QByteArray("application/json"));
-        QCOMPARE(sent[0].header("authorization"), "Bearer " + model->apiKey().toUtf8());
+        QCOMPARE(sent[0].header("authorization"), "Bearer " + fx->model->apiKey().toUtf8());
     }
 
     void acceptedSubmissionRefreshesTheCreditLine()
     {
-        const auto outcome = await(model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-2")));
+        const auto outcome = await(fx->model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-2")));
         QCOMPARE(outcome.value, QStringLiteral("job-1"));
-        QCOMPARE(model->balanceText(), QStringLiteral("可用积分：110"));
-        QCOMPARE(maker->received(QStringLiteral("GET /v1/balance")).size(), 1);
+        QCOMPARE(fx->model->balanceText(), QStringLiteral("可用积分：110"));
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /v1/balance")).size(), 1);
     }
 
     void answersWithoutAUsableJobID_data()
@@ -137,8 +125,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
         QFETCH(int, apiStatus);
-        maker->script(genKey, StandinReply::raw(body, status));
-        const auto outcome = await(model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-3")));
+        fx->maker.script(genKey, StandinReply::raw(body, status));
+        const auto outcome = await(fx->model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-3")));
         QCOMPARE(errorOf(outcome.error), text);
         if (apiStatus >= 0) {
             try {
@@ -149,25 +137,25 @@ private slots:
                 QFAIL("the service's error is not passed through unchanged");
             }
         }
-        QCOMPARE(model->balanceText(), QStringLiteral("尚未验证"));
-        QVERIFY(maker->received(QStringLiteral("GET /v1/balance")).isEmpty());
+        QCOMPARE(fx->model->balanceText(), QStringLiteral("尚未验证"));
+        QVERIFY(fx->maker.received(QStringLiteral("GET /v1/balance")).isEmpty());
     }
 
     void furtherMembersAreIgnored()
     {
-        maker->script(genKey, StandinReply::json(QJsonObject{{"id", "job-77"}, {"status", "queued"}, {"cost", 10}}));
-        const auto outcome = await(model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-4")));
+        fx->maker.script(genKey, StandinReply::json(QJsonObject{{"id", "job-77"}, {"status", "queued"}, {"cost", 10}}));
+        const auto outcome = await(fx->model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-4")));
         QCOMPARE(outcome.value, QStringLiteral("job-77"));
     }
 
     void failedBalanceReadStillReturnsTheJob()
     {
-        maker->script(QStringLiteral("GET /v1/balance"), StandinReply::json(QJsonObject{{"detail", "忙"}}, 503));
-        model->setBalanceText(QStringLiteral("可用积分：5"));
-        const auto outcome = await(model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-5")));
+        fx->maker.script(QStringLiteral("GET /v1/balance"), StandinReply::json(QJsonObject{{"detail", "忙"}}, 503));
+        fx->model->setBalanceText(QStringLiteral("可用积分：5"));
+        const auto outcome = await(fx->model->generate(QStringLiteral("t"), QStringLiteral("l"), QStringLiteral("rec-5")));
         QVERIFY(!outcome.error);
         QCOMPARE(outcome.value, QStringLiteral("job-1"));
-        QCOMPARE(model->balanceText(), QStringLiteral("可用积分：5"));
+        QCOMPARE(fx->model->balanceText(), QStringLiteral("可用积分：5"));
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeChromeSession.h"
 #include "TestSupport.h"
 #include "base/Settings.h"
 #include "release/model/FanqieUploadManager.h"
@@ -27,58 +28,6 @@ private:
     QString m_accountID;
 };
 
-// A Chrome session that answers each evaluation from a script of answers, in order; an answer holding
-// an exception pointer throws it. Records the expressions it was sent.
-class ScriptedSession final : public ChromeSession
-{
-public:
-    using Answer = std::function<std::optional<QJsonValue>()>;
-    explicit ScriptedSession(QString id) : m_id(std::move(id)) {}
-    QString accountID() const override { return m_id; }
-    QCoro::Task<std::optional<QJsonValue>> evaluate(QString script, std::chrono::milliseconds timeout,
-                                                    CancelToken) override
-    {
-        scripts << script;
-        timeouts << timeout;
-        if (answers.isEmpty())
-            co_return std::nullopt;
-        const Answer answer = answers.takeFirst();
-        co_return answer();
-    }
-    QCoro::Task<> newUploadPage(QUrl) override { co_return; }
-    QCoro::Task<bool> selectBatchPage(QStringList, std::optional<QString>) override { co_return false; }
-    QCoro::Task<bool> resumeSigningPage() override { co_return false; }
-    QCoro::Task<> navigate(QUrl) override { co_return; }
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<> show() override { co_return; }
-    QCoro::Task<> closeCurrentUploadPage() override { co_return; }
-    QCoro::Task<> closeBrowser() override { co_return; }
-    void disconnect() override { ++disconnects; }
-    QCoro::Task<> beginSigningObservation() override { co_return; }
-    QCoro::Task<bool> electronicSignPageReady() override { co_return false; }
-    QCoro::Task<> closeNewElectronicSignPages() override { co_return; }
-    QCoro::Task<> attach(QString file, int, QString, bool, CancelToken) override
-    {
-        attached << file;
-        co_return;
-    }
-    QStringList attached;
-
-    void answer(const QJsonValue &value) { answers << [value] { return std::optional<QJsonValue>(value); }; }
-    void fail(const QString &text)
-    {
-        answers << [text]() -> std::optional<QJsonValue> { throw ChromeSessionFailure::ofMessage(text); };
-    }
-
-    QList<Answer> answers;
-    QStringList scripts;
-    QList<std::chrono::milliseconds> timeouts;
-    int disconnects = 0;
-
-private:
-    QString m_id;
-};
-
 // An isolated home with the release side's stored files, and a manager made over them.
 struct ReleaseFixture
 {
@@ -101,13 +50,13 @@ struct ReleaseFixture
     void storeJobs(const FanqieUploadJobList &jobs) { writeFile(jobsFile(), encodeFanqieUploadJobs(jobs)); }
     std::optional<QByteArray> storedAccounts() const { return Settings().data(QStringLiteral("fanqieAccounts")); }
 
-    QHash<QString, std::shared_ptr<ScriptedSession>> sessions;
+    QHash<QString, std::shared_ptr<FakeChromeSession>> sessions;
     // The session an account's Chrome will have (made on first use by the manager too).
-    ScriptedSession &session(const QString &accountID)
+    FakeChromeSession &session(const QString &accountID)
     {
         auto &s = sessions[accountID];
         if (!s)
-            s = std::make_shared<ScriptedSession>(accountID);
+            s = std::make_shared<FakeChromeSession>(accountID);
         return *s;
     }
 

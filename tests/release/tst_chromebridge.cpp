@@ -89,7 +89,8 @@ private slots:
     {
         start();
         manager->chrome();
-        made[0]->answers = {{QJsonValue(2), {}}, {{}, ChromeSessionFailure::interrupted()}};
+        made[0]->answer(QJsonValue(2));
+        made[0]->fail(ChromeSessionFailure::interrupted());
         const auto two = await(manager->javaScript(QStringLiteral("1+1")));
         QCOMPARE(**two.value, QJsonValue(2));
         QVERIFY(manager->chromeConnected());

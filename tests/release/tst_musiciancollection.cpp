@@ -61,7 +61,7 @@ private slots:
     void completeResultReplacesTheMusicians()
     {
         startWith({{u"9999999999"_s, u"手动添加"_s, std::nullopt, std::nullopt}});
-        ScriptedSession &s = fx->session(u"A"_s);
+        FakeChromeSession &s = fx->session(u"A"_s);
         s.answer(artistPage);
         s.answer(result({musician(u"1234567890"_s, u"甲"_s, u"https://www.fanqie.test/music-author/1234567890"_s),
                          musician(u"123"_s, u"短号"_s),
@@ -116,7 +116,7 @@ private slots:
         const QList<FanqieMusician> stored{{u"9999999999"_s, u"旧"_s, std::nullopt, std::nullopt}};
         startWith(stored);
         const QByteArray before = *fx->storedAccounts();
-        ScriptedSession &s = fx->session(u"A"_s);
+        FakeChromeSession &s = fx->session(u"A"_s);
         for (const QJsonValue &a : answers)
             s.answer(a);
         if (!failure.isEmpty())
@@ -131,7 +131,7 @@ private slots:
     void switchingAccountsDuringTheWalkDropsTheResult()
     {
         startWith();
-        ScriptedSession &s = fx->session(u"A"_s);
+        FakeChromeSession &s = fx->session(u"A"_s);
         s.answer(artistPage);
         FanqieUploadManager *manager = m.get();
         s.answers << [manager] {
@@ -161,7 +161,7 @@ private slots:
     void emptyNicknameKeepsThePortalName()
     {
         startWith();
-        ScriptedSession &s = fx->session(u"A"_s);
+        FakeChromeSession &s = fx->session(u"A"_s);
         s.answer(artistPage);
         s.answer(QJsonValue(QString::fromUtf8(QJsonDocument(QJsonObject{
             {u"account"_s, u""_s}, {u"loggedIn"_s, true}, {u"complete"_s, true}, {u"pages"_s, 1},

@@ -9,33 +9,42 @@
 
 namespace hv::test {
 
-// A scripted account browser for core tests: records every call; evaluations answer from a queue
-// (a value, undefined, or a failure) and then from the fallback.
+// A scripted account browser for core tests: records every call; evaluations answer from a queue in
+// order (a value, undefined, a failure, or anything an answer does when it is given) and undefined
+// once the queue is empty.
 class FakeChromeSession final : public ChromeSession
 {
     Q_OBJECT
 public:
-    struct Answer
-    {
-        std::optional<QJsonValue> value;
-        std::optional<ChromeSessionFailure> failure;
-    };
+    // Gives the evaluation's value, or throws a ChromeSessionFailure.
+    using Answer = std::function<std::optional<QJsonValue>()>;
 
     explicit FakeChromeSession(QString accountID) : m_accountID(std::move(accountID)) {}
     QString accountID() const override { return m_accountID; }
 
     QStringList calls;             // "evaluate <script>", "navigate <url>", "reload", …
+    QStringList scripts;           // what evaluate() was sent, in order
+    QList<std::chrono::milliseconds> timeouts; // and with which time limit
     QList<Answer> answers;         // consumed by evaluate() in order
     std::optional<ChromeSessionFailure> pageFailure; // thrown by every page operation while set
-    std::function<Answer(const QString &script)> fallback;
+    int disconnects = 0;
 
-    QCoro::Task<std::optional<QJsonValue>> evaluate(QString script, std::chrono::milliseconds, CancelToken) override
+    void answer(const std::optional<QJsonValue> &value) { answers << [value] { return value; }; }
+    void fail(const ChromeSessionFailure &failure)
+    {
+        answers << [failure]() -> std::optional<QJsonValue> { throw failure; };
+    }
+    void fail(const QString &text) { fail(ChromeSessionFailure::ofMessage(text)); }
+
+    QCoro::Task<std::optional<QJsonValue>> evaluate(QString script, std::chrono::milliseconds timeout, CancelToken) override
     {
         calls << QStringLiteral("evaluate ") + script;
-        const Answer answer = !answers.isEmpty() ? answers.takeFirst() : fallback ? fallback(script) : Answer{};
-        if (answer.failure)
-            throw *answer.failure;
-        co_return answer.value;
+        scripts << script;
+        timeouts << timeout;
+        if (answers.isEmpty())
+            co_return std::nullopt;
+        const Answer next = answers.takeFirst();
+        co_return next();
     }
     QCoro::Task<> newUploadPage(QUrl url) override { co_await step(QStringLiteral("newUploadPage ") + url.toString()); }
     QCoro::Task<bool> selectBatchPage(QStringList titles, std::optional<QString> batchID) override
@@ -57,7 +66,11 @@ public:
         calls << QStringLiteral("closeBrowser");
         co_return;
     }
-    void disconnect() override { calls << QStringLiteral("disconnect"); }
+    void disconnect() override
+    {
+        calls << QStringLiteral("disconnect");
+        ++disconnects;
+    }
     QCoro::Task<> attach(QString file, int index, QString kind, bool fast, CancelToken) override
     {
         co_await step(QStringLiteral("attach %1 %2 %3 %4").arg(file).arg(index).arg(kind).arg(fast ? u"fast" : u"stable"));
