@@ -53,6 +53,10 @@ public:
     void setCredentials(const QString &account, const QString &password);
     bool hasSession() const { return !m_sessions.isEmpty(); }
 
+    // The demo program's state between runs: sessions, batches and works.
+    QJsonObject savedState() const;
+    void restoreSavedState(const QJsonObject &state);
+
     // Declared uploads above this size are refused (413) before their bodies are read.
     void setMaxUploadBytes(qint64 bytes) { m_server.setMaxBodyBytes(bytes); }
 

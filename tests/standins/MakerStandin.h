@@ -43,6 +43,11 @@ public:
     QMap<QString, QString> jobByRequestID;
     MakerWorkflow workflow;
 
+    // The demo program's state between runs: issued tokens, credits and accepted jobs (their file
+    // addresses without this run's port).
+    QJsonObject savedState() const;
+    void restoreSavedState(const QJsonObject &state);
+
     // A token the stand-in accepts, as if issued by a sign-in.
     QString issueToken();
     bool authorised(const StandinRequest &request) const;

@@ -1,5 +1,6 @@
 // The creator site's stand-in as a program, for the demo run: prints its port and serves until killed.
 #include "CreatorSiteStandin.h"
+#include "DemoState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,10 +11,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     hv::test::CreatorSiteStandin site;
     site.setRequireLogin(true);
-    const QStringList args = app.arguments();
-    const int portFile = args.indexOf(QStringLiteral("--port-file"));
-    if (portFile >= 0 && portFile + 1 < args.size()) {
-        QFile file(args.at(portFile + 1));
+    // The login and the works outlive a restart of the demo.
+    if (const QString state = hv::test::argumentAfter(QStringLiteral("--state-file")); !state.isEmpty())
+        hv::test::keepDemoState(site.server(), state, [&site] { return site.savedState(); },
+                                [&site](const QJsonObject &saved) { site.restoreSavedState(saved); });
+    if (const QString path = hv::test::argumentAfter(QStringLiteral("--port-file")); !path.isEmpty()) {
+        QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray::number(site.port()) + '\n');
     }

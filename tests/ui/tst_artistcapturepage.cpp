@@ -1,6 +1,7 @@
 // The musician capture page on a seeded account list: add, select, relabel and delete accounts
 // through the manager, the deletion alert acting on its copy, and names shown as plain text.
 #include "../release/ReleaseFixture.h"
+#include "WidgetLookup.h"
 #include "app/AppModel.h"
 #include "ui/release/FanqieArtistCapturePage.h"
 
@@ -14,18 +15,6 @@
 using namespace hv;
 using namespace hv::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QPushButton *button(QWidget *root, const QString &text)
-{
-    for (QPushButton *b : root->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
-} // namespace
 
 class TestArtistCapturePage : public QObject
 {

@@ -1,6 +1,7 @@
 // The record controls of one release job on a seeded jobs store: what each correction writes, what
 // the guards refuse, and which files the cover preview may hand to the desktop.
 #include "../release/ReleaseFixture.h"
+#include "WidgetLookup.h"
 #include "ui/release/FanqieReleaseRecordControls.h"
 
 #include <QApplication>
@@ -18,18 +19,6 @@
 using namespace hv;
 using namespace hv::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QPushButton *button(QWidget *root, const QString &text)
-{
-    for (QPushButton *b : root->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
-} // namespace
 
 class TestReleaseRecordControls : public QObject
 {

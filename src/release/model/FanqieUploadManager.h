@@ -380,9 +380,6 @@ public:
     void runPreflight(const IDSet &recordIDs, const IDSet &jobIDs);
     // The first binding or material problem of a job, none when there is none.
     std::optional<QString> validationError(const FanqieUploadJob &job) const;
-    // The square release cover "封面.jpg" in the song folder, made from the job's or the user's
-    // chosen cover or the song's own; throws UploadError or the cover store's error.
-    QString coverURL(const FanqieUploadJob &job) const;
     // SHA-256 of a file as lower-case hex, read in 1 MiB chunks; throws when it cannot be read.
     static QString audioDigest(const QString &path);
 

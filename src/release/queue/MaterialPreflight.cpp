@@ -1,5 +1,5 @@
-// The material check before an upload: binding, title, lyrics, audio and cover of one job, the run
-// over the selected account's jobs, and the square release cover the upload takes.
+// The material check before an upload: binding, title, lyrics, audio and cover of one job, and the
+// run over the selected account's jobs.
 
 #include "base/Errors.h"
 #include "base/Settings.h"
@@ -136,41 +136,6 @@ std::optional<QString> FanqieUploadManager::validationError(const FanqieUploadJo
     if (id.isEmpty() || !allNumeric(id) || !collected)
         return QStringLiteral("请先采集并选定完整音乐人 ID，避免同名艺人绑定错误");
     return std::nullopt;
-}
-
-QString FanqieUploadManager::coverURL(const FanqieUploadJob &job) const
-{
-    const QString folder = QFileInfo(job.audioPath).absolutePath();
-    QString chosen;
-    for (const QString &name : {QStringLiteral("封面自选.png"), QStringLiteral("封面自选.jpg"), QStringLiteral("封面自选.jpeg")}) {
-        const QString path = QDir(folder).filePath(name);
-        if (QFileInfo::exists(path)) {
-            chosen = path;
-            break;
-        }
-    }
-    QString source;
-    if (job.batchCoverPath) {
-        if (!QFileInfo::exists(*job.batchCoverPath))
-            throw UploadError(QStringLiteral("本批指定封面已不存在，请重新选择封面"));
-        source = *job.batchCoverPath;
-    } else if (job.originalCoverPath) {
-        if (!QFileInfo::exists(*job.originalCoverPath))
-            throw UploadError(QStringLiteral("本首选定封面已不存在"));
-        source = *job.originalCoverPath;
-    } else if (!chosen.isEmpty()) {
-        source = chosen;
-    } else if (!coverPath().isEmpty()) {
-        if (!QFileInfo::exists(coverPath()))
-            throw UploadError(QStringLiteral("选定的封面已不存在"));
-        source = coverPath();
-    } else {
-        source = SongArtifactStore::cover(job.title, folder);
-    }
-    const qint64 size = job.releaseProfile && job.releaseProfile->coverSize ? *job.releaseProfile->coverSize
-                                                                            : releaseCoverSize();
-    return SongArtifactStore::prepareReleaseCover(source, folder, int(std::clamp<qint64>(size, 0, 1 << 20)),
-                                                  SongArtifactStore::coverFileName);
 }
 
 std::optional<FanqieUploadJob> FanqieUploadManager::preflight(const FanqieUploadJob &argument)

@@ -159,10 +159,10 @@ QWidget *FanqieUploadPage::header()
     });
     l->addWidget(close);
 
-    // Opening the account's dedicated Chrome belongs to the single-song upload's Chrome steps.
+    // Never disabled: the manager does nothing while a release operation runs.
     auto *chrome = new QPushButton(QStringLiteral("打开当前账号 Chrome"));
     chrome->setObjectName(QStringLiteral("openChrome"));
-    chrome->setEnabled(false);
+    connect(chrome, &QPushButton::clicked, &m_manager, &M::openUploadPageInChrome);
     l->addWidget(chrome);
 
     // The works list in the account's Chrome comes with the works-page reader.
