@@ -359,17 +359,19 @@ private slots:
         next.id = QStringLiteral("P2");
         next.titlesFile = titlesFile("下一首\n"); // its topic cannot collide with the skipped batch's themes
         model.setDailyPlans({p, next});
-        int lyricPosts = 0;
-        connect(&f->maker, &StandinServer::requestReceived, &model, [&](const StandinRequest &r) {
-            if (r.key() == lyricsKey && ++lyricPosts == 3)
-                QTimer::singleShot(0, &model, [&] { model.skipArtistBatch(p.id); });
-        });
         StandinReply slow = StandinReply::json(QJsonObject{{QStringLiteral("title"), QStringLiteral("慢歌")},
                                                            {QStringLiteral("lyrics"), QStringLiteral("词")}});
         slow.delayMs = 2000;
+        int lyricPosts = 0;
+        connect(&f->maker, &StandinServer::requestReceived, &model, [&](const StandinRequest &r) {
+            if (r.key() != lyricsKey || ++lyricPosts != 3)
+                return;
+            // Scripted before the stand-in picks this post's answer, so the skip lands during the draft.
+            f->maker.script(lyricsKey, slow);
+            QTimer::singleShot(0, &model, [&] { model.skipArtistBatch(p.id); });
+        });
         model.startArtistPlan(p.id);
-        QTRY_VERIFY_WITH_TIMEOUT(lyricPosts == 2, 30000);
-        f->maker.script(lyricsKey, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(lyricPosts >= 2, 30000);
         model.startArtistPlan(next.id); // waits in the queue
         QTRY_VERIFY_WITH_TIMEOUT(runOf(model, QStringLiteral("P2-") + storedPlans().at(1).executionDay.value()).state
                                      == DailyRunState::submitted,

@@ -25,6 +25,42 @@ QString sha256(const QByteArray &bytes) { return QString::fromLatin1(QCryptograp
 const QString formShown = QStringLiteral("!!document.querySelector('input[placeholder*=\"作品名称\"]')");
 const QString authorizationShown = QStringLiteral(
     "['选择签约模式','非独家授权','录音授权比例'].every(t => document.body.innerText.includes(t))");
+// Types into an input as a framework-bound field expects: the native setter, then input and change.
+const QString typeInto = QStringLiteral("((el, v) => { const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
+    " el.focus(); set.call(el, v); el.dispatchEvent(new Event('input', {bubbles: true})); el.dispatchEvent(new Event('change', {bubbles: true})); })");
+const QString cropModal = QStringLiteral("[...document.querySelectorAll('.arco-modal')].find(e => e.innerText.includes('裁剪'))");
+// Confirms the crop once its image has loaded at full size and "确定" no longer loads.
+const QString confirmCropWhenReady = QStringLiteral("(() => { const m = %1; if (!m || !m.getClientRects().length) return false;"
+    " const i = m.querySelector('img'); const b = m.querySelector('button.arco-btn-primary');"
+    " if (!i.complete || i.naturalWidth < 1440 || b.classList.contains('arco-btn-loading')) return false; b.click(); return true; })()").arg(cropModal);
+// Clicks the first rendered button whose trimmed text is exactly the given one; true when clicked.
+QString clickButton(const QString &text)
+{
+    return QStringLiteral("(() => { const b = [...document.querySelectorAll('button')].find(b => b.getClientRects().length && b.textContent.trim() === %1);"
+                          " if (!b || b.disabled) return false; b.click(); return true; })()").arg(js(text));
+}
+// Clicks the first rendered element matching the selector whose text includes the given one.
+QString clickText(const QString &selector, const QString &text)
+{
+    return QStringLiteral("(() => { const e = [...document.querySelectorAll(%1)].find(e => e.getClientRects().length && e.textContent.includes(%2));"
+                          " if (!e) return false; e.click(); return true; })()").arg(js(selector), js(text));
+}
+// Stamps the time, so that a later step can ask for a quiet spell after it.
+const QString stamp = QStringLiteral("(window.__stamp = performance.now(), true)");
+QString quietFor(int ms, const QString &condition)
+{
+    return QStringLiteral("performance.now() - window.__stamp > %1 && (%2)").arg(ms).arg(condition);
+}
+const QString singerInput = QStringLiteral("document.querySelector('#songs_0_singer_id_list input')");
+const QString singerIDs = QStringLiteral("(() => { const f = document.getElementById('songs_0_singer_id_list');"
+    " const k = Object.keys(f).find(k => k.startsWith('__reactProps$')); return f[k].value; })()");
+// Ticks the singer option that the given test finds in the popup the input controls.
+QString tickSinger(const QString &optionTest)
+{
+    return QStringLiteral("(() => { const i = %1; const list = document.getElementById(i.getAttribute('aria-controls')); if (!list) return false;"
+                          " const o = [...list.querySelectorAll('.arco-select-option')].find(o => (%2)(o)); if (!o) return false;"
+                          " o.closest('.arco-select-option-wrapper').querySelector('.arco-checkbox-mask').click(); return true; })()").arg(singerInput, optionTest);
+}
 
 } // namespace
 
@@ -39,6 +75,10 @@ private slots:
     void unknownHostsAndPathsAreRefused();
     void scenarioEffects_data();
     void scenarioEffects();
+    void scenarioSteps_data();
+    void scenarioSteps();
+    void chooserOpensOnlyWhenTheSiteSays_data();
+    void chooserOpensOnlyWhenTheSiteSays();
     void filesReachTheStateByInputAndByChooser();
     void formToSignedContract();
     void noticesKeepTheFormUntilTheyGo();
@@ -123,8 +163,6 @@ bool TestCreatorSiteStandin::setFileByChooser(const QString &controlSelector, co
 bool TestCreatorSiteStandin::fillRow(int row, const QString &title, bool waitCrop)
 {
     const QString p = QStringLiteral("songs_%1_").arg(row);
-    const QString typeInto = QStringLiteral("((el, v) => { const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
-        " el.focus(); set.call(el, v); el.dispatchEvent(new Event('input', {bubbles: true})); el.dispatchEvent(new Event('change', {bubbles: true})); })");
     if (!m_chrome.waitFor(QStringLiteral("!!document.getElementById('%1name')").arg(p)))
         return false;
     eval(typeInto + QStringLiteral("(document.getElementById('%1name'), %2)").arg(p, js(title)));
@@ -292,6 +330,162 @@ void TestCreatorSiteStandin::scenarioEffects()
     const QString host = path.startsWith(u"/v2/") ? QStringLiteral("esign.test") : QStringLiteral("www.fanqie.test");
     QVERIFY(open(path, QJsonDocument::fromJson(scenario).object(), host));
     QVERIFY2(m_chrome.waitFor(probe, 10000), qPrintable(probe));
+}
+
+// Scenarios seen through a few steps each: a step "file:<slot field>:<kind>" sets that kind's file on
+// the first row's slot input, any other step is an expression that must become true.
+void TestCreatorSiteStandin::scenarioSteps_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<QStringList>("steps");
+
+    const QString upload = QStringLiteral("/creator/music/finished/ugc/uploadProduct");
+    const QString works = QStringLiteral("/creator/music/finished/ugc");
+    const QString slot = QStringLiteral("document.getElementById('songs_0_%1')");
+    const QString coverProps = QStringLiteral("(() => { const s = document.getElementById('songs_0_coverImage_input');"
+        " return s[Object.keys(s).find(k => k.startsWith('__reactProps$'))].value; })()");
+    const QString cropImage = QStringLiteral("(() => { const m = %1; return m && m.querySelector('img'); })()").arg(cropModal);
+    const QString typeSinger = QStringLiteral("(%1(%2, '林晚星'), true)").arg(typeInto, singerInput);
+    const QString artistDetail = QStringLiteral("[...document.querySelectorAll('.arco-modal')].find(m => m.getClientRects().length && m.innerText.includes('艺人详情'))");
+    // What lies at the centre of the first row's audio control.
+    const QString atAudioControl = QStringLiteral("(() => { const c = document.querySelector('#songs_0_songFile .upload-input-container');"
+        " c.scrollIntoView({block: 'center'}); const r = c.getBoundingClientRect(); const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+        " return %1; })()");
+    const QStringList openAuthorization{
+        QStringLiteral("(() => { const r = [...document.querySelectorAll('tr.arco-table-tr')].find(r => r.innerText.includes('7300000000777'));"
+                       " const i = r && r.querySelector('.icon-general:not(.icon-disable)'); if (!i) return false; i.click(); return true; })()"),
+        authorizationShown};
+    const QString openIdentity = QStringLiteral("(document.querySelector('input[placeholder=\"请选择签约身份\"]').click(), true)");
+    const auto pickOption = [](const QString &text) {
+        return QStringLiteral("(() => { const o = [...document.querySelectorAll('.arco-select-option')].find(o => o.getClientRects().length && o.textContent === %1);"
+                              " if (!o) return false; o.click(); return true; })()").arg(js(text));
+    };
+    const QStringList toContract = openAuthorization + QStringList{
+        clickText(QStringLiteral(".auth-type-card"), QStringLiteral("非独家授权")), openIdentity, pickOption(QStringLiteral("个人")),
+        QStringLiteral("document.querySelector('input[placeholder=\"请选择签约身份\"]').closest('.arco-select').innerText.trim() === '个人'"),
+        clickButton(QStringLiteral("下一步")), QStringLiteral("!!document.querySelector('.contract-preview')")};
+    const auto signButton = [](const QString &test) {
+        return QStringLiteral("(() => { const b = [...document.querySelectorAll('button')].find(b => b.textContent.trim() === '确认签署'); return %1; })()").arg(test);
+    };
+
+    QTest::newRow("audio upload fails once, then goes through") << upload << QByteArray(R"({"uploadFail":{"audio":1}})")
+        << QStringList{formShown, QStringLiteral("file:songFile:audio"),
+                       slot.arg(u"songFile"_s) + QStringLiteral(".innerText.includes('上传失败') && !!document.querySelector('#songs_0_songFile .upload-input-container input[type=file]')"),
+                       QStringLiteral("file:songFile:audio"), slot.arg(u"songFile"_s) + QStringLiteral(".innerText.includes('重新上传')")};
+    QTest::newRow("cover upload fails after the crop") << upload << QByteArray(R"({"coverFail":true})")
+        << QStringList{formShown, QStringLiteral("file:coverImage_input:cover"), confirmCropWhenReady,
+                       QStringLiteral("%1.innerText.includes('上传失败') && %2[0]?.status === 'error' && !!document.querySelector('#songs_0_coverImage_input .image-upload-input-btn')")
+                           .arg(slot.arg(u"coverImage_input"_s), coverProps)};
+    QTest::newRow("crop error: notice shown, dialog kept") << upload << QByteArray(R"({"cropError":true})")
+        << QStringList{formShown, QStringLiteral("file:coverImage_input:cover"),
+                       QStringLiteral("/裁剪异常/.test(document.body.innerText) && !!") + cropModal, confirmCropWhenReady, stamp,
+                       quietFor(1500, QStringLiteral("!!%1 && %1.getClientRects().length > 0 && %2.length === 0").arg(cropModal, coverProps))};
+    QTest::newRow("a 999-pixel crop image") << upload << QByteArray(R"({"cropImageSize":999})")
+        << QStringList{formShown, QStringLiteral("file:coverImage_input:cover"),
+                       QStringLiteral("(() => { const i = %1; return !!i && i.complete && i.naturalWidth === 999; })()").arg(cropImage)};
+    QTest::newRow("controls replaced on scroll") << upload << QByteArray(R"({"replaceOnScroll":true})")
+        << QStringList{formShown, QStringLiteral("(window.__old = document.querySelector('#songs_0_songFile .upload-input-container'), !!window.__old)"),
+                       QStringLiteral("(window.dispatchEvent(new Event('scroll')), !window.__old.isConnected"
+                                      " && !!document.querySelector('#songs_0_songFile .upload-input-container'))")};
+    QTest::newRow("a dialog over the controls until dismissed") << upload << QByteArray(R"({"coveringDialog":true})")
+        << QStringList{formShown, atAudioControl.arg(u"!!e && !c.contains(e) && !!e.closest('.arco-modal-wrapper')"_s),
+                       clickButton(QStringLiteral("知道了")), atAudioControl.arg(u"!!e && c.contains(e)"_s)};
+    QTest::newRow("artist-detail dialog confirms the singer") << upload << QByteArray(R"({"artistDetail":"confirm"})")
+        << QStringList{formShown, typeSinger, tickSinger(u"o => /艺人\\s*ID\\s*[:：]\\s*7100000000100/.test(o.innerText)"_s),
+                       QStringLiteral("!!%1 && !%2.includes('7100000000100')").arg(artistDetail, singerIDs), clickButton(QStringLiteral("确认选择")),
+                       singerIDs + QStringLiteral(".includes('7100000000100')")};
+    QTest::newRow("artist-detail confirmation disabled") << upload << QByteArray(R"({"artistDetail":"disabled"})")
+        << QStringList{formShown, typeSinger, tickSinger(u"o => /7100000000100/.test(o.innerText)"_s),
+                       QStringLiteral("[...%1.querySelectorAll('button')].find(b => b.textContent.trim() === '确认选择')?.disabled === true").arg(artistDetail),
+                       stamp, quietFor(1200, singerIDs + QStringLiteral(".length === 0"))};
+    QTest::newRow("same-name singers, the id in text, props, child props, a link or nowhere") << upload
+        << QByteArray(R"({"singerOptions":[{"name":"林晚星","id":"7100000000901","idIn":"none"},{"name":"林晚星","id":"7100000000902","idIn":"props"},)"
+                      R"({"name":"林晚星","id":"7100000000903","idIn":"childProps"},{"name":"林晚星","id":"7100000000904","idIn":"link"},)"
+                      R"({"name":"林晚星","id":"7100000000905","checkbox":false}]})")
+        << QStringList{formShown, typeSinger,
+                       QStringLiteral("(() => { const l = document.getElementById(%1.getAttribute('aria-controls')); if (!l) return false;"
+                                      " const os = [...l.querySelectorAll('.arco-select-option')]; const p = o => o[Object.keys(o).find(k => k.startsWith('__reactProps$'))];"
+                                      " return os.length === 5 && os.every(o => o.querySelector('.option-name').textContent === '林晚星')"
+                                      " && os.filter(o => /艺人\\s*ID/.test(o.innerText)).map(o => o.innerText.match(/\\d{10,}/)[0]).join() === '7100000000905'"
+                                      " && !p(os[0]) && !os[0].querySelector('a') && p(os[1]).artist.id === '7100000000902' && p(os[2]).children.props.artist.id === '7100000000903'"
+                                      " && os[3].querySelector('a').getAttribute('href') === '/music-author/7100000000904'"
+                                      " && l.querySelectorAll('.arco-checkbox-mask').length === 4 && !os[4].closest('.arco-select-option-wrapper').querySelector('.arco-checkbox'); })()")
+                           .arg(singerInput),
+                       tickSinger(u"o => { const k = Object.keys(o).find(k => k.startsWith('__reactProps$')); return !!k && o[k].children?.props?.artist?.id === '7100000000903'; }"_s),
+                       singerIDs + QStringLiteral(".join() === '7100000000903'")};
+    QTest::newRow("two work ids on one item") << works << QByteArray(R"({"authIds":2})")
+        << openAuthorization + QStringList{QStringLiteral("(() => { const items = [...document.querySelectorAll('.auth-right-item')];"
+                                                          " return items.length === 1 && [...items[0].innerText.matchAll(/作品\\s*ID\\s*[：:]\\s*(\\d{10,})/g)].length === 2; })()")};
+    QTest::newRow("uncertified company identity") << works << QByteArray(R"({"identity":"company-uncertified"})")
+        << openAuthorization + QStringList{openIdentity, pickOption(QStringLiteral("企业（未认证）")),
+                                           QStringLiteral("/该签约身份尚未认证/.test(document.body.innerText)"
+                                                          " && !document.querySelector('input[placeholder=\"请选择公司主体\"]')?.getClientRects().length")};
+    QTest::newRow("sign disabled") << works << QByteArray(R"({"sign":"disabled"})")
+        << toContract + QStringList{signButton(u"!!b && b.disabled"_s)};
+    QTest::newRow("sign never shown") << works << QByteArray(R"({"sign":"never"})")
+        << toContract + QStringList{stamp, quietFor(1000, signButton(u"!b"_s))};
+    QTest::newRow("signing ready to continue") << works << QByteArray(R"({"signOutcome":"ready","esign":false})")
+        << toContract + QStringList{clickButton(QStringLiteral("确认签署")),
+                                    QStringLiteral("document.body.innerText.includes('已跳转签约页') && [...document.querySelectorAll('button')].some(b => b.textContent.trim() === '跳转授权')")};
+}
+
+void TestCreatorSiteStandin::scenarioSteps()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, scenario);
+    QFETCH(QStringList, steps);
+    // Short delays: the order of the site's effects is what these cases look at.
+    QJsonObject s{{QStringLiteral("formDelayMs"), 100}, {QStringLiteral("uploadMs"), 150}, {QStringLiteral("cropImageDelayMs"), 150},
+                  {QStringLiteral("worksDelayMs"), 100}, {QStringLiteral("previewDelayMs"), 150}, {QStringLiteral("signDelayMs"), 150}};
+    const QJsonObject own = QJsonDocument::fromJson(scenario).object();
+    for (auto it = own.begin(); it != own.end(); ++it)
+        s.insert(it.key(), it.value());
+    m_site.addWork(QStringLiteral("7300000000777"), QStringLiteral("晴天"), QStringLiteral("待授权"), QStringLiteral("b-7"));
+    QVERIFY(open(path, s));
+    const QHash<QString, QString> files{{QStringLiteral("audio"), m_audio}, {QStringLiteral("lyric"), m_lyric}, {QStringLiteral("cover"), m_cover}};
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QString &step = steps[i];
+        if (step.startsWith(u"file:")) {
+            const QStringList part = step.split(u':');
+            QVERIFY2(setFileByInput(QStringLiteral("document.querySelector('#songs_0_%1 input[type=file]')").arg(part[1]), files.value(part[2])),
+                     qPrintable(step));
+        } else {
+            QVERIFY2(m_chrome.waitFor(step, 10000), qPrintable(QStringLiteral("step %1: %2").arg(i).arg(step)));
+        }
+    }
+}
+
+// A trusted click on a chooser-mode control: the chooser opens at the click the scenario says, or never.
+void TestCreatorSiteStandin::chooserOpensOnlyWhenTheSiteSays_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    QTest::addColumn<int>("openingClick"); // 0: none of three
+    QTest::newRow("at the first click") << QByteArray("{}") << 1;
+    QTest::newRow("first click opens nothing") << QByteArray(R"({"firstClickNoop":true})") << 2;
+    QTest::newRow("never opens") << QByteArray(R"({"neverOpens":["lyric"]})") << 0;
+}
+
+void TestCreatorSiteStandin::chooserOpensOnlyWhenTheSiteSays()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(int, openingClick);
+    QJsonObject s = QJsonDocument::fromJson(scenario).object();
+    s.insert(QStringLiteral("slotMode"), QStringLiteral("chooser"));
+    s.insert(QStringLiteral("formDelayMs"), 100);
+    QVERIFY(open(QStringLiteral("/creator/music/finished/ugc/uploadProduct"), s));
+    QVERIFY(m_chrome.waitFor(formShown));
+    m_chrome.command(QStringLiteral("Page.setInterceptFileChooserDialog"), QJsonObject{{QStringLiteral("enabled"), true}});
+    int openedAt = 0;
+    for (int click = 1; click <= 3 && !openedAt; ++click) {
+        m_chrome.clearEvents();
+        QVERIFY(m_chrome.clickSelector(QStringLiteral("#songs_0_lyricFile .upload-input-container")));
+        if (m_chrome.waitForEvent(QStringLiteral("Page.fileChooserOpened"), click == openingClick ? 10000 : 1500))
+            openedAt = click;
+    }
+    m_chrome.command(QStringLiteral("Page.setInterceptFileChooserDialog"), QJsonObject{{QStringLiteral("enabled"), false}});
+    QCOMPARE(openedAt, openingClick);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.events(QStringLiteral("slot-press")).size(), openingClick ? openingClick : 3, 10000);
 }
 
 void TestCreatorSiteStandin::filesReachTheStateByInputAndByChooser()

@@ -259,6 +259,11 @@ public:
     // Reads the finished-works list in a new window and books the batch when every job's own work
     // ID is listed once in an accepted state; false books nothing. The window is closed on every way out.
     QCoro::Task<bool> recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token = {});
+    // Opens the creator site's finished-works page in the selected account's Chrome.
+    void openOfficialWorks();
+    // Reads the rows the works page shows now and applies their official states to the selected
+    // account's jobs bound to their work IDs. Returns at once; one read at a time.
+    void syncVisibleOfficialWorks();
     // Seconds to wait before retry attempt 1 to 5 (later attempts wait as long as the fifth).
     static const QList<int> &retryDelays();
     // The run ids whose continuation was asked for while the manager was busy.
@@ -494,6 +499,9 @@ private:
     QCoro::Task<bool> attachedPageOnSite();
     // One song's materials into the next row of the form (fast: only handed to the page).
     QCoro::Task<> uploadSong(FanqieUploadJob job, bool fast, CancelToken token);
+    // The automatic queue's check that the upload form is open, then the job's upload.
+    QCoro::Task<> probeAndUpload(FanqieUploadJob job);
+    QCoro::Task<> readVisibleOfficialWorks();
 
     // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
     QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);

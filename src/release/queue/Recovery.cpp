@@ -200,7 +200,10 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
                 break;
             }
             // A look-alike page elsewhere lists nothing.
-            if (path == worksPath && co_await attachedPageOnSite()) {
+            bool onWorksPage = path == worksPath;
+            if (onWorksPage)
+                onWorksPage = co_await attachedPageOnSite();
+            if (onWorksPage) {
                 const std::optional<QJsonValue> rows = co_await javaScript(script(QStringLiteral("works-rows")));
                 if (!self)
                     co_return false;

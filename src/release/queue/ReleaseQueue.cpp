@@ -119,9 +119,4 @@ int FanqieUploadManager::batchReadyCount() const
     return count;
 }
 
-void FanqieUploadManager::processAutomaticQueue(const QSet<QString> &excludingRecordIDs)
-{
-    Q_UNUSED(excludingRecordIDs);
-}
-
 } // namespace hv

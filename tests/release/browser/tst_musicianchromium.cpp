@@ -79,6 +79,8 @@ class TestMusicianChromium : public QObject
         m->openArtistProfiles();
         QTRY_COMPARE_WITH_TIMEOUT(m->message(), opened, 60000);
         track();
+        // The user collects once the page has shown; until then the tab may still hold the last one.
+        QTRY_VERIFY_WITH_TIMEOUT(site.pageLoads(artistPath) >= 1, 30000);
     }
     void collect()
     {
@@ -217,9 +219,9 @@ private slots:
     void reloadedPortalCollectsAndShowsTheStatus()
     {
         openArtistPage();
-        // The manager reports the page opened once the navigation is sent; a reload during the switch of
-        // renderer would find no page to reload, which a user clicking later never meets.
-        QTRY_COMPARE_WITH_TIMEOUT(site.pageLoads(artistPath), 1, 30000);
+        // openArtistPage waits for the page to show: a reload during the switch of renderer would find no
+        // page to reload, which a user clicking later never meets.
+        const int loads = site.pageLoads(artistPath);
         const qsizetype shown = view->pages.size();
         // The collection can start and end between two polls on a fast run: record that it started.
         bool collected = false;
@@ -232,7 +234,7 @@ private slots:
         QCOMPARE(m->message(), u"已完整采集 20 位音乐人（2 页），按完整 ID 去重。"_s);
         QVERIFY(view->pages.size() > shown);
         QVERIFY(view->pages.last().contains(u"<h2>已登录 · 澜禾音乐人</h2><p>主号的登录状态"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(site.pageLoads(artistPath), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(site.pageLoads(artistPath), loads + 1, 15000);
     }
 };
 

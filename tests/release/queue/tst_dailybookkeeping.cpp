@@ -2,6 +2,7 @@
 
 #include "../ReleaseFixture.h"
 #include "generation/RecordStatus.h"
+#include "release/model/ReleaseNaming.h"
 
 #include <QtTest>
 
@@ -41,6 +42,29 @@ FanqieUploadJobList allJobs(const QString &state)
             out << releaseJob(QStringLiteral("A"), record, v, state);
     return out;
 }
+
+DailyMusicPlan planOf()
+{
+    DailyMusicPlan plan;
+    plan.id = QStringLiteral("plan-1");
+    plan.accountID = QStringLiteral("A");
+    plan.musicianID = QStringLiteral("m1");
+    plan.autoUpload = true;
+    return plan;
+}
+
+// A manager whose account A knows musician m1.
+std::unique_ptr<FanqieUploadManager> startWithAccount(ReleaseFixture &f, const FanqieUploadJobList &jobs = {})
+{
+    FanqieAccount a = account(QStringLiteral("A"));
+    a.musicians = QList<FanqieMusician>{FanqieMusician{QStringLiteral("m1"), QStringLiteral("阿木"), {}, {}}};
+    a.signingIdentity = QStringLiteral("soleproprietor");
+    f.storeAccounts({a}, QStringLiteral("A"));
+    f.storeJobs(jobs);
+    return f.start();
+}
+
+FanqieUploadJobList onDisk(ReleaseFixture &f) { return readFanqieUploadJobsFile(f.jobsFile()).value_or(FanqieUploadJobList{}); }
 
 } // namespace
 
@@ -137,6 +161,159 @@ private slots:
         run.planID = QStringLiteral("plan-1");
         run.requestIDs = {QStringLiteral("rec-1"), QStringLiteral("rec-2")};
         QCOMPARE(m->artistRunBlocker(run, records, autoUpload), sentence);
+    }
+
+    void newJobsOfADailySong()
+    {
+        ReleaseFixture f;
+        auto m = startWithAccount(f);
+        ReleaseNaming::setRandomSource([](qsizetype n) { return n - 1; });
+        GenerationRecordList records = savedSongs(f.home.path());
+        records[0].title = QStringLiteral("晚风");
+        records[0].lyrics = QString(); // empty lyrics stay empty: no file is looked up
+        writeFile(f.home.path() + QStringLiteral("/晚风.txt"), "不该被读到");
+        DailyMusicPlan plan = planOf();
+        plan.secondSuffixPool = QStringList{QStringLiteral("（DJ版）"), QStringLiteral(" ")};
+        plan.signingIdentity = QStringLiteral("company");
+        plan.signingCompany = QStringLiteral("甲公司");
+        plan.fastReleaseMode = false;
+        m->reconcileDaily(records, {plan}, f.home.path());
+        m->persist();
+        ReleaseNaming::setRandomSource(nullptr);
+
+        const FanqieUploadJobList jobs = onDisk(f);
+        QCOMPARE(jobs.size(), 4);
+        const FanqieUploadJob &first = jobs.at(0), &second = jobs.at(1);
+        QCOMPARE(first.id, QStringLiteral("A-rec-1-0"));
+        QCOMPARE(first.title, QStringLiteral("晚风"));
+        QCOMPARE(second.title, QStringLiteral("晚风（DJ版）"));
+        QCOMPARE(second.namingSuffix, std::optional<QString>(QStringLiteral("DJ版")));
+        QCOMPARE(first.lyrics, QString());
+        QCOMPARE(first.musicianName, std::optional<QString>(QStringLiteral("阿木")));
+        QCOMPARE(first.state, QStringLiteral("待上传"));
+        QCOMPARE(first.detail, QStringLiteral("每日任务成品，已绑定发行账号及音乐人"));
+        QCOMPARE(first.signingIdentity, std::optional<QString>(QStringLiteral("company")));
+        QCOMPARE(first.signingCompany, std::optional<QString>(QStringLiteral("甲公司")));
+        QCOMPARE(first.fastReleaseMode, std::optional<bool>(false));
+
+        // A second pass creates and writes nothing.
+        QFile::remove(f.jobsFile());
+        m->reconcileDaily(records, {plan}, f.home.path());
+        QCOMPARE(m->jobs().size(), 4);
+        QTest::qWait(50);
+        QVERIFY(!QFileInfo::exists(f.jobsFile()));
+    }
+
+    void songsThatGetNoJobs_data()
+    {
+        QTest::addColumn<RecordChange>("change");
+        QTest::addColumn<bool>("autoUpload");
+        QTest::addColumn<int>("jobs");
+
+        QTest::newRow("plan without automatic release") << RecordChange([](GenerationRecordList &, const QString &) {}) << false << 0;
+        QTest::newRow("a musician no longer collected")
+            << RecordChange([](GenerationRecordList &r, const QString &) { r[0].releaseMusicianID = QStringLiteral("m9"); }) << true << 2;
+        QTest::newRow("an unknown account")
+            << RecordChange([](GenerationRecordList &r, const QString &) { r[0].releaseAccountID = QStringLiteral("Z"); }) << true << 2;
+        QTest::newRow("another plan") << RecordChange([](GenerationRecordList &r, const QString &) { r[1].dailyPlanID = QStringLiteral("gone"); })
+                                      << true << 2;
+        QTest::newRow("a missing audio file")
+            << RecordChange([](GenerationRecordList &r, const QString &) { QFile::remove(r[1].audioFiles[0]); }) << true << 3;
+        QTest::newRow("not saved") << RecordChange([](GenerationRecordList &r, const QString &) { r[1].status = QStringLiteral("生成中"); })
+                                   << true << 2;
+    }
+
+    void songsThatGetNoJobs()
+    {
+        QFETCH(RecordChange, change);
+        QFETCH(bool, autoUpload);
+        QFETCH(int, jobs);
+        ReleaseFixture f;
+        auto m = startWithAccount(f);
+        GenerationRecordList records = savedSongs(f.home.path());
+        for (GenerationRecord &r : records)
+            r.lyrics = QStringLiteral("歌词");
+        change(records, f.home.path());
+        DailyMusicPlan plan = planOf();
+        plan.autoUpload = autoUpload;
+        plan.secondSuffixPool = QStringList{QStringLiteral("DJ版")};
+        m->reconcileDaily(records, {plan}, QString());
+        QCOMPARE(m->jobs().size(), jobs);
+    }
+
+    void withoutAPoolTheAccountNamesTheSecondVersion()
+    {
+        ReleaseFixture f;
+        auto m = startWithAccount(f);
+        GenerationRecordList records = savedSongs(f.home.path());
+        m->reconcileDaily(records, {planOf()}, QString());
+        const FanqieUploadJob *second = m->jobStore().find(QStringLiteral("A-rec-1-1"));
+        QVERIFY(second);
+        QVERIFY(!second->namingSuffix->isEmpty());
+        QCOMPARE(second->title, ReleaseNaming::title(QStringLiteral("晚风"), *second->namingSuffix));
+        QCOMPARE(second->signingIdentity, std::optional<QString>(QStringLiteral("soleproprietor"))); // the account's
+    }
+
+    void repairs_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("submitted");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<bool>("repaired");
+
+        QTest::newRow("preflighted company job under a personal plan") << "预检通过" << false << false << true;
+        QTest::newRow("waiting for web submission") << "待网页提交" << false << false << true;
+        QTest::newRow("with a submission time") << "预检通过" << true << false << false;
+        QTest::newRow("in progress") << "处理中" << false << false << false;
+        QTest::newRow("at authorization") << "等待授权" << false << false << false;
+        QTest::newRow("while a release operation runs") << "预检通过" << false << true << false;
+    }
+
+    void repairs()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, submitted);
+        QFETCH(bool, working);
+        QFETCH(bool, repaired);
+        ReleaseFixture f;
+        GenerationRecordList records = savedSongs(f.home.path());
+        FanqieUploadJobList jobs;
+        for (const GenerationRecord &r : std::as_const(records))
+            for (int v = 0; v < 2; ++v) {
+                FanqieUploadJob j = releaseJob(QStringLiteral("A"), r.id, v, QStringLiteral("已上架"));
+                j.signingIdentity = QStringLiteral("personal");
+                jobs << j;
+            }
+        FanqieUploadJob &job = jobs[0];
+        job.state = state;
+        job.signingIdentity = QStringLiteral("company");
+        job.signingCompany = QStringLiteral("甲公司");
+        job.uploadBatchID = QStringLiteral("OLD");
+        if (submitted)
+            job.submittedAt = QDateTime::currentDateTimeUtc();
+        auto m = startWithAccount(f, jobs);
+        // The start-up takes an interrupted upload back; put the state of the row in place again.
+        const_cast<FanqieJobStore &>(m->jobStore()).update(job.id, [&](FanqieUploadJob &j) { j.state = state; });
+        const FanqieUploadJob before = m->jobs().first();
+        m->setIsWorking(working);
+        DailyMusicPlan plan = planOf();
+        plan.signingIdentity = QStringLiteral("personal");
+        m->reconcileDaily(records, {plan}, QString());
+        m->persist();
+        const FanqieUploadJob stored = onDisk(f).first();
+        if (!repaired) {
+            QCOMPARE(stored, before);
+            return;
+        }
+        QCOMPARE(stored.state, QStringLiteral("待上传"));
+        QCOMPARE(stored.detail, QStringLiteral("已按所属任务恢复签约设置，将在新页面重新上传"));
+        QCOMPARE(stored.signingIdentity, std::optional<QString>(QStringLiteral("personal")));
+        QVERIFY(!stored.signingCompany);
+        QVERIFY(!stored.uploadBatchID);
+        QCOMPARE(onDisk(f).mid(1), jobs.mid(1));
+        // Repaired once: a second call changes nothing.
+        m->reconcileDaily(records, {plan}, QString());
+        QCOMPARE(m->jobs().first(), stored);
     }
 };
 

@@ -1,8 +1,7 @@
 // Continuing a daily batch over a scripted browser: which jobs form the batch, and whether it is
 // restarted from scratch, handed back to the scheduler, recovered, or left alone.
 
-#include "../upload/UploadFixture.h"
-#include "generation/RecordStatus.h"
+#include "QueueFixture.h"
 
 #include <QtTest>
 
@@ -16,55 +15,6 @@ enum class Result { kept, message, restart, recovery, handBack, silent };
 
 using Jobs = std::function<FanqieUploadJobList(UploadFixture &)>;
 using PlanChange = std::function<void(DailyMusicPlan &)>;
-
-struct Daily
-{
-    DailyMusicPlan plan;
-    DailyMusicRun run;
-    GenerationRecordList records;
-};
-
-Daily daily()
-{
-    Daily d;
-    d.plan.id = QStringLiteral("plan-1");
-    d.plan.accountID = UploadFixture::account;
-    d.plan.musicianID = UploadFixture::musician;
-    d.plan.autoUpload = true;
-    d.run.id = QStringLiteral("run-1");
-    d.run.planID = d.plan.id;
-    d.run.requestIDs = {QStringLiteral("rec-1"), QStringLiteral("rec-2")};
-    for (const QString &id : std::as_const(d.run.requestIDs)) {
-        GenerationRecord r;
-        r.id = id;
-        r.title = id;
-        r.status = RecordStatus::succeeded;
-        r.audioFiles = {QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")};
-        d.records << r;
-    }
-    return d;
-}
-
-// The account and its musician are known, so the continuation can select them.
-void knowAccount(UploadFixture &f)
-{
-    FanqieAccount a = FanqieAccount::make(1);
-    a.id = UploadFixture::account;
-    const FanqieMusician m{UploadFixture::musician, QStringLiteral("阿木"), {}, {}};
-    a.musicians = QList<FanqieMusician>{m};
-    f.manager->setAccounts({a});
-    f.manager->setMusicianCandidates({m});
-}
-
-FanqieUploadJob songJob(UploadFixture &f, const QString &record, int version, const QString &state = QStringLiteral("待重试"))
-{
-    FanqieUploadJob j = f.job(record + u'-' + QString::number(version), record, record + u'v' + QString::number(version));
-    j.version = version;
-    j.state = state;
-    j.materialSubmissionStarted = false;
-    j.musicianName = QStringLiteral("阿木");
-    return j;
-}
 
 } // namespace
 
@@ -170,7 +120,7 @@ private slots:
         UploadFixture f;
         f.clock.setNow(QDateTime(QDate(2026, 12, 31), QTime(9, 0), Qt::UTC));
         knowAccount(f);
-        Daily d = daily();
+        DailyBatch d = dailyBatch();
         planChange(d.plan);
         const FanqieUploadJobList seeded = jobsOf(f);
         f.seed(seeded);
@@ -228,7 +178,7 @@ private slots:
     {
         UploadFixture f;
         knowAccount(f);
-        Daily d = daily();
+        DailyBatch d = dailyBatch();
         FanqieUploadJob j = songJob(f, "rec-1", 0, "等待授权");
         j.scheduledUpload = true;
         j.uploadBatchID = QStringLiteral("T");

@@ -28,6 +28,8 @@ public:
     // The song upload: records each call; tests add their own effects.
     QList<QPair<QString, bool>> uploads;
     std::function<void(const FanqieUploadJob &, bool)> onUpload;
+    // Where the scheduler hands a run to be continued; unset: the manager's own continuation.
+    std::function<void(const DailyMusicRun &, bool automatic)> onContinue;
 
     UploadFixture()
     {
@@ -42,6 +44,13 @@ public:
             if (onUpload)
                 onUpload(job, fast);
             co_return;
+        };
+        factories.runContinuation = [this](const DailyMusicRun &run, const QList<DailyMusicPlan> &plans,
+                                           const GenerationRecordList &records, const QString &folder, bool automatic) {
+            if (onContinue)
+                onContinue(run, automatic);
+            else
+                manager->continueArtistRun(run, plans, records, folder, automatic);
         };
         manager = std::make_unique<FanqieUploadManager>(factories);
         manager->setSelectedAccountID(account);

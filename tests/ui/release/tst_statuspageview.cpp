@@ -1,0 +1,73 @@
+// The Chrome status page in the account's real in-app web view: the login status and the account
+// label show as typed, markup in them stays text, and a screenshot lands in the artifacts.
+#include "TestSupport.h"
+#include "base/Settings.h"
+#include "release/model/FanqieUploadManager.h"
+#include "ui/release/ReleaseWebEngineView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEnginePage>
+#include <QtTest>
+
+using namespace hv;
+using namespace hv::test;
+using namespace Qt::StringLiterals;
+
+class TestStatusPageView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void markupInTheStatusShowsLiterally()
+    {
+        IsolatedHome home;
+        FanqieAccount account = FanqieAccount::make(1);
+        account.label = u"<b>主号</b> & 备用"_s;
+        Settings().setData(u"fanqieAccounts"_s, encodeFanqieAccounts({account}));
+        FanqieUploadManager::Factories factories;
+        factories.webView = makeReleaseWebEngineView;
+        FanqieUploadManager manager(factories);
+        auto *engine = dynamic_cast<ReleaseWebEngineView *>(manager.webView());
+        QVERIFY(engine && engine->view());
+        QWebEngineView *view = engine->view();
+        view->resize(900, 360);
+        view->show();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+
+        const QString status = u"已登录 · <script>document.title='pwned'</script><i>昵称</i> &amp; <"_s;
+        manager.setChromeLoginStatus(status);
+        manager.renderChromeConnectionInfo();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+        QCOMPARE(loaded.last().first().toBool(), true);
+
+        QString seen;
+        view->page()->runJavaScript(u"JSON.stringify({h2: document.querySelector('h2').textContent, p: document.querySelector('p').textContent,"
+                                    " marked: document.querySelectorAll('script, b, i').length, title: document.title})"_s,
+                                    [&seen](const QVariant &v) { seen = v.toString(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 15000);
+        const QJsonObject page = QJsonDocument::fromJson(seen.toUtf8()).object();
+        QCOMPARE(page[u"h2"].toString(), status);
+        QVERIFY(page[u"p"].toString().startsWith(u"<b>主号</b> & 备用的登录状态自动保存在本机专属 Chrome 环境。"_s));
+        QCOMPARE(page[u"marked"].toInt(), 0);
+        QVERIFY(page[u"title"].toString() != u"pwned"_s);
+
+        // The first frames may come after the load; the picture is for people, the checks above are the test.
+        QTest::qWait(500);
+        const QString dir = qEnvironmentVariable("HV_ARTIFACTS", QDir::tempPath());
+        QDir().mkpath(dir);
+        QVERIFY(view->grab().save(QDir(dir).filePath(u"release-status-page.png"_s)));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestStatusPageView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_statuspageview.moc"
