@@ -655,7 +655,8 @@ void TestCreatorSiteStandin::wrongProbesFail_data()
     QTest::addColumn<QString>("kind");
     for (const char *kind : {"crop before its image loads", "crop while confirm loads", "singer options inside the field",
                              "identity options inside the field", "hidden crop dialog taken as gone", "disabled next clicked",
-                             "row read right after add-song", "title inputs at authorization"})
+                             "row read right after add-song", "title inputs at authorization", "stale control after scroll",
+                             "singer id sought in the text only"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -740,8 +741,7 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
             || !m_chrome.waitFor(formShown))
             return false;
         m_chrome.clickSelector(QStringLiteral("button.next-btn"));
-        QTest::qWait(1500);
-        return !m_site.events(QStringLiteral("press")).isEmpty();
+        return QTest::qWaitFor([this] { return !m_site.events(QStringLiteral("press")).isEmpty(); }, wrong ? 1500 : 10000);
     }
     if (kind.startsWith(u"row read")) {
         if (!open(upload, {}) || !m_chrome.waitFor(formShown))
@@ -751,6 +751,31 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
             return eval(QStringLiteral("document.querySelector('.add-song span').click(), ") + count).toBool();
         eval(QStringLiteral("document.querySelector('.add-song span').click()"));
         return m_chrome.waitFor(count, 3000);
+    }
+    if (kind.startsWith(u"stale control")) {
+        if (!open(upload, QJsonObject{{QStringLiteral("replaceOnScroll"), true}, {QStringLiteral("slotMode"), QStringLiteral("chooser")},
+                                      {QStringLiteral("neverOpens"), QJsonArray{u"lyric"_s}}})
+            || !m_chrome.waitFor(formShown))
+            return false;
+        // Wrong: the node found before the scroll is clicked after it.
+        eval(QStringLiteral("window.__control = document.querySelector('#songs_0_lyricFile .upload-input-container');"
+                            " window.dispatchEvent(new Event('scroll'))"));
+        eval(wrong ? QStringLiteral("window.__control.click()")
+                   : QStringLiteral("document.querySelector('#songs_0_lyricFile .upload-input-container').click()"));
+        // A press reaches the state within moments; the wrong probe is given a fixed spell to show none.
+        return QTest::qWaitFor([this] { return !m_site.events(QStringLiteral("slot-press")).isEmpty(); }, wrong ? 1500 : 10000);
+    }
+    if (kind.startsWith(u"singer id sought")) {
+        if (!open(upload, QJsonObject{{QStringLiteral("singerOptions"), QJsonArray{
+                                           QJsonObject{{u"name"_s, u"林晚星"_s}, {u"id"_s, u"7100000000901"_s}, {u"idIn"_s, u"none"_s}},
+                                           QJsonObject{{u"name"_s, u"林晚星"_s}, {u"id"_s, u"7100000000902"_s}, {u"idIn"_s, u"props"_s}}}}})
+            || !m_chrome.waitFor(formShown))
+            return false;
+        eval(QStringLiteral("%1(%2, '林晚星')").arg(typeInto, singerInput));
+        const QString byText = u"o => /艺人\\s*ID\\s*[:：]\\s*7100000000902/.test(o.innerText)"_s;
+        const QString byProps = u"o => { const k = Object.keys(o).find(k => k.startsWith('__reactProps$')); return !!k && o[k].artist?.id === '7100000000902'; }"_s;
+        return m_chrome.waitFor(tickSinger(wrong ? byText : byProps), 3000)
+            && m_chrome.waitFor(singerIDs + QStringLiteral(".join() === '7100000000902'"), 3000);
     }
     if (kind.startsWith(u"title inputs")) {
         if (!open(upload, QJsonObject{{QStringLiteral("validateRows"), false}, {QStringLiteral("confirmModal"), false}}) || !m_chrome.waitFor(formShown))

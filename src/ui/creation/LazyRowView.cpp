@@ -149,20 +149,40 @@ void LazyRowView::sync()
     if (!model())
         return;
     const QRect area = viewport()->rect();
-    const int rows = model()->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = model()->index(row, modelColumn());
-        const QRect rect = visualRect(index);
-        const bool onScreen = rect.isValid() && rect.intersects(area);
-        if (!onScreen) {
-            drop(index);
+    // Rows that left the screen lose their widgets; only the rows made so far are looked at.
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        const QPersistentModelIndex index = *it;
+        if (index.isValid() && indexWidget(index) && visualRect(index).intersects(area)) {
+            ++it;
             continue;
         }
-        if (indexWidget(index))
+        if (index.isValid())
+            drop(index);
+        it = m_live.erase(it);
+    }
+    // Rows on screen get theirs: from the first row at the top, until the rows pass the bottom.
+    const int rows = model()->rowCount();
+    int from = 0;
+    for (int y = area.top(); y <= area.top() + 2 * spacing() + 2; ++y) {
+        const QModelIndex top = indexAt(QPoint(area.left() + spacing() + 1, y));
+        if (top.isValid()) {
+            from = top.row();
+            break;
+        }
+    }
+    for (int row = from; row < rows; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn());
+        const QRect rect = visualRect(index);
+        if (!rect.isValid())
+            continue;
+        if (rect.top() > area.bottom())
+            break;
+        if (!rect.intersects(area) || indexWidget(index))
             continue;
         m_placing = true;
         setIndexWidget(index, m_factory(index));
         m_placing = false;
+        m_live.append(QPersistentModelIndex(index));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <functional>
 
 namespace hv {
@@ -41,6 +42,7 @@ private:
     void drop(const QModelIndex &index);
 
     Factory m_factory;
+    QList<QPersistentModelIndex> m_live; // the rows that have widgets
     int m_columnWidth = 0;
     bool m_placing = false;
     bool m_syncPending = false;

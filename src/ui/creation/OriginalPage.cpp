@@ -1,5 +1,6 @@
 #include "ui/creation/OriginalPage.h"
 #include "app/AppModel.h"
+#include "ui/creation/ChoiceButton.h"
 #include "ui/creation/FieldText.h"
 #include "ui/creation/InspirationGrid.h"
 #include "ui/creation/LazyRowView.h"
@@ -267,8 +268,8 @@ void OriginalPage::refresh()
 {
     const QString &source = m_app.originalSource();
     const bool rank = source == u"rank";
-    m_quotes->setChecked(source == u"quotes");
-    m_rank->setChecked(rank);
+    showChoice(m_quotes, source == u"quotes");
+    showChoice(m_rank, rank);
     m_rankBlock->setVisible(rank);
     m_library->setVisible(!rank);
     m_rankCount->setText(QStringLiteral("已选 %1 首榜单歌名").arg(m_app.selectedReferences().size()));

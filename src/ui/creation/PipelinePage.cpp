@@ -1,5 +1,6 @@
 #include "ui/creation/PipelinePage.h"
 #include "app/AppModel.h"
+#include "ui/creation/ChoiceButton.h"
 #include "ui/creation/FieldText.h"
 #include "ui/creation/InspirationGrid.h"
 #include "ui/creation/LazyRowView.h"
@@ -295,11 +296,8 @@ void PipelinePage::showRecords()
 void PipelinePage::refresh()
 {
     const QString &mode = m_app.creativeMode();
-    for (int i = 0; i < m_modeButtons.size(); ++i) {
-        const char *role = modes[i].value == mode ? "primary" : "tinted";
-        if (m_modeButtons[i]->property("hvRole").toString() != QLatin1String(role))
-            setRole(m_modeButtons[i], role);
-    }
+    for (int i = 0; i < m_modeButtons.size(); ++i)
+        showChoice(m_modeButtons[i], modes[i].value == mode);
     // The count as stored; a half-typed number ("-", empty) is left alone while it is being typed.
     bool parsed = false;
     const qint64 typed = QLocale().toLongLong(m_count->text().trimmed(), &parsed);
@@ -314,7 +312,7 @@ void PipelinePage::refresh()
 
     const QString &source = m_app.originalSource();
     for (int i = 0; i < m_sourceButtons.size(); ++i)
-        m_sourceButtons[i]->setChecked(sources[i].value == source);
+        showChoice(m_sourceButtons[i], sources[i].value == source);
     m_rankPart->setVisible(source == u"rank");
     m_rankCount->setText(QStringLiteral("已选 %1 首榜单歌名").arg(m_app.selectedReferences().size()));
     m_quotesPart->setVisible(source == u"quotes");

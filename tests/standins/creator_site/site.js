@@ -165,6 +165,8 @@ function buildForm(main) {
     }
     control.addEventListener('click', e => {
       if (input && e.target === input) return;
+      // The framework handles events at its root: a control it has replaced answers nothing.
+      if (!control.isConnected) return;
       ++presses;
       log('slot-press', { kind });
       if (neverOpens.has(kind)) return;
