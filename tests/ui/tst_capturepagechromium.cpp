@@ -1,6 +1,7 @@
 // The musician capture page driving the account's real headless Chromium against the creator-site
 // stand-in: "打开账号浏览器" opens the artist page, "采集当前网页音乐人" walks its two pages and the
-// page lists the collected musicians. The browser is ended by Browser.close, then by its pid.
+// page lists the collected musicians; its settings sheet connects to the same browser. The browser is
+// ended by Browser.close, then by its pid.
 #include "../release/ReleaseFixture.h"
 #include "WidgetLookup.h"
 #include "CreatorSiteStandin.h"
@@ -9,6 +10,7 @@
 #include "ui/release/FanqieArtistCapturePage.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -72,6 +74,16 @@ private slots:
         QCOMPARE(page.findChild<QLabel *>(u"captureMessage"_s)->text(), m->message());
         QTRY_COMPARE(page.findChildren<QFrame *>(QRegularExpression(u"^musician:"_s)).size(), 20);
         QVERIFY(page.findChild<QFrame *>(u"musician:7100000000100"_s));
+
+        // The settings sheet of this page reaches the same browser.
+        button(&page, u"发行设置"_s)->click();
+        QTRY_VERIFY(page.settingsSheet());
+        QStringList messages;
+        connect(m.get(), &FanqieUploadManager::messageChanged, this, [&] { messages << m->message(); });
+        page.settingsSheet()->findChild<QPushButton *>(u"openChrome"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(messages.contains(u"已连接当前账号专属 Chrome，正在检查已保存的登录状态。"_s), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isWorking(), 120000);
+        page.settingsSheet()->reject();
     }
 };
 

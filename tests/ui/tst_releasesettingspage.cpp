@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -153,6 +155,14 @@ private slots:
         QVERIFY(!m->contractReady());
         QCOMPARE(hint->text(), u"按当前账号保存发行方式；已有合同请先返回官网签约模式页面，再重新准备。"_s);
         QVERIFY(!shown(u"batchDetails"_s));
+
+        // The web actions: the works-list read waits for a running one.
+        QAction *sync = child<QToolButton>(u"webActions"_s)->menu()->actions().first();
+        QCOMPARE(sync->text(), u"核对当前页状态"_s);
+        QVERIFY(sync->isEnabled());
+        m->setCheckingOfficialStatus(true);
+        QVERIFY(!sync->isEnabled());
+        m->setCheckingOfficialStatus(false);
 
         QCOMPARE(child<QLabel>(u"coverText"_s)->text(), u"默认使用生成结果原封面，等比例处理为 1440×1440"_s);
         choose(child<QComboBox>(u"coverSize"_s), 2);

@@ -1,9 +1,10 @@
 // The daily-plan upload scheduler: one step per call towards a ready batch's upload.
 
 #include "base/Clock.h"
-#include "daily/DailyTaskPolicy.h"
 #include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
+
+#include <QHash>
 
 namespace hv {
 
@@ -11,19 +12,38 @@ namespace {
 
 const QString waitingText = QStringLiteral("等待一个音乐人的全部歌曲生成并保存完成，或等待当前账号合同处理完成");
 
-bool readyRun(const DailyMusicRun &run, const QSet<QString> &planIDs, const GenerationRecordList &records)
+using RecordIndex = QHash<QString, const GenerationRecord *>;
+
+// The first record of each id, as the readiness rule reads them.
+RecordIndex indexRecords(const GenerationRecordList &records)
 {
-    if (run.state == DailyRunState::skipped || !planIDs.contains(run.planID))
+    RecordIndex index;
+    index.reserve(records.size());
+    for (const GenerationRecord &r : records)
+        if (!index.contains(r.id))
+            index.insert(r.id, &r);
+    return index;
+}
+
+bool readyRun(const DailyMusicRun &run, const QSet<QString> &planIDs, const RecordIndex &records)
+{
+    if (run.state == DailyRunState::skipped || !planIDs.contains(run.planID) || run.requestIDs.isEmpty())
         return false;
-    // A given-up slot waits for its second replacement.
     for (qsizetype i = 0; i < run.requestIDs.size(); ++i) {
-        const bool givenUp = std::any_of(records.cbegin(), records.cend(), [&](const GenerationRecord &r) {
-            return r.id == run.requestIDs.at(i) && r.status == RecordStatus::skipped;
-        });
-        if (givenUp && (!run.replacementCounts || run.replacementCounts->value(QString::number(i), 0) < 2))
+        const GenerationRecord *record = records.value(run.requestIDs.at(i));
+        if (!record)
+            return false;
+        // A given-up slot waits for its second replacement.
+        if (record->status == RecordStatus::skipped) {
+            if (!run.replacementCounts || run.replacementCounts->value(QString::number(i), 0) < 2)
+                return false;
+            continue;
+        }
+        const qsizetype needed = std::max<qsizetype>(2, record->remoteAudioURLs ? record->remoteAudioURLs->size() : 2);
+        if (record->status != RecordStatus::succeeded || record->audioFiles.size() < needed)
             return false;
     }
-    return DailyTaskPolicy::readyToUpload(QSet<QString>(run.requestIDs.cbegin(), run.requestIDs.cend()), records);
+    return true;
 }
 
 } // namespace
@@ -53,45 +73,54 @@ void FanqieUploadManager::processDailyUploads(const QSet<QString> &planIDs, cons
         return !chromeLoginRequiredAccounts().contains(account) && !blockedAccounts.contains(account);
     };
 
+    // Jobs by record, in queue order: each run looks at its own songs' jobs only.
+    const RecordIndex recordIndex = indexRecords(records);
+    QHash<QString, QList<qsizetype>> jobRows;
+    for (qsizetype i = 0; i < jobs().size(); ++i)
+        jobRows[jobs().at(i).recordID].append(i);
+
     const QDateTime now = clock().now();
     const DailyMusicRun *resume = nullptr;
     const FanqieUploadJob *chosen = nullptr;
     QSet<QString> chosenSongs;
     for (const DailyMusicRun &run : runs) {
-        if (!readyRun(run, planIDs, records))
+        if (!readyRun(run, planIDs, recordIndex))
             continue;
         if (m_queue.resumeRequestedRunIDs.contains(run.id)) {
             continueRun(run, false);
             return;
         }
-        const QSet<QString> requested(run.requestIDs.cbegin(), run.requestIDs.cend());
         QSet<QString> saved;
-        for (const GenerationRecord &r : records)
-            if (requested.contains(r.id) && r.status == RecordStatus::succeeded)
-                saved.insert(r.id);
-
-        bool pausedWithoutRetry = false, anyPaused = false;
-        for (const FanqieUploadJob &job : jobs()) {
-            if (!saved.contains(job.recordID) || job.isReleased() || !job.isPaused())
+        QList<qsizetype> rows;
+        for (const QString &id : run.requestIDs) {
+            const GenerationRecord *r = recordIndex.value(id);
+            if (!r || r->status != RecordStatus::succeeded || saved.contains(id))
                 continue;
-            anyPaused = true;
-            pausedWithoutRetry = pausedWithoutRetry || !job.automaticRetryAfter;
+            saved.insert(id);
+            rows += jobRows.value(id);
+        }
+        std::sort(rows.begin(), rows.end());
+
+        bool pausedWithoutRetry = false, anyPaused = false, due = false;
+        for (const qsizetype row : std::as_const(rows)) {
+            const FanqieUploadJob &job = jobs().at(row);
+            if (job.isReleased())
+                continue;
+            if (job.isPaused()) {
+                anyPaused = true;
+                pausedWithoutRetry = pausedWithoutRetry || !job.automaticRetryAfter;
+            }
+            due = due || (job.automaticRetryAfter && *job.automaticRetryAfter <= now && accountFree(job));
         }
         if (anyPaused) {
-            if (!resume) {
-                const bool due = std::any_of(jobs().cbegin(), jobs().cend(), [&](const FanqieUploadJob &job) {
-                    return saved.contains(job.recordID) && !job.isReleased() && job.automaticRetryAfter
-                        && *job.automaticRetryAfter <= now && accountFree(job);
-                });
-                if (due)
-                    resume = &run;
-            }
+            if (!resume && due)
+                resume = &run;
             if (pausedWithoutRetry)
                 continue;
         }
-        for (const FanqieUploadJob &job : jobs()) {
-            if (job.isReleased() || job.isPaused() || !FanqieUploadJob::uploadableStates().contains(job.state)
-                || !saved.contains(job.recordID) || !accountFree(job))
+        for (const qsizetype row : std::as_const(rows)) {
+            const FanqieUploadJob &job = jobs().at(row);
+            if (job.isReleased() || job.isPaused() || !FanqieUploadJob::uploadableStates().contains(job.state) || !accountFree(job))
                 continue;
             if (job.state == u"资料不全" && job.preflightIssues && !job.preflightIssues->isEmpty())
                 continue;

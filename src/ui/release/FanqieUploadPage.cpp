@@ -165,10 +165,10 @@ QWidget *FanqieUploadPage::header()
     connect(chrome, &QPushButton::clicked, &m_manager, &M::openUploadPageInChrome);
     l->addWidget(chrome);
 
-    // The works list in the account's Chrome comes with the works-page reader.
+    // Never disabled: while working the manager only says "请先完成当前网页草稿".
     auto *records = new QPushButton(QStringLiteral("官网发行记录"));
     records->setObjectName(QStringLiteral("officialWorks"));
-    records->setEnabled(false);
+    connect(records, &QPushButton::clicked, &m_manager, &M::openOfficialWorks);
     l->addWidget(records);
 
     auto *web = new QToolButton;
@@ -177,12 +177,15 @@ QWidget *FanqieUploadPage::header()
     web->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new QMenu(web);
     QAction *sync = menu->addAction(QStringLiteral("核对当前页状态"));
-    sync->setEnabled(false);
+    connect(sync, &QAction::triggered, &m_manager, &M::syncVisibleOfficialWorks);
     QAction *portal = menu->addAction(QStringLiteral("打开上传页"));
     connect(portal, &QAction::triggered, &m_manager, &M::reloadPortal);
     web->setMenu(menu);
     l->addWidget(web);
-    m_updates.push_back([this, portal] { portal->setEnabled(!m_manager.isWorking()); });
+    m_updates.push_back([this, portal, sync] {
+        portal->setEnabled(!m_manager.isWorking());
+        sync->setEnabled(!m_manager.isWorking() && !m_manager.checkingOfficialStatus());
+    });
     return row;
 }
 

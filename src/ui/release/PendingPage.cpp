@@ -185,10 +185,14 @@ QWidget *PendingPage::statusCard()
     row->addWidget(m_restartDrafts);
     m_workGuarded << artists;
     row->addWidget(artists);
-    // The works list in the account's Chrome comes with the works-page reader.
     auto *works = new QPushButton(QStringLiteral("核对官网记录"));
     works->setObjectName(QStringLiteral("officialWorks"));
-    works->setEnabled(false);
+    setRole(works, "tinted");
+    connect(works, &QPushButton::clicked, this, [this] {
+        m_context.state.setPage(QStringLiteral("fanqie"));
+        m_manager.openOfficialWorks();
+    });
+    m_workGuarded << works;
     row->addWidget(works);
     panel->content()->addLayout(row);
     return panel;
