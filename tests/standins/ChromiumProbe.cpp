@@ -111,12 +111,29 @@ bool ChromiumProbe::waitFor(const QString &expression, int timeoutMs)
     return false;
 }
 
+// Waits for the load of this navigation's document: a late load event of the page before (the
+// start-up tab's) must not count.
 bool ChromiumProbe::navigate(const QUrl &url, int timeoutMs)
 {
     m_events.clear();
     command(QStringLiteral("Page.bringToFront"));
-    command(QStringLiteral("Page.navigate"), QJsonObject{{QStringLiteral("url"), url.toString()}});
-    return waitForEvent(QStringLiteral("Page.loadEventFired"), timeoutMs);
+    const QJsonObject reply = command(QStringLiteral("Page.navigate"), QJsonObject{{QStringLiteral("url"), url.toString()}});
+    const QString loader = reply[u"result"][u"loaderId"].toString();
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        bool navigated = false;
+        for (const QJsonObject &event : std::as_const(m_events)) {
+            const QString method = event[u"method"].toString();
+            const QJsonObject frame = event[u"params"][u"frame"].toObject();
+            if (method == u"Page.frameNavigated" && !frame.contains(u"parentId")
+                && (loader.isEmpty() || frame[u"loaderId"].toString() == loader))
+                navigated = true;
+            else if (navigated && method == u"Page.loadEventFired")
+                return true;
+        }
+        spin(20);
+    }
+    return false;
 }
 
 void ChromiumProbe::click(double x, double y)
