@@ -1,32 +1,19 @@
 // The library scan of 5,000 song folders beside a plain QDirIterator walk of the same tree, then one
 // catalogue read and one search over the 10,000 tracks; prints the median of a few rounds.
+#include "BenchSupport.h"
 #include "ui/daily/LibraryCatalogue.h"
 #include "ui/daily/LibraryScan.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <algorithm>
 
 using namespace hv;
+using hv::bench::medianMs;
 
 namespace {
-template<typename F>
-qint64 medianMs(F run)
-{
-    QList<qint64> rounds;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        rounds << t.elapsed();
-    }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[2];
-}
 void touch(const QString &path)
 {
     QFile f(path);

@@ -214,6 +214,36 @@ private slots:
         QCOMPARE(page->rows()[0]->redraws(), first);
     }
 
+    void aChangedRecordOrJobRedrawsOnlyItsPlansRow()
+    {
+        const DailyMusicPlan one = plan(QStringLiteral("P1")), two = plan(QStringLiteral("P2"), QStringLiteral("小雨"));
+        app->setDailyPlans({one, two});
+        app->setIsAuthenticated(false); // the batches are only prepared
+        app->prepareDailyRecords(one, QStringLiteral("D"), QDateTime::currentDateTimeUtc());
+        app->prepareDailyRecords(two, QStringLiteral("D"), QDateTime::currentDateTimeUtc());
+        const QString songOfTwo = app->dailyRuns().last().requestIDs.first();
+        const QString songOfOne = app->dailyRuns().first().requestIDs.first();
+        FanqieUploadJob released = job(songOfOne, 0, QStringLiteral("待上传"), QStringLiteral("acc-1"));
+        seedJobs({released});
+        auto page = makePage();
+        QTRY_COMPARE(page->rows().size(), 2);
+        QCoreApplication::processEvents();
+        const int first = page->rows()[0]->redraws();
+        const int second = page->rows()[1]->redraws();
+
+        const_cast<AppModel::GenerationRecordStore &>(app->recordStore()).update(songOfTwo, [](GenerationRecord &r) {
+            r.lyrics = QStringLiteral("新词");
+        });
+        QTRY_COMPARE(page->rows()[1]->redraws(), second + 1);
+        QVERIFY(labelTexts(page->rows()[1]).contains(QStringLiteral("写词 1/2 · 生成 0/2 · 保存 0/2 · 已提交发行 0/4 个版本")));
+        QCOMPARE(page->rows()[0]->redraws(), first);
+
+        const_cast<FanqieJobStore &>(manager->jobStore()).update(released.id, [](FanqieUploadJob &j) { j.state = QStringLiteral("等待授权"); });
+        QTRY_COMPARE(page->rows()[0]->redraws(), first + 1);
+        QVERIFY(labelTexts(page->rows()[0]).contains(QStringLiteral("制作未完成 0/2 首 · 提交结果待核对，已确认 0/4 个版本")));
+        QCOMPARE(page->rows()[1]->redraws(), second + 1);
+    }
+
     void runSelectedWithNothingEnabled()
     {
         DailyMusicPlan off = plan(QStringLiteral("P1"));
@@ -376,6 +406,8 @@ private slots:
         QCOMPARE(app->dailyPlans().first().accountID, QStringLiteral("acc-2"));
         QCOMPARE(app->dailyPlans().first().musicianID, QStringLiteral("m-4"));
         QCOMPARE(app->dailyPlans().first().musicianName, QStringLiteral("小周"));
+        // the batch went on to the release side, which says what holds it up
+        QCOMPARE(manager->message(), manager->artistRunBlocker(app->dailyRuns().last(), app->generationRecords(), p.autoUpload));
     }
 
     void threePlansPicture()

@@ -346,6 +346,39 @@ private slots:
         QCOMPARE(child<QPushButton>(again.get(), QStringLiteral("save"))->text(), QStringLiteral("保存任务"));
     }
 
+    void recentBatchesNewestFirstAndContinued()
+    {
+        const DailyMusicPlan p = plan(f->output);
+        QVERIFY(app->saveDailyPlan(p));
+        for (int day = 1; day <= 8; ++day)
+            app->prepareDailyRecords(p, QStringLiteral("2026-12-0%1").arg(day), QDateTime::currentDateTimeUtc());
+        auto e = open(p);
+        // the blocks are made anew at each redraw: look them up after the old ones are gone
+        const auto blocks = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QList<QWidget *> out;
+            for (QWidget *w : e->findChildren<QWidget *>())
+                if (w->objectName().startsWith(u"run:"))
+                    out << w;
+            return out;
+        };
+        const DailyMusicRun newest = app->dailyRuns().last();
+        QCOMPARE(blocks().size(), 7);
+        QCOMPARE(blocks().first()->objectName(), QStringLiteral("run:") + newest.id);
+        QCOMPARE(blocks().first()->findChild<QLabel *>(QStringLiteral("blocker"))->text(),
+                 manager->artistRunBlocker(newest, app->generationRecords(), p.autoUpload));
+        manager->setIsWorking(true);
+        QTRY_VERIFY(!blocks().first()->findChild<QPushButton *>(QStringLiteral("continueRun"))->isEnabled());
+        manager->setIsWorking(false);
+        QTRY_VERIFY(blocks().first()->findChild<QPushButton *>(QStringLiteral("continueRun"))->isEnabled());
+        blocks().first()->findChild<QPushButton *>(QStringLiteral("continueRun"))->click();
+        DailyMusicRun now = newest;
+        for (const DailyMusicRun &r : app->dailyRuns())
+            if (r.id == newest.id)
+                now = r;
+        QCOMPARE(manager->message(), manager->artistRunBlocker(now, app->generationRecords(), p.autoUpload));
+    }
+
     void musicianFollowsTheAccount()
     {
         auto e = open(plan(f->output));

@@ -70,14 +70,31 @@ DailyPage::DailyPage(const PageContext &context, QWidget *parent)
     connect(runSelected, &QPushButton::clicked, this, [this] { m_app.startAllDailyPlans(); });
     connect(m_arrange, &QPushButton::clicked, this, [this] { m_app.arrangeSelectedNewBatches(m_manager); });
 
-    for (auto signal : {&AppModel::dailyPlansChanged, &AppModel::dailyRunsChanged, &AppModel::generationRecordsChanged,
-                        &AppModel::loginEmailChanged})
-        connect(&m_app, signal, this, &DailyPage::refreshSoon);
-    connect(&m_app.recordStore(), &StoreBase::rowChanged, this, &DailyPage::refreshSoon);
-    connect(&m_app.recordStore(), &StoreBase::rowInserted, this, &DailyPage::refreshSoon);
-    connect(&m_app.recordStore(), &StoreBase::reloaded, this, &DailyPage::refreshSoon);
-    connect(&m_manager, &FanqieUploadManager::jobsChanged, this, &DailyPage::refreshSoon);
-    connect(&m_manager, &FanqieUploadManager::accountsChanged, this, &DailyPage::refreshSoon);
+    // Plans and runs change a row each time: the rows whose plan and run stay are kept as drawn.
+    for (auto signal : {&AppModel::dailyPlansChanged, &AppModel::dailyRunsChanged, &AppModel::loginEmailChanged})
+        connect(&m_app, signal, this, [this] { refreshSoon(false); });
+    connect(&m_manager, &FanqieUploadManager::accountsChanged, this, [this] { refreshSoon(); });
+    // A changed record or job redraws only the row of its plan; rows that move or vanish take a full pass.
+    const auto &records = m_app.recordStore();
+    connect(&records, &StoreBase::rowChanged, this, [this](qsizetype row) {
+        refreshPlanSoon(m_planOfRecord.value(m_app.recordStore().at(row).id));
+    });
+    for (auto signal : {&StoreBase::rowInserted, &StoreBase::rowRemoved})
+        connect(&records, signal, this, [this] { refreshSoon(); });
+    connect(&records, &StoreBase::reloaded, this, [this] { refreshSoon(); });
+    const FanqieJobStore &jobs = m_manager.jobStore();
+    connect(&jobs, &FanqieJobStore::rowChanged, this, [this](qsizetype row) {
+        refreshPlanSoon(m_planOfRecord.value(m_manager.jobStore().at(row).recordID));
+    });
+    connect(&jobs, &FanqieJobStore::rowInserted, this, [this](qsizetype row) {
+        const FanqieUploadJob &job = m_manager.jobStore().at(row);
+        const QString plan = m_planOfRecord.value(job.recordID);
+        if (!plan.isEmpty())
+            m_jobsOfRecord[job.recordID].append(job.id);
+        refreshPlanSoon(plan);
+    });
+    connect(&jobs, &FanqieJobStore::rowRemoved, this, [this] { refreshSoon(); });
+    connect(&jobs, &FanqieJobStore::reloaded, this, [this] { refreshSoon(); });
     for (auto signal : {&AppModel::dailyRunningChanged, &AppModel::creativeBusyChanged, &AppModel::isRunningChanged,
                         &AppModel::isAuthenticatedChanged})
         connect(&m_app, signal, this, &DailyPage::updateArrange);
@@ -117,18 +134,37 @@ QList<DailyPlanRow *> DailyPage::rows() const
     return out;
 }
 
-void DailyPage::refreshSoon()
+void DailyPage::refreshSoon(bool force)
+{
+    m_fullPending = true;
+    m_forcePending = m_forcePending || force;
+    schedule();
+}
+
+void DailyPage::refreshPlanSoon(const QString &planID)
+{
+    if (planID.isEmpty())
+        return;
+    m_dirtyPlans.insert(planID);
+    schedule();
+}
+
+void DailyPage::schedule()
 {
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshQueued = false;
-        refresh();
+        const QSet<QString> dirty = std::exchange(m_dirtyPlans, {});
+        if (std::exchange(m_fullPending, false))
+            refresh(std::exchange(m_forcePending, false), dirty);
+        else
+            refreshRows(dirty);
     });
 }
 
-void DailyPage::refresh()
+void DailyPage::refresh(bool force, const QSet<QString> &dirty)
 {
     QList<DailyMusicPlan> listed;
     for (const DailyMusicPlan &plan : m_app.dailyPlans())
@@ -152,17 +188,16 @@ void DailyPage::refresh()
     QHash<QString, const DailyMusicRun *> latest;
     for (const DailyMusicRun &run : m_app.dailyRuns())
         latest.insert(run.planID, &run);
-    QSet<QString> requested;
+    m_planOfRecord.clear();
+    m_jobsOfRecord.clear();
     for (const QString &id : std::as_const(order))
         if (const DailyMusicRun *run = latest.value(id))
             for (const QString &request : run->requestIDs)
-                requested.insert(request);
-    QHash<QString, FanqieUploadJobList> jobsByRecord;
-    if (!requested.isEmpty())
+                m_planOfRecord.insert(request, id);
+    if (!m_planOfRecord.isEmpty())
         for (const FanqieUploadJob &job : m_manager.jobs())
-            if (requested.contains(job.recordID))
-                jobsByRecord[job.recordID].append(job);
-    const auto lookup = [this](const QString &id) { return m_app.recordStore().find(id); };
+            if (m_planOfRecord.contains(job.recordID))
+                m_jobsOfRecord[job.recordID].append(job.id);
 
     for (qsizetype i = 0; i < order.size(); ++i) {
         const QString &id = order[i];
@@ -173,34 +208,60 @@ void DailyPage::refresh()
             m_rows.insert(id, row);
         }
         m_table->insertWidget(int(i) + 1, row); // after the empty-state label; moves an existing row
-        std::optional<DailyMusicRun> run;
-        std::optional<DailyRunProgress> progress;
-        QString blocker;
-        if (const DailyMusicRun *r = latest.value(id)) {
-            run = *r;
-            FanqieUploadJobList runJobs;
-            GenerationRecordList runRecords;
-            for (const QString &request : r->requestIDs) {
-                runJobs.append(jobsByRecord.value(request));
-                if (const GenerationRecord *record = lookup(request))
-                    runRecords.append(*record);
-            }
-            progress = DailyRunProgress::of(plan, *r, lookup, runJobs);
-            // The blocker reads only the run's own records, so it is handed just those.
-            if (!progress->complete)
-                blocker = m_manager.artistRunBlocker(*r, runRecords, plan.autoUpload);
-        }
-        QString label = QStringLiteral("账号不存在");
-        for (const FanqieAccount &account : m_manager.accounts())
-            if (account.id == plan.accountID) {
-                label = account.label;
-                break;
-            }
-        row->show(plan, run, progress, label, blocker);
+        const DailyMusicRun *run = latest.value(id);
+        if (force || dirty.contains(id) || !row->shows(plan, run))
+            drawRow(row, plan, run);
     }
     m_order = order;
     m_empty->setVisible(order.isEmpty());
     updateArrange();
+}
+
+void DailyPage::refreshRows(const QSet<QString> &planIDs)
+{
+    for (const QString &id : planIDs) {
+        DailyPlanRow *row = m_rows.value(id);
+        if (!row)
+            continue;
+        const auto &plans = m_app.dailyPlans();
+        const auto plan = std::find_if(plans.cbegin(), plans.cend(), [&](const DailyMusicPlan &p) { return p.id == id; });
+        if (plan == plans.cend())
+            continue;
+        const auto &runs = m_app.dailyRuns();
+        const auto run = std::find_if(runs.crbegin(), runs.crend(), [&](const DailyMusicRun &r) { return r.planID == id; });
+        drawRow(row, *plan, run == runs.crend() ? nullptr : &*run);
+    }
+}
+
+void DailyPage::drawRow(DailyPlanRow *row, const DailyMusicPlan &plan, const DailyMusicRun *latest)
+{
+    std::optional<DailyMusicRun> run;
+    std::optional<DailyRunProgress> progress;
+    QString blocker;
+    if (latest) {
+        run = *latest;
+        const auto lookup = [this](const QString &id) { return m_app.recordStore().find(id); };
+        FanqieUploadJobList runJobs;
+        GenerationRecordList runRecords;
+        for (const QString &request : latest->requestIDs) {
+            for (const QString &jobID : m_jobsOfRecord.value(request))
+                if (const FanqieUploadJob *job = m_manager.jobStore().find(jobID))
+                    runJobs.append(*job);
+            if (const GenerationRecord *record = lookup(request))
+                runRecords.append(*record);
+        }
+        progress = DailyRunProgress::of(plan, *latest, lookup, runJobs);
+        // The blocker reads only the run's own records, so it is handed just those.
+        if (!progress->complete)
+            blocker = m_manager.artistRunBlocker(*latest, runRecords, plan.autoUpload);
+    }
+    QString label = QStringLiteral("账号不存在");
+    for (const FanqieAccount &account : m_manager.accounts())
+        if (account.id == plan.accountID) {
+            label = account.label;
+            break;
+        }
+    row->show(plan, run, progress, label, blocker);
 }
 
 void DailyPage::updateArrange()

@@ -3,7 +3,9 @@
 #include "daily/DailyTypes.h"
 #include "ui/daily/DailyPlanEditor.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,8 +38,14 @@ public:
     DailyPlanEditor *editor() const { return m_editor; }
 
 private:
-    void refreshSoon();
-    void refresh();
+    // A full pass over the plans, or the rows of single plans whose records or jobs changed.
+    // Without force, rows whose plan and latest run are as drawn (and that are not dirty) are kept.
+    void refreshSoon(bool force = true);
+    void refreshPlanSoon(const QString &planID);
+    void schedule();
+    void refresh(bool force = true, const QSet<QString> &dirty = {});
+    void refreshRows(const QSet<QString> &planIDs);
+    void drawRow(DailyPlanRow *row, const DailyMusicPlan &plan, const DailyMusicRun *latest);
     void updateArrange();
     void presentEditor();
 
@@ -51,6 +59,12 @@ private:
     QMap<QString, DailyPlanRow *> m_rows;
     QStringList m_order;
     bool m_refreshQueued = false;
+    bool m_fullPending = false;
+    bool m_forcePending = false;
+    QSet<QString> m_dirtyPlans;
+    // For the latest runs shown: the plan of each record, and the ids of each record's jobs.
+    QHash<QString, QString> m_planOfRecord;
+    QHash<QString, QStringList> m_jobsOfRecord;
     QPointer<DailyPlanEditor> m_editor;
 };
 

@@ -701,7 +701,7 @@ void DailyPlanEditor::continueRun(const DailyMusicRun &shown)
             run = r;
             break;
         }
-    Q_UNUSED(run); // handed to the release side's continuation once it exists
+    m_manager.continueArtistRun(run, m_app.dailyPlans(), m_app.generationRecords(), m_app.outputFolder(), false);
 }
 
 void DailyPlanEditor::loadCategories()

@@ -219,7 +219,7 @@ void DailyPlanRow::continueRun()
             run = r;
             break;
         }
-    Q_UNUSED(run); // handed to the release side's continuation once it exists
+    m_manager.continueArtistRun(run, m_app.dailyPlans(), m_app.generationRecords(), m_app.outputFolder(), false);
 }
 
 void DailyPlanRow::skipBatch(const DailyMusicRun &run)

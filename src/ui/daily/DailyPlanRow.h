@@ -30,6 +30,11 @@ public:
     void show(const DailyMusicPlan &plan, const std::optional<DailyMusicRun> &run,
               const std::optional<DailyRunProgress> &progress, const QString &accountLabel, const QString &blocker);
     const DailyMusicPlan &plan() const { return m_plan; }
+    // Whether the row was last drawn for this plan and latest run (none: no run).
+    bool shows(const DailyMusicPlan &plan, const DailyMusicRun *run) const
+    {
+        return m_drawn && plan == m_plan && (run ? m_run && *run == *m_run : !m_run);
+    }
     // The row's editable copy: handed to its editor sheet and stored by the inline save.
     const DailyMusicPlan &draft() const { return m_draft; }
     int redraws() const { return m_redraws; }
