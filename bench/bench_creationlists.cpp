@@ -1,6 +1,7 @@
 // The long lists of the creation pages with 10,000 items: the Kugou song list (row widgets only in
 // view) and the theme grid (painted cards). Times filling the model, showing the first screen,
 // scrolling to the end and a one-row change; prints the median of a few rounds and the live rows.
+#include "BenchSupport.h"
 #include "app/AppModel.h"
 #include "base/AppIdentity.h"
 #include "ui/creation/InspirationGrid.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 
@@ -44,10 +44,7 @@ void settle(QWidget *view)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const bench::ScratchHome home;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);

@@ -1,6 +1,7 @@
 // Evaluation round trips on one headless Chromium page: N through the release browser session
 // beside N over a bare WebSocket of our own to the same page, same command and parameters; prints
 // the median and the 95th percentile of each. Usage: bench_devtools_roundtrip [N] (default 1000).
+#include "BenchSupport.h"
 #include "base/AppIdentity.h"
 #include "release/browser/ChromeUploadSession.h"
 
@@ -10,7 +11,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QWebSocket>
@@ -138,10 +138,7 @@ QCoro::Task<int> run(int n)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const bench::ScratchHome home;
     if (qEnvironmentVariableIsEmpty("HALVORA_CHROMIUM_PATH"))
         qputenv("HALVORA_CHROMIUM_PATH", QByteArrayLiteral(HV_SOURCE_DIR "/scripts/chromium-wrapper"));
     QCoreApplication app(argc, argv);

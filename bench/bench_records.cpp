@@ -1,5 +1,6 @@
 // Loads and saves a records file of 10,000 records, and runs one sync pass over 1,000 saved records;
 // prints the median of a few rounds.
+#include "BenchSupport.h"
 #include "base/AppIdentity.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <ctime>
@@ -27,10 +27,7 @@ qint64 threadCpuMicros()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const bench::ScratchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);

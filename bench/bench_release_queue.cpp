@@ -1,12 +1,12 @@
 // The release queue over a long-used app: manager start-up with 20,000 jobs, then the records
 // observer's first pass and one heartbeat tick's queue calls over the 10,000 songs (half of them from
 // daily plans, 500 daily runs), beside a plain parse of the jobs file; medians of five rounds.
+#include "BenchSupport.h"
 #include "ReleaseSeed.h"
 #include "generation/RecordStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 
@@ -14,10 +14,7 @@ using namespace hv;
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const bench::ScratchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);

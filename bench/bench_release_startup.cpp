@@ -1,5 +1,6 @@
 // Release manager start-up over 20,000 jobs (four accounts, two versions a song, some needing each
 // repair, receipts for some) beside a plain parse of the same jobs file; medians of five rounds.
+#include "BenchSupport.h"
 #include "ReleaseSeed.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 
@@ -15,10 +15,7 @@ using namespace hv;
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const bench::ScratchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);

@@ -1,5 +1,6 @@
 // The task page's search and status filters over 10,000 records: through the page's proxy model
 // beside a plain loop with the same predicate over the same list; prints the median of a few rounds.
+#include "BenchSupport.h"
 #include "app/AppModel.h"
 #include "base/AppIdentity.h"
 #include "ui/models/GenerationRecordsTableModel.h"
@@ -7,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 
@@ -32,10 +32,7 @@ qint64 medianMicros(Setup setup, F run)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const bench::ScratchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);
