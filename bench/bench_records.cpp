@@ -59,13 +59,17 @@ int main(int argc, char *argv[])
         model.setGenerationRecords(records);
         QElapsedTimer t;
         t.start();
+        // Saves are coalesced: the flush is the write itself.
         model.saveGenerationRecords();
+        model.flushGenerationRecords();
         saves << t.elapsed();
         t.restart();
         model.loadGenerationRecords();
         loads << t.elapsed();
-        if (model.generationRecords().size() != records.size())
+        if (model.generationRecords().size() != records.size()) {
+            QTextStream(stderr) << "loaded " << model.generationRecords().size() << " of " << records.size() << "\n";
             return 1;
+        }
     }
     std::sort(saves.begin(), saves.end());
     std::sort(loads.begin(), loads.end());
