@@ -107,8 +107,9 @@ ReleaseWebEngineView::ReleaseWebEngineView(QString accountID)
 {
     const QString name = profileName(m_accountID);
     m_profile = new QWebEngineProfile(name);
-    m_profile->setPersistentStoragePath(profileFolder(name));
-    m_profile->setCachePath(profileFolder(name) + QStringLiteral("/Cache"));
+    const QString folder = profileFolder(name);
+    m_profile->setPersistentStoragePath(folder);
+    m_profile->setCachePath(folder + QStringLiteral("/Cache"));
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     m_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     m_view = new QWebEngineView;
