@@ -112,17 +112,6 @@ void FanqieUploadManager::confirmReceipts(const QStringList &jobIDs)
     ReleaseReceiptStore::confirm(jobIDs, jobs(), m_stores.receipts, receiptsURL(), jobsURL());
 }
 
-std::shared_ptr<ChromeSession> FanqieUploadManager::chromeSession(const QString &accountID)
-{
-    if (const auto found = m_sessions.chrome.constFind(accountID); found != m_sessions.chrome.constEnd())
-        return *found;
-    if (!m_factories.chromeSession)
-        return {};
-    std::shared_ptr<ChromeSession> session = m_factories.chromeSession(accountID);
-    m_sessions.chrome.insert(accountID, session);
-    return session;
-}
-
 void FanqieUploadManager::setChromeLoginRequired(const QString &accountID, bool required)
 {
     if (m_sessions.loginRequired.contains(accountID) == required)

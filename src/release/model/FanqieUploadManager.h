@@ -171,7 +171,7 @@ public:
     void restoreFirstVersionNames();
     void applyPendingNaming();
 
-    // The Chrome session of an account, made on first use; null without a session factory.
+    // The Chrome session of an account, made on first use: the factory's, else the account's own Chromium.
     std::shared_ptr<ChromeSession> chromeSession(const QString &accountID);
 
     // ---- accounts and musicians -------------------------------------------------------------

@@ -9,16 +9,17 @@
 
 namespace hv {
 
-std::shared_ptr<ChromeSession> FanqieUploadManager::chrome()
+std::shared_ptr<ChromeSession> FanqieUploadManager::chromeSession(const QString &accountID)
 {
-    const QString id = selectedAccountID();
-    if (auto found = m_sessions.chrome.find(id); found != m_sessions.chrome.end())
+    if (auto found = m_sessions.chrome.find(accountID); found != m_sessions.chrome.end())
         return *found;
-    std::shared_ptr<ChromeSession> session = m_factories.chromeSession ? m_factories.chromeSession(id)
-                                                                       : std::make_shared<ChromeUploadSession>(id);
-    m_sessions.chrome.insert(id, session);
+    std::shared_ptr<ChromeSession> session = m_factories.chromeSession ? m_factories.chromeSession(accountID)
+                                                                       : std::make_shared<ChromeUploadSession>(accountID);
+    m_sessions.chrome.insert(accountID, session);
     return session;
 }
+
+std::shared_ptr<ChromeSession> FanqieUploadManager::chrome() { return chromeSession(selectedAccountID()); }
 
 QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateInChrome(QString script, std::chrono::milliseconds timeout)
 {

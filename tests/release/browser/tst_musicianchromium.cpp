@@ -236,6 +236,24 @@ private slots:
         QVERIFY(view->pages.last().contains(u"<h2>已登录 · 澜禾音乐人</h2><p>主号的登录状态"_s));
         QTRY_COMPARE_WITH_TIMEOUT(site.pageLoads(artistPath), loads + 1, 15000);
     }
+
+    // The collection as a fresh manager's first step (the capture page's button after a restart)
+    // reaches the running browser, whose only site page is the artist page.
+    void aCollectionAsTheFirstStepReachesTheRunningBrowser()
+    {
+        ChromeUploadSession other(accountID);
+        const auto opened = await(other.newUploadPage(site.url(artistPath)), 60000);
+        QVERIFY2(opened.done && !opened.error, qPrintable(errorOf(opened.error)));
+        const auto list = await(other.endpointJson(u"/json/list"_s), 20000);
+        QVERIFY(list.value);
+        for (const QJsonValue &t : list.value->toArray())
+            if (t[u"type"].toString() == u"page" && t[u"id"].toString() != other.targetID().value_or(QString()))
+                await(other.endpointText(u"/json/close/"_s + t[u"id"].toString()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(site.pageLoads(artistPath) >= 1, 30000);
+        collect();
+        QCOMPARE(m->message(), u"已完整采集 20 位音乐人（2 页），按完整 ID 去重。"_s);
+        QVERIFY(m->chromeConnected());
+    }
 };
 
 QTEST_MAIN(TestMusicianChromium)
