@@ -3,6 +3,7 @@
 #include "release/model/FanqieUploadJob.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -25,6 +26,10 @@ public:
     // -1 when no job has this id.
     qsizetype indexOf(const QString &id) const;
     const FanqieUploadJob *find(const QString &id) const;
+    // The rows of one record's jobs, in list order (every version, every account).
+    QList<qsizetype> rowsOfRecord(const QString &recordID) const { return m_rowsOfRecord.value(recordID); }
+    // The rows of these records' jobs, in list order.
+    QList<qsizetype> rowsOfRecords(const QSet<QString> &recordIDs) const;
 
     // Changes the job with this id in place; false when there is none. The id never changes.
     bool update(const QString &id, const std::function<void(FanqieUploadJob &)> &change);
@@ -43,6 +48,10 @@ public:
     // Asks for a write after the current burst of changes.
     void saveSoon();
     bool savePending() const { return m_saveTimer.isActive(); }
+    // While held (the stored jobs are still being read), nothing is written: a write then would
+    // replace the file with the empty list. flush() fails with its reason and saveSoon() does nothing.
+    void holdSaves(bool held);
+    bool savesHeld() const { return m_held; }
 
 Q_SIGNALS:
     void rowChanged(qsizetype row);
@@ -59,6 +68,8 @@ private:
 
     FanqieUploadJobList m_jobs;
     QHash<QString, qsizetype> m_index;
+    QHash<QString, QList<qsizetype>> m_rowsOfRecord;
+    bool m_held = false;
     QString m_path;
     QTimer m_saveTimer;
 };
