@@ -82,9 +82,9 @@ bool FanqieJobStore::remove(const QString &id)
     return true;
 }
 
-void FanqieJobStore::reset(const FanqieUploadJobList &jobs)
+void FanqieJobStore::reset(FanqieUploadJobList jobs)
 {
-    m_jobs = jobs;
+    m_jobs = std::move(jobs);
     reindex();
     Q_EMIT reloaded();
     Q_EMIT changed();
@@ -109,10 +109,15 @@ QString FanqieJobStore::flush()
         return {};
     if (m_held)
         return QStringLiteral("发行任务仍在读取，尚未写入");
-    const QByteArray data = encodeFanqieUploadJobs(m_jobs);
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return QStringLiteral("无法创建文件夹 ") + QFileInfo(m_path).absolutePath();
-    return json::writeAtomically(m_path, data);
+    return write(m_path, m_jobs);
+}
+
+QString FanqieJobStore::write(const QString &path, const FanqieUploadJobList &jobs)
+{
+    const QByteArray data = encodeFanqieUploadJobs(jobs);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("无法创建文件夹 ") + QFileInfo(path).absolutePath();
+    return json::writeAtomically(path, data);
 }
 
 void FanqieJobStore::saveSoon()

@@ -37,7 +37,7 @@ public:
     void append(const FanqieUploadJob &job);
     bool remove(const QString &id);
     // Replaces the whole list (a load, or a pass over every job).
-    void reset(const FanqieUploadJobList &jobs);
+    void reset(FanqieUploadJobList jobs);
 
     // The file the jobs are written to; empty keeps them in memory only.
     void setPath(const QString &path) { m_path = path; }
@@ -45,6 +45,8 @@ public:
 
     // Writes the list now (creating the folder) and returns the failure text, empty on success.
     QString flush();
+    // The same write of a list to a file, from any thread.
+    static QString write(const QString &path, const FanqieUploadJobList &jobs);
     // Asks for a write after the current burst of changes.
     void saveSoon();
     bool savePending() const { return m_saveTimer.isActive(); }

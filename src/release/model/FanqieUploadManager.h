@@ -445,12 +445,14 @@ private:
         bool damaged = false;
         // A line for the log, empty when there is none.
         QString failure;
+        // The repaired jobs are in the file already (written where they were repaired).
+        bool written = false;
     };
     static StoredJobs readStoredJobs(const JobsRepairInput &input);
     static FanqieUploadJobList repairedJobs(const FanqieUploadJobList &stored, const JobsRepairInput &input);
     QCoro::Task<> loadJobsInBackground(JobsRepairInput input, QString messageBefore);
     // The start-up steps after the read, with its result.
-    void finishJobsLoad(const StoredJobs &stored);
+    void finishJobsLoad(StoredJobs stored);
     // True (and the loading text in `message`) while the stored jobs are not in yet.
     bool jobsPending();
     void observeSettings();

@@ -105,6 +105,9 @@ FanqieUploadManager::StoredJobs FanqieUploadManager::readStoredJobs(const JobsRe
         FanqieUploadJobList stored = decodeFanqieUploadJobs(*data);
         data.reset(); // the bytes go before the repaired copy is made
         out.jobs = repairedJobs(stored, input);
+        // Step 18's write goes with the repairs; a failure is met again, and shown, by the write after.
+        if (!out.damaged)
+            out.written = FanqieJobStore::write(path, *out.jobs).isEmpty();
     } catch (const json::DecodeError &e) {
         if (!out.damaged && (info.exists() || info.isSymLink())) {
             out.damaged = true;
@@ -181,10 +184,10 @@ QCoro::Task<> FanqieUploadManager::loadJobsInBackground(JobsRepairInput input, Q
     m_stores.jobs.holdSaves(false);
     if (message() == jobsLoadingText())
         setMessage(messageBefore);
-    finishJobsLoad(*stored);
+    finishJobsLoad(std::move(*stored));
 }
 
-void FanqieUploadManager::finishJobsLoad(const StoredJobs &stored)
+void FanqieUploadManager::finishJobsLoad(StoredJobs stored)
 {
     m_jobsLoaded = true;
     if (stored.damaged)
@@ -194,8 +197,9 @@ void FanqieUploadManager::finishJobsLoad(const StoredJobs &stored)
 
     // Step 18.
     if (stored.jobs) {
-        m_stores.jobs.reset(*stored.jobs);
-        persist();
+        m_stores.jobs.reset(std::move(*stored.jobs));
+        if (!stored.written)
+            persist();
     } else if (m_jobsFileDamaged) {
         setMessage(QStringLiteral("发行任务文件无法读取，已保留原文件：") + jobsURL());
     }
