@@ -6,7 +6,7 @@
 #include "release/browser/ChromeSession.h"
 #include "release/browser/ReleaseSite.h"
 #include "release/model/FanqieUploadManager.h"
-#include "release/queue/PageValues.h"
+#include "release/model/PageValues.h"
 #include "release/queue/QueueScripts.h"
 #include "release/upload/PageScripts.h"
 
@@ -196,7 +196,7 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
             if (!self)
                 co_return false;
             if (path.contains(QStringLiteral("login"))) {
-                m_sessions.loginRequired.insert(selectedAccountID());
+                setChromeLoginRequired(selectedAccountID(), true);
                 break;
             }
             // A look-alike page elsewhere lists nothing.

@@ -39,6 +39,8 @@ QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
     QPointer self(this);
     const std::shared_ptr<ChromeSession> session = chrome();
     const QUrl page = site.uploadPageUrl();
+    // A batch skipped or paused before its first step opens no window and starts no browser.
+    token.throwIfCancelled();
     co_await session->newUploadPage(page);
     if (!self)
         co_return;
@@ -46,7 +48,7 @@ QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
     const QString account = selectedAccountID();
     const std::function<void()> loginRequired = [self, account] {
         if (self)
-            self->m_sessions.loginRequired.insert(account);
+            self->setChromeLoginRequired(account, true);
     };
     co_await uploadpage::waitUntilReady(m_pageBridge, site, loginRequired, token);
 }
