@@ -6,7 +6,7 @@
 #include "release/browser/ChromeSession.h"
 #include "release/browser/ReleaseSite.h"
 #include "release/model/FanqieUploadManager.h"
-#include "release/queue/PageValues.h"
+#include "release/model/PageValues.h"
 #include "release/queue/QueueScripts.h"
 #include "release/upload/PageScripts.h"
 

@@ -39,6 +39,8 @@ QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
     QPointer self(this);
     const std::shared_ptr<ChromeSession> session = chrome();
     const QUrl page = site.uploadPageUrl();
+    // A batch skipped or paused before its first step opens no window and starts no browser.
+    token.throwIfCancelled();
     co_await session->newUploadPage(page);
     if (!self)
         co_return;

@@ -4,6 +4,7 @@
 #include "base/JsonWriter.h"
 #include "release/browser/ReleaseSite.h"
 #include "release/model/FanqieUploadManager.h"
+#include "release/model/PageValues.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -12,36 +13,7 @@
 
 namespace hv {
 
-namespace {
-
-QStringList sorted(QStringList list)
-{
-    std::sort(list.begin(), list.end());
-    return list;
-}
-
-QStringList titlesOf(const FanqieUploadJobList &jobs)
-{
-    QStringList titles;
-    for (const FanqieUploadJob &job : jobs)
-        titles.append(job.title);
-    return titles;
-}
-
-std::optional<QStringList> stringList(const std::optional<QJsonValue> &value)
-{
-    if (!value || !value->isArray())
-        return std::nullopt;
-    QStringList out;
-    for (const QJsonValue &v : value->toArray()) {
-        if (!v.isString())
-            return std::nullopt;
-        out.append(v.toString());
-    }
-    return out;
-}
-
-} // namespace
+using namespace pagevalues;
 
 FanqieUploadJobList FanqieUploadManager::authorizationJobs() const
 {
@@ -68,7 +40,7 @@ QCoro::Task<> FanqieUploadManager::prepareContractPreview()
     const std::optional<QJsonValue> titleValue = co_await m_pageBridge.evaluate(readTitles);
     if (!self)
         co_return;
-    const QStringList pageTitles = onSite ? stringList(titleValue).value_or(QStringList{}) : QStringList{};
+    const QStringList pageTitles = onSite ? texts(titleValue) : QStringList{};
     const FanqieUploadJobList batch = authorizationJobs();
     if (pageTitles.isEmpty() || sorted(pageTitles) != sorted(titlesOf(batch)))
         throw UploadError(QStringLiteral("官网合同歌曲与本批队列不一致，请核对作品编号"));

@@ -130,6 +130,50 @@ private slots:
         QCOMPARE(f.session->openedPages.size(), 1); // the other account's work does not matter
     }
 
+    // A cancel while the check waits for the next attempt ends it there: the window closes, nothing
+    // is booked and no further read is made.
+    void aCancelDuringTheWaitClosesTheWindow()
+    {
+        UploadFixture f;
+        f.clock.setIdleAdvance(false);
+        FanqieUploadJobList batch{songJob(f, "rec-1", 0, "等待授权"), songJob(f, "rec-2", 0, "等待授权")};
+        batch[0].officialWorkID = QStringLiteral("7300000000001");
+        batch[1].officialWorkID = QStringLiteral("7300000000002");
+        f.seed(batch);
+        f.manager->saveReceipts({{batch[0].id, QStringLiteral("pending")}, {batch[1].id, QStringLiteral("pending")}});
+        f.page = [](const QString &s) -> std::optional<QJsonValue> {
+            if (s == queuescripts::script(QStringLiteral("page-path")))
+                return QJsonValue(QStringLiteral("/creator/music/finished/ugc"));
+            if (s == u"location.href")
+                return QJsonValue(worksPage);
+            if (s == queuescripts::script(QStringLiteral("works-rows")))
+                return rows({{"7300000000001", "审核中"}, {"7300000000002", "待授权"}});
+            return std::nullopt;
+        };
+        const CancelToken token = CancelToken::create();
+        bool done = false, cancelled = false;
+        auto check = [&]() -> QCoro::Task<> {
+            try {
+                co_await f.manager->recoverOfficialReceipts(batch, token);
+            } catch (const CancelledError &) {
+                cancelled = true;
+            }
+            done = true;
+        };
+        check();
+        QTRY_COMPARE(f.clock.pendingSleeps(), 1); // the pause before the second attempt
+        QCOMPARE(f.session->scripts.count(queuescripts::script(QStringLiteral("works-rows"))), 1);
+        QCOMPARE(f.session->closedUploadPages, 0);
+        token.cancel();
+        QTRY_VERIFY(done);
+        QVERIFY(cancelled);
+        QCOMPARE(f.session->openedPages.size(), 1);
+        QCOMPARE(f.session->closedUploadPages, 1);
+        QCOMPARE(f.session->scripts.count(queuescripts::script(QStringLiteral("works-rows"))), 1);
+        QCOMPARE(f.onDisk(), batch);
+        QCOMPARE(f.manager->submissionReceipts().value(batch[1].id), QStringLiteral("pending"));
+    }
+
     void visibleRows_data()
     {
         QTest::addColumn<QString>("path");

@@ -2,27 +2,19 @@
 // session opens the upload page, and the audio, lyrics and cover reach row 0 through the page's file
 // inputs or through the chooser its controls open, in the stable and the fast mode.
 
-#include "CreatorSiteStandin.h"
-#include "TestSupport.h"
-#include "base/Settings.h"
-#include "release/browser/ChromeUploadSession.h"
-#include "release/model/FanqieUploadManager.h"
+#include "StandinManagerFixture.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
 #include <sys/stat.h>
 
 using namespace hv;
 using namespace hv::test;
 
 namespace {
-
-const QString account = QStringLiteral("6a1f0c2e-8b3d-4e5f-a617-28394a5b6c7d");
 
 mode_t modeOf(const QString &path)
 {
@@ -41,10 +33,8 @@ class TestMaterialsStandin : public QObject
 {
     Q_OBJECT
 
-    IsolatedHome m_home;
-    CreatorSiteStandin m_site;
-    std::shared_ptr<ChromeUploadSession> m_chrome;
-    std::unique_ptr<FanqieUploadManager> m_manager;
+    StandinManagerFixture f;
+    FanqieUploadManager *m_manager = nullptr;
     std::unique_ptr<QTemporaryDir> m_tmp;
     QByteArray m_oldTmp;
     QString m_songs;
@@ -52,7 +42,7 @@ class TestMaterialsStandin : public QObject
     // Opens a fresh upload window with the scenario and waits for the form.
     bool open(const QJsonObject &scenario)
     {
-        m_site.setScenario(scenario);
+        f.site.setScenario(scenario);
         const auto opened = await(m_manager->ensureUploadPage(), 90000);
         if (opened.error)
             qWarning() << errorOf(opened.error);
@@ -70,33 +60,18 @@ class TestMaterialsStandin : public QObject
         j.lyrics = QStringLiteral("夜空下的歌\n第二行");
         j.state = QStringLiteral("预检通过");
         j.detail = QStringLiteral("等待上传");
-        j.accountID = account;
-        j.musicianID = QStringLiteral("7100000000100");
-        const_cast<FanqieJobStore &>(m_manager->jobStore()).reset({j});
-        m_manager->persist();
+        j.accountID = StandinManagerFixture::account;
+        j.musicianID = StandinManagerFixture::musician;
+        f.seed({j});
         return j;
     }
 
 private slots:
     void initTestCase()
     {
-        Settings settings;
-        settings.setString(QStringLiteral("fanqieSiteHost"), QStringLiteral("fanqie.test"));
-        settings.setString(QStringLiteral("fanqieSiteScheme"), QStringLiteral("http"));
-        settings.setInteger(QStringLiteral("fanqieSitePort"), m_site.port());
-        settings.setString(QStringLiteral("chromiumPath"), QStringLiteral(HV_TEST_SOURCE_DIR "/../scripts/chromium-wrapper"));
-        settings.sync();
-        FanqieUploadManager::Factories factories;
-        factories.chromeSession = [this](const QString &id) {
-            m_chrome = std::make_shared<ChromeUploadSession>(id);
-            return m_chrome;
-        };
-        m_manager = std::make_unique<FanqieUploadManager>(factories);
-        m_manager->setSelectedAccountID(account);
-        m_manager->setSelectedMusicianID(QStringLiteral("7100000000100"));
-        m_manager->setArtist(QStringLiteral("林晚星"));
+        m_manager = &f.start();
 
-        m_songs = m_home.path() + QStringLiteral("/songs");
+        m_songs = f.home.path() + QStringLiteral("/songs");
         QVERIFY(!makeAudio(m_songs, QStringLiteral("夜空.mp3"), QStringLiteral("mp3")).isEmpty());
         QVERIFY(!makeAudio(m_songs + QStringLiteral("/m4a"), QStringLiteral("夜空.m4a"), QStringLiteral("m4a")).isEmpty());
         QImage cover(1440, 1440, QImage::Format_RGB32);
@@ -105,22 +80,11 @@ private slots:
             QVERIFY(cover.save(folder + QStringLiteral("/封面.jpg"), "JPEG"));
     }
 
-    void cleanupTestCase()
-    {
-        if (!m_chrome)
-            return;
-        const std::optional<qint64> pid = m_chrome->processID();
-        await(m_chrome->closeBrowser(), 10000);
-        QDeadlineTimer gone(5000);
-        while (pid && QFile::exists(QStringLiteral("/proc/%1").arg(*pid)) && !gone.hasExpired())
-            QTest::qWait(100);
-        if (pid && QFile::exists(QStringLiteral("/proc/%1").arg(*pid)))
-            ::kill(pid_t(*pid), SIGKILL);
-    }
+    void cleanupTestCase() { f.endChromium(); }
 
     void init()
     {
-        m_site.resetState();
+        f.site.resetState();
         m_tmp = std::make_unique<QTemporaryDir>();
         m_oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_tmp->path().toUtf8());
@@ -165,15 +129,15 @@ private slots:
             {QStringLiteral("cover"), {QStringLiteral("封面.jpg"), QFileInfo(folder + QStringLiteral("/封面.jpg")).size()}},
         };
         // In the fast mode the site may still be receiving the files when the call returns.
-        QTRY_COMPARE_WITH_TIMEOUT(m_site.row(0)[QStringLiteral("files")].toObject().size(), 3, 60000);
-        const QJsonObject files = m_site.row(0)[QStringLiteral("files")].toObject();
+        QTRY_COMPARE_WITH_TIMEOUT(f.site.row(0)[QStringLiteral("files")].toObject().size(), 3, 60000);
+        const QJsonObject files = f.site.row(0)[QStringLiteral("files")].toObject();
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             QCOMPARE(files[it.key()][QStringLiteral("name")].toString(), it.value().first);
             QCOMPARE(qint64(files[it.key()][QStringLiteral("size")].toInt()), it.value().second);
         }
-        QVERIFY(!m_site.events(QStringLiteral("crop-confirm")).isEmpty());
+        QVERIFY(!f.site.events(QStringLiteral("crop-confirm")).isEmpty());
         if (slotMode == u"chooser")
-            QCOMPARE(m_site.events(QStringLiteral("slot-press")).size(), 3);
+            QCOMPARE(f.site.events(QStringLiteral("slot-press")).size(), 3);
 
         const QStringList left = uploadFolders(m_tmp->path());
         if (!fast) {
@@ -215,8 +179,8 @@ private slots:
         const QString text = errorOf(outcome.error);
         QVERIFY2(text.startsWith(QStringLiteral("找不到该歌曲的lyric上传区域：上传点击被遮挡：")), qPrintable(text));
         // The audio went in through its input; the lyric never reached the site.
-        QTRY_VERIFY_WITH_TIMEOUT(m_site.row(0)[QStringLiteral("files")].toObject().contains(QStringLiteral("audio")), 20000);
-        QVERIFY(!m_site.row(0)[QStringLiteral("files")].toObject().contains(QStringLiteral("lyric")));
+        QTRY_VERIFY_WITH_TIMEOUT(f.site.row(0)[QStringLiteral("files")].toObject().contains(QStringLiteral("audio")), 20000);
+        QVERIFY(!f.site.row(0)[QStringLiteral("files")].toObject().contains(QStringLiteral("lyric")));
         QCOMPARE(m_manager->jobStore().find(QStringLiteral("job-夜空"))->detail, QStringLiteral("正在上传歌词文件"));
 
         for (const QString &path : {ChromeUploadSession::captureJsonPath(), ChromeUploadSession::capturePngPath()}) {
@@ -227,7 +191,7 @@ private slots:
         QVERIFY2(capture[QStringLiteral("problem")].toString().startsWith(QStringLiteral("上传点击被遮挡：")),
                  qPrintable(capture[QStringLiteral("problem")].toString()));
         QVERIFY(capture[QStringLiteral("dialogs")].toArray().size() >= 1);
-        QVERIFY(!m_chrome->chooserArmed());
+        QVERIFY(!f.chrome->chooserArmed());
         QCOMPARE(uploadFolders(m_tmp->path()), QStringList{});
     }
 };
