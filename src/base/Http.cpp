@@ -52,6 +52,7 @@ struct Progress
     QPointer<QNetworkReply> reply;
     QUrl current;          // the address of the hop in progress
     QUrl refusedRedirect;
+    qint64 streamed = 0; // bytes handed to the sink
     bool stopped = false;
     bool limitReached = false;
 };
@@ -161,6 +162,7 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
         if (!sink || progress->stopped || !raw->isOpen())
             return;
         const QByteArray chunk = raw->readAll();
+        progress->streamed += chunk.size();
         if (!chunk.isEmpty() && !sink(chunk)) {
             progress->stopped = true;
             raw->abort();
@@ -213,12 +215,13 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
         answer.errorText = raw->errorString();
         // Qt's own transfer time-out aborts the reply: a cancel that no one here asked for.
         answer.timedOut = failure == QNetworkReply::TimeoutError || failure == QNetworkReply::OperationCanceledError;
-    } else if (!sink && raw->operation() != QNetworkAccessManager::HeadOperation && answer.status != 204
-               && answer.status != 304) {
-        // Qt may report a cut connection only as the status's own error: a body shorter than the
-        // length the server announced is still a transport failure, not a malformed answer.
+    } else if (raw->operation() != QNetworkAccessManager::HeadOperation && answer.status != 204 && answer.status != 304) {
+        // Qt reports a connection cut during the body sometimes as the closed connection, sometimes
+        // only as the status's own error (a 500, say): the announced length decides, so a body
+        // shorter than it is a transport failure either way, streamed or not.
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && answer.body.size() < announced.toLongLong()) {
+        const qint64 received = sink ? progress->streamed : answer.body.size();
+        if (announced.isValid() && received < announced.toLongLong()) {
             answer.error = QNetworkReply::RemoteHostClosedError;
             answer.errorText = QStringLiteral("连接在应答结束前关闭");
         }

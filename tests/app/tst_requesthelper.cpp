@@ -1,11 +1,8 @@
-#include "MakerStandin.h"
-#include "TestSupport.h"
+#include "ModelFixture.h"
 #include "app/AppModel.h"
 #include "base/Errors.h"
 
 #include <QJsonArray>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 using namespace hv;
@@ -14,24 +11,27 @@ using namespace hv::test;
 class TestRequestHelper : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
+    AppModel *model = nullptr;
+    MakerStandin *maker = nullptr;
+
+    // The answer stays on the stand-in until the client gives up: only the request's own end counts.
+    StandinReply heldAnswer()
+    {
+        fx->clock.setIdleAdvance(false);
+        StandinReply held = StandinReply::json(QJsonObject{{QStringLiteral("balance"), 1}});
+        held.delayMs = 60000;
+        return held;
+    }
 
 private slots:
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        model = std::make_unique<AppModel>();
+        fx = std::make_unique<ModelFixture>();
+        model = &fx->makeModel(ModelFixture::SignIn::no);
+        maker = &fx->maker;
     }
-    void cleanup()
-    {
-        model.reset();
-        maker.reset();
-        home.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void addAuthTrimsTheToken_data()
     {
@@ -139,29 +139,17 @@ private slots:
     void answerCutShortIsATransportError()
     {
         QFETCH(int, status);
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        connect(&server, &QTcpServer::newConnection, &server, [&server, status] {
-            QTcpSocket *socket = server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, status] {
-                socket->readAll();
-                socket->write("HTTP/1.1 " + QByteArray::number(status)
-                              + " X\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"balance\":");
-                socket->disconnectFromHost();
-            });
-        });
-        ServiceRequest r = model->serviceRequest(QStringLiteral("/v1/balance"), 10);
-        r.request.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/v1/balance").arg(server.serverPort())));
-        const auto outcome = await(model->sendRequest(r));
+        StandinReply cut = StandinReply::raw(R"({"balance":)", status);
+        cut.announcedLength = 200;
+        maker->script(QStringLiteral("GET /v1/balance"), cut);
+        const auto outcome = await(model->sendRequest(model->serviceRequest(QStringLiteral("/v1/balance"), 10)));
         QVERIFY(outcome.error);
         QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(outcome.error));
     }
 
     void timeOutIsATransportError()
     {
-        StandinReply slow = StandinReply::json(QJsonObject{{QStringLiteral("balance"), 1}});
-        slow.delayMs = 3000;
-        maker->script(QStringLiteral("GET /v1/balance"), slow);
+        maker->script(QStringLiteral("GET /v1/balance"), heldAnswer());
         ServiceRequest r = model->serviceRequest(QStringLiteral("/v1/balance"), 10);
         r.request.setTransferTimeout(200);
         const auto outcome = await(model->sendRequest(r));
@@ -171,11 +159,9 @@ private slots:
 
     void cancelledCallerGetsACancellation()
     {
-        StandinReply slow = StandinReply::json(QJsonObject{{QStringLiteral("balance"), 1}});
-        slow.delayMs = 200;
-        maker->script(QStringLiteral("GET /v1/balance"), slow);
+        maker->script(QStringLiteral("GET /v1/balance"), heldAnswer());
         const CancelToken token = CancelToken::create();
-        QTimer::singleShot(50, [token] { token.cancel(); });
+        connect(maker, &StandinServer::requestReceived, this, [token] { token.cancel(); });
         const auto outcome = await(model->sendRequest(model->serviceRequest(QStringLiteral("/v1/balance"), 10), token));
         QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(outcome.error));
     }

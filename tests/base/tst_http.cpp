@@ -132,6 +132,63 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(outcome.error));
     }
 
+    // The announced length decides whether an answer is whole, whatever error Qt gives it: a body cut
+    // short is a transport failure at any status, buffered or streamed; a whole one never is, even
+    // when Qt unpacks a compressed body shorter than the length on the wire.
+    void announcedLengthDecidesACutShortAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<qint64>("announced"); // -1: the length of what is sent
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");  // what the caller gets of a whole answer
+        QTest::addColumn<bool>("cutShort");
+        const QByteArray part = R"({"balance":)";
+        for (int status : {200, 404, 500})
+            QTest::addRow("%d cut short", status) << status << part << qint64(200) << QByteArray() << QByteArray() << true;
+        QTest::newRow("200 whole") << 200 << QByteArray(R"({"balance":5})") << qint64(-1) << QByteArray()
+                                   << QByteArray(R"({"balance":5})") << false;
+        QTest::newRow("500 whole") << 500 << QByteArray(R"({"detail":"坏"})") << qint64(-1) << QByteArray()
+                                   << QByteArray(R"({"detail":"坏"})") << false;
+        QTest::newRow("empty") << 200 << QByteArray() << qint64(-1) << QByteArray() << QByteArray() << false;
+        // gzip of "{}": 22 bytes on the wire, 2 once unpacked.
+        const QByteArray packed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\xae\x05\x00\x43\xbf\xa6\xa3\x02\x00\x00\x00", 22);
+        QTest::newRow("gzip unpacked shorter") << 200 << packed << qint64(-1) << QByteArray("gzip") << QByteArray("{}") << false;
+    }
+    void announcedLengthDecidesACutShortAnswer()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, sent);
+        QFETCH(qint64, announced);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, cutShort);
+        StandinServer peer;
+        for (bool streamed : {false, true}) {
+            StandinReply reply = StandinReply::raw(sent, status);
+            reply.announcedLength = announced;
+            if (!encoding.isEmpty())
+                reply.headers.append(qMakePair(QByteArray("Content-Encoding"), encoding));
+            peer.script(QStringLiteral("GET /answer"), reply);
+            http::Request request(peer.baseUrl().resolved(QUrl(QStringLiteral("/answer"))), std::chrono::seconds(10));
+            QByteArray got;
+            if (streamed)
+                request.sink = [&got](const QByteArray &chunk) {
+                    got += chunk;
+                    return true;
+                };
+            const auto outcome = await(http::send(*manager, std::move(request)));
+            QVERIFY(outcome.value);
+            const http::Answer &answer = *outcome.value;
+            QVERIFY2(answer.transportFailed() == cutShort, qPrintable(QStringLiteral("streamed %1, error %2 %3")
+                                                                          .arg(streamed).arg(answer.error).arg(answer.errorText)));
+            if (cutShort)
+                continue;
+            QCOMPARE(answer.status, status);
+            QCOMPARE(streamed ? got : answer.body, body);
+        }
+    }
+
     // A sink that refuses more ends the transfer without calling it a transport failure.
     void sinkCanStopTheTransfer()
     {

@@ -1,11 +1,10 @@
-#include "KugouPageFixture.h"
+#include "../creative/CreativeFixture.h"
 
 using namespace hv;
 using namespace hv::test;
 
 namespace {
 const QString searchKey = QStringLiteral("GET /api/v3/search/song");
-const QString rankSongKey = QStringLiteral("GET /ocean/v6/rank/song");
 
 QJsonObject searchSong(const QString &hash, const QString &title, const QString &singer)
 {
@@ -40,43 +39,40 @@ StandinReply rankPageAnswer(const QList<QJsonObject> &songs, qint64 total, int d
 class TestKugouReferences : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<KugouStandin> kugou;
+    std::unique_ptr<CreativeFixture> fx;
+    KugouStandin *kugou = nullptr;
 
-    // A model logged in to the stand-in whose first rank loading has finished.
-    std::unique_ptr<AppModel> loggedInModel()
+    // A model logged in to the stand-in whose first rank loading has finished. Answers the stand-in
+    // holds back stay held until the test moves the clock, so the order of answers is the test's.
+    AppModel *loggedInModel()
     {
-        storeLogin(*kugou);
-        auto model = std::make_unique<AppModel>();
-        const auto ready = [&model] { return model->kugouLoggedIn() && !model->rankLoading() && !model->rankLoadMessage().isEmpty(); };
-        QDeadlineTimer deadline(10000);
-        while (!ready() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!ready())
-            qWarning("the model did not finish its first rank loading");
+        AppModel *model = &fx->makeModel(true);
+        fx->clock.setIdleAdvance(false);
         return model;
+    }
+    // Lets the held answers go and waits until the client has taken them.
+    void releaseHeldAnswers()
+    {
+        fx->clock.advance(std::chrono::milliseconds(300));
+        QTRY_COMPARE(kugou->inFlight(), 0);
+        QTRY_COMPARE(Clock::realWorkInFlight(), 0);
+        QCoreApplication::processEvents();
     }
 
 private slots:
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        forgetKugouSession();
-        kugou = std::make_unique<KugouStandin>(testLoginSalt, testRankSalt);
-        configureKugou(*kugou);
+        fx = std::make_unique<CreativeFixture>();
+        kugou = &fx->kugou;
         kugou->searchResults = {searchSong(hashOf(u'a'), QStringLiteral("晚风"), QStringLiteral("歌手甲")),
                                 searchSong(hashOf(u'b', 31), QStringLiteral("短哈希"), QStringLiteral("歌手乙")),
                                 searchSong(hashOf(u'c'), QStringLiteral("晚风 (Live)"), QStringLiteral("歌手丙"))};
     }
-    void cleanup()
-    {
-        kugou.reset();
-        home.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void searchShowsTheSongsItFound()
     {
-        auto model = loggedInModel();
+        AppModel *model = loggedInModel();
         model->setRankPage(3);
         model->setReferenceQuery(QStringLiteral(" 晚风 "));
         model->searchReferences();
@@ -104,7 +100,7 @@ private slots:
     void blankQueryDoesNothing()
     {
         QFETCH(QString, query);
-        auto model = loggedInModel();
+        AppModel *model = loggedInModel();
         const qint64 serial = model->referenceRequestSerial();
         const QString source = model->referenceSource();
         model->setReferenceQuery(query);
@@ -118,7 +114,7 @@ private slots:
 
     void onlyTheLatestSearchIsShown()
     {
-        auto model = loggedInModel();
+        AppModel *model = loggedInModel();
         kugou->script(searchKey, searchAnswer({searchSong(hashOf(u'd'), QStringLiteral("旧的"), QStringLiteral("甲"))}, 300));
         model->setReferenceQuery(QStringLiteral("旧"));
         model->searchReferences();
@@ -129,8 +125,7 @@ private slots:
         QTRY_COMPARE(model->references().size(), 2);
         QVERIFY(!model->creativeBusy()); // the newer answer cleared the flag while the older one still runs
         QVERIFY(kugou->inFlight() > 0);
-        QTRY_COMPARE(kugou->inFlight(), 0);
-        QTest::qWait(50);
+        releaseHeldAnswers();
         QCOMPARE(titlesOf(model->references()), QStringList({QStringLiteral("晚风"), QStringLiteral("晚风 (Live)")}));
         QCOMPARE(model->referenceSource(), QStringLiteral("搜索：新"));
         QCOMPARE(model->creativeMessage(), QStringLiteral("找到 2 首参考歌曲"));
@@ -139,7 +134,7 @@ private slots:
 
     void olderSearchThatFailsStillReports()
     {
-        auto model = loggedInModel();
+        AppModel *model = loggedInModel();
         StandinReply failing = StandinReply::json(QJsonObject(), 500);
         failing.delayMs = 300;
         kugou->script(searchKey, failing);
@@ -148,6 +143,8 @@ private slots:
         QTRY_COMPARE(kugou->received(searchKey).size(), 1);
         model->setReferenceQuery(QStringLiteral("新"));
         model->searchReferences();
+        QTRY_COMPARE(model->references().size(), 2);
+        releaseHeldAnswers();
 
         QTRY_COMPARE(model->creativeMessage(), QStringLiteral("酷狗服务暂时不可用"));
         QCOMPARE(model->references().size(), 2); // the newer answer's songs stay
@@ -156,7 +153,7 @@ private slots:
 
     void searchWithoutKugouLoginFails()
     {
-        AppModel model;
+        AppModel &model = fx->makeModel(false);
         const QList<ReferenceSong> held{{hashOf(u'e'), QStringLiteral("留着"), QStringLiteral("甲")}};
         model.setReferences(held);
         model.setReferenceQuery(QStringLiteral("晚风"));
@@ -174,14 +171,17 @@ private slots:
         kugou->rankSongs[1] = rankSongs(5, QStringLiteral("a"));
         kugou->rankSongDelayMs[1] = 300; // the live page and the download both answer slowly
         storeLogin(*kugou);
-        AppModel model;
+        fx->clock.setIdleAdvance(false);
+        fx->model = std::make_unique<AppModel>(); // its own start: the rank's download and live page are held
+        AppModel &model = *fx->model;
         QTRY_COMPARE(model.referenceSource(), QStringLiteral("飙升榜")); // the live page request is out
+        QTRY_VERIFY(kugou->inFlight() > 0);
         model.setReferenceQuery(QStringLiteral("晚风"));
         model.searchReferences();
-        QTRY_VERIFY(!model.creativeBusy());
+        QTRY_COMPARE(model.references().size(), 2);
+        QVERIFY(!model.creativeBusy());
+        releaseHeldAnswers();
         QTRY_COMPARE(model.rankLoadMessage(), QStringLiteral("全部榜单 1/1 已缓存"));
-        QTRY_COMPARE(kugou->inFlight(), 0);
-        QTest::qWait(50);
 
         QCOMPARE(model.rankCache().value(1).size(), 5);
         QCOMPARE(model.referenceSource(), QStringLiteral("搜索：晚风"));
@@ -193,7 +193,7 @@ private slots:
         // rank 2 fails in the loading, so it is not cached and the page asks the service
         kugou->rankTree = QJsonArray{rankNode(1, QStringLiteral("榜1")), rankNode(2, QStringLiteral("榜2"))};
         kugou->rankSongs[1] = rankSongs(3, QStringLiteral("a"));
-        auto model = loggedInModel();
+        AppModel *model = loggedInModel();
         QVERIFY(!model->rankCache().contains(2));
 
         kugou->script(rankSongKey, rankPageAnswer(rankSongs(100, QStringLiteral("p1")), 250, 300));
@@ -209,8 +209,7 @@ private slots:
 
         QTRY_COMPARE(model->references().size(), 7);
         QCOMPARE(model->rankTotal(), 250);
-        QTRY_COMPARE(kugou->inFlight(), 0);
-        QTest::qWait(50);
+        releaseHeldAnswers();
         QCOMPARE(model->references().size(), 7); // page 1 came back late and was dropped
         QCOMPARE(model->rankPage(), 2);
 
@@ -226,23 +225,23 @@ private slots:
     void livePageAnswerAfterASearchIsDropped()
     {
         kugou->rankTree = QJsonArray{rankNode(2, QStringLiteral("榜2"))};
-        auto model = loggedInModel(); // rank 2 is not served, so it is never cached
+        AppModel *model = loggedInModel(); // rank 2 is not served, so it is never cached
         kugou->script(rankSongKey, rankPageAnswer(rankSongs(4, QStringLiteral("p")), 4, 300));
         model->setRankPage(1);
         model->loadRankSongs();
         QTRY_VERIFY(!kugou->received(rankSongKey).isEmpty() && kugou->inFlight() > 0);
         model->setReferenceQuery(QStringLiteral("晚风"));
         model->searchReferences();
-        QTRY_VERIFY(!model->creativeBusy());
-        QTRY_COMPARE(kugou->inFlight(), 0);
-        QTest::qWait(50);
+        QTRY_COMPARE(model->references().size(), 2);
+        QVERIFY(!model->creativeBusy());
+        releaseHeldAnswers();
         QCOMPARE(model->references().size(), 2);
         QCOMPARE(model->referenceSource(), QStringLiteral("搜索：晚风"));
     }
 
     void noRankSelectedShowsNothing()
     {
-        auto model = loggedInModel(); // the stand-in serves no ranks
+        AppModel *model = loggedInModel(); // the stand-in serves no ranks
         QCOMPARE(model->selectedRank(), 0);
         const qint64 serial = model->referenceRequestSerial();
         model->loadRankSongs();

@@ -181,7 +181,7 @@ void StandinServer::handle(QTcpSocket *socket, const StandinRequest &request)
         }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Standin\r\n";
         out += "Content-Type: " + reply.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.announcedLength >= 0 ? reply.announcedLength : reply.body.size()) + "\r\n";
         for (const auto &[name, value] : reply.headers)
             out += name + ": " + value + "\r\n";
         // A fresh connection per request: Qt retries a request whose reused connection drops, which would

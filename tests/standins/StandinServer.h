@@ -38,6 +38,7 @@ struct StandinReply
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
     bool drop = false; // close the connection without answering
+    qint64 announcedLength = -1; // the Content-Length sent, when not the body's size (larger: the answer is cut short)
     int times = 1;     // how many requests this scripted answer serves
 
     static StandinReply json(const QJsonValue &value, int status = 200);

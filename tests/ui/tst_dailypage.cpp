@@ -1,4 +1,5 @@
-#include "TestSupport.h"
+#include "ModelFixture.h"
+#include "WidgetLookup.h"
 #include "app/AppModel.h"
 #include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
@@ -74,14 +75,6 @@ QStringList labelTexts(QWidget *w)
             out << l->text();
     return out;
 }
-
-QPushButton *button(QWidget *w, const QString &text)
-{
-    for (QPushButton *b : w->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 } // namespace
 
 using Records = GenerationRecordList;
@@ -90,8 +83,8 @@ using Jobs = FanqieUploadJobList;
 class TestDailyPage : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<AppModel> app;
+    std::unique_ptr<ModelFixture> fx;
+    AppModel *app = nullptr;
     std::unique_ptr<FanqieUploadManager> manager;
     std::unique_ptr<HiddenRecords> hidden;
     std::unique_ptr<PageState> state;
@@ -109,10 +102,8 @@ class TestDailyPage : public QObject
 private slots:
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        app = std::make_unique<AppModel>();
-        app->setLoginEmail(email);
-        app->setIsAuthenticated(true);
+        fx = std::make_unique<ModelFixture>();
+        app = &fx->makeModel();
         manager = std::make_unique<FanqieUploadManager>();
         hidden = std::make_unique<HiddenRecords>(app->settings());
         state = std::make_unique<PageState>(*app);
@@ -122,8 +113,7 @@ private slots:
         state.reset();
         hidden.reset();
         manager.reset();
-        app.reset();
-        home.reset();
+        fx.reset();
     }
 
     void counters_data()
@@ -242,6 +232,48 @@ private slots:
         QTRY_COMPARE(page->rows()[0]->redraws(), first + 1);
         QVERIFY(labelTexts(page->rows()[0]).contains(QStringLiteral("制作未完成 0/2 首 · 提交结果待核对，已确认 0/4 个版本")));
         QCOMPARE(page->rows()[1]->redraws(), second + 1);
+    }
+
+    // The sign-in flag is no row of any store: its change alone must reach the rows waiting on that account.
+    void anExpiredSignInRedrawsTheBlockersOfItsAccount()
+    {
+        const QString ok = RecordStatus::succeeded;
+        DailyMusicPlan first = plan(QStringLiteral("P1")), second = plan(QStringLiteral("P2"), QStringLiteral("小雨"));
+        second.accountID = QStringLiteral("acc-2");
+        app->setDailyPlans({first, second});
+        app->setGenerationRecords({rec(QStringLiteral("A"), ok, 2), rec(QStringLiteral("B"), ok, 2)});
+        DailyMusicRun one, two;
+        one.id = QStringLiteral("R1");
+        one.planID = first.id;
+        one.requestIDs = {QStringLiteral("A")};
+        two.id = QStringLiteral("R2");
+        two.planID = second.id;
+        two.requestIDs = {QStringLiteral("B")};
+        app->setDailyRuns({one, two});
+        seedJobs({job(QStringLiteral("A"), 0, QStringLiteral("待上传"), QStringLiteral("acc-1")),
+                  job(QStringLiteral("A"), 1, QStringLiteral("待上传"), QStringLiteral("acc-1")),
+                  job(QStringLiteral("B"), 0, QStringLiteral("待上传"), QStringLiteral("acc-2")),
+                  job(QStringLiteral("B"), 1, QStringLiteral("待上传"), QStringLiteral("acc-2"))});
+        auto page = makePage();
+        QTRY_COMPARE(page->rows().size(), 2);
+        const auto blocker = [&](int row) { return page->rows()[row]->findChild<QLabel *>(QStringLiteral("blocker"))->text(); };
+        const QString queued = QStringLiteral("已进入发行队列，等待当前批次完成");
+        const QString expired = QStringLiteral("番茄账号登录已过期，请登录后继续执行");
+        QCOMPARE(blocker(0), queued);
+        QCOMPARE(blocker(1), queued);
+        const int untouched = page->rows()[1]->redraws();
+
+        QSignalSpy changed(manager.get(), &FanqieUploadManager::chromeLoginRequiredChanged);
+        manager->setChromeLoginRequired(QStringLiteral("acc-1"), true);
+        manager->setChromeLoginRequired(QStringLiteral("acc-1"), true); // no change, no signal
+        QCOMPARE(changed.size(), 1);
+        QTRY_COMPARE(blocker(0), expired);
+        QCOMPARE(blocker(1), queued);
+        QCOMPARE(page->rows()[1]->redraws(), untouched);
+
+        manager->setChromeLoginRequired(QStringLiteral("acc-1"), false);
+        QTRY_COMPARE(blocker(0), queued);
+        QCOMPARE(changed.size(), 2);
     }
 
     void runSelectedWithNothingEnabled()

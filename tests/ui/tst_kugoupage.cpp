@@ -1,4 +1,5 @@
 #include "../creative/CreativeFixture.h"
+#include "WidgetLookup.h"
 #include "PageShot.h"
 #include "ui/creation/KugouPage.h"
 #include "ui/creation/LazyRowView.h"
@@ -39,7 +40,7 @@ QString checkerboardCode()
 }
 } // namespace
 
-class TestKugouPage : public QObject
+class TestKugouPage : public QObject, public NamedChildren
 {
     Q_OBJECT
     std::unique_ptr<CreativeFixture> fx;
@@ -63,17 +64,7 @@ class TestKugouPage : public QObject
         return model;
     }
     KugouPage *page() const { return qobject_cast<KugouPage *>(shell->currentPageView()); }
-    template<typename W = QWidget>
-    W *child(const QString &name) const
-    {
-        W *w = shell->currentPageView()->findChild<W *>(name);
-        if (!w)
-            qWarning() << "no child" << name;
-        return w;
-    }
-    QPushButton *button(const char *name) const { return child<QPushButton>(QString::fromLatin1(name)); }
-    QString text(const char *name) const { return child<QLabel>(QString::fromLatin1(name))->text(); }
-    bool shown(const char *name) const { return child(QString::fromLatin1(name))->isVisible(); }
+    QWidget *lookupRoot() const override { return shell->currentPageView(); }
     void chooseRank(qint64 id) const
     {
         auto *picker = child<QComboBox>(QStringLiteral("rankPicker"));

@@ -1,4 +1,5 @@
 #include "../creative/CreativeFixture.h"
+#include "WidgetLookup.h"
 #include "PageShot.h"
 #include "ui/creation/LyricEditor.h"
 #include "ui/creation/ReferencePage.h"
@@ -27,7 +28,7 @@ QJsonObject draftAnswer(const QJsonObject &fields)
 
 // The lyric editor and the reference page, driven in the workflow window against the maker's and
 // Kugou stand-ins.
-class TestLyricEditor : public QObject
+class TestLyricEditor : public QObject, public NamedChildren
 {
     Q_OBJECT
     std::unique_ptr<CreativeFixture> fx;
@@ -42,17 +43,7 @@ class TestLyricEditor : public QObject
         shell->pageState().setPage(page);
         return model;
     }
-    template<typename W = QWidget>
-    W *child(const QString &name) const
-    {
-        W *w = shell->currentPageView()->findChild<W *>(name);
-        if (!w)
-            qWarning() << "no child" << name;
-        return w;
-    }
-    QPushButton *button(const char *name) const { return child<QPushButton>(QString::fromLatin1(name)); }
-    QString text(const char *name) const { return child<QLabel>(QString::fromLatin1(name))->text(); }
-    bool shown(const char *name) const { return child(QString::fromLatin1(name))->isVisible(); }
+    QWidget *lookupRoot() const override { return shell->currentPageView(); }
 
 private slots:
     void initTestCase() { applyTheme(*qApp); }

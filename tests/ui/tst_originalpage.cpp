@@ -1,4 +1,5 @@
 #include "../creative/CreativeFixture.h"
+#include "WidgetLookup.h"
 #include "PageShot.h"
 #include "ui/creation/InspirationGrid.h"
 #include "ui/creation/LazyRowView.h"
@@ -31,7 +32,7 @@ QString param(const StandinRequest &r, const char *name)
 } // namespace
 
 // The original song page in the workflow window against the maker's stand-in, 20 themes a page.
-class TestOriginalPage : public QObject
+class TestOriginalPage : public QObject, public NamedChildren
 {
     Q_OBJECT
     std::unique_ptr<CreativeFixture> fx;
@@ -49,10 +50,7 @@ class TestOriginalPage : public QObject
         return model;
     }
     OriginalPage *page() const { return qobject_cast<OriginalPage *>(shell->currentPageView()); }
-    template<typename W = QWidget>
-    W *child(const char *name) const { return shell->currentPageView()->findChild<W *>(QString::fromLatin1(name)); }
-    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
-    QString text(const char *name) const { return child<QLabel>(name)->text(); }
+    QWidget *lookupRoot() const override { return shell->currentPageView(); }
     QList<StandinRequest> loads() const { return fx->maker.received(libraryKey); }
     void clickCard(int row) const
     {

@@ -1,4 +1,5 @@
 #include "../creative/CreativeFixture.h"
+#include "WidgetLookup.h"
 #include "PageShot.h"
 #include "ui/creation/InspirationGrid.h"
 #include "ui/creation/LazyRowView.h"
@@ -35,7 +36,7 @@ Inspiration theme(int n)
 } // namespace
 
 // The batch pipeline page in the workflow window, against the maker's stand-in.
-class TestPipelinePage : public QObject
+class TestPipelinePage : public QObject, public NamedChildren
 {
     Q_OBJECT
     std::unique_ptr<CreativeFixture> fx;
@@ -51,10 +52,7 @@ class TestPipelinePage : public QObject
         return model;
     }
     PipelinePage *page() const { return qobject_cast<PipelinePage *>(shell->currentPageView()); }
-    template<typename W = QWidget>
-    W *child(const char *name) const { return shell->currentPageView()->findChild<W *>(QString::fromLatin1(name)); }
-    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
-    bool shown(const char *name) const { return child(name)->isVisible(); }
+    QWidget *lookupRoot() const override { return shell->currentPageView(); }
     QStringList shownRecords() const
     {
         QStringList ids;

@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "WidgetLookup.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -62,7 +63,7 @@ public slots:
     void ShowItems(const QStringList &uris, const QString &) { shown += uris; }
 };
 
-class TestTaskPage : public QObject
+class TestTaskPage : public QObject, public NamedChildren
 {
     Q_OBJECT
     std::unique_ptr<ModelFixture> fx;
@@ -77,10 +78,7 @@ class TestTaskPage : public QObject
         shell->pageState().setPage(page);
     }
     TaskPage *page() const { return qobject_cast<TaskPage *>(shell->currentPageView()); }
-    template<typename W = QWidget>
-    W *child(const QString &name) const { return shell->currentPageView()->findChild<W *>(name); }
-    QString metric(const char *name) const { return child<QLabel>(QString::fromLatin1(name))->text(); }
-    QPushButton *button(const char *name) const { return child<QPushButton>(QString::fromLatin1(name)); }
+    QWidget *lookupRoot() const override { return shell->currentPageView(); }
     QStringList listed() const
     {
         QStringList ids;
@@ -167,7 +165,7 @@ private slots:
         open();
         QVERIFY(child(QStringLiteral("noTasks"))->isVisible());
         QVERIFY(!child(QStringLiteral("noMatches"))->isVisible());
-        QCOMPARE(metric("metric:records"), QStringLiteral("0"));
+        QCOMPARE(text("metric:records"), QStringLiteral("0"));
         QCOMPARE(child<QLabel>(QStringLiteral("selectedCount"))->text(), QStringLiteral("已选 0 条"));
         QVERIFY(!button("deleteSelected")->isEnabled());
         QVERIFY(!button("deleteAll")->isEnabled());
@@ -182,16 +180,16 @@ private slots:
         hidden.audioFiles = {QStringLiteral("/tmp/h1.mp3"), QStringLiteral("/tmp/h2.mp3")};
         fx->model->setGenerationRecords({a, b, hidden});
         shell->hiddenRecords().hide({QStringLiteral("h")}, false);
-        QCOMPARE(metric("metric:records"), QStringLiteral("2"));
-        QCOMPARE(metric("metric:links"), QStringLiteral("3"));
-        QCOMPARE(metric("metric:saved"), QStringLiteral("1"));
+        QCOMPARE(text("metric:records"), QStringLiteral("2"));
+        QCOMPARE(text("metric:links"), QStringLiteral("3"));
+        QCOMPARE(text("metric:saved"), QStringLiteral("1"));
         QVERIFY(!child(QStringLiteral("noTasks"))->isVisible());
 
         // nothing passes: only the no-match state, the counters still count every visible record
         child<QLineEdit>(QStringLiteral("taskSearch"))->setText(QStringLiteral("没有这首"));
         QVERIFY(child(QStringLiteral("noMatches"))->isVisible());
         QVERIFY(!page()->list()->isVisible());
-        QCOMPARE(metric("metric:records"), QStringLiteral("2"));
+        QCOMPARE(text("metric:records"), QStringLiteral("2"));
         QVERIFY(button("deleteAll")->isEnabled());
 
         // every record hidden: the page is as without records

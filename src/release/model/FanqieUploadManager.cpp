@@ -123,6 +123,17 @@ std::shared_ptr<ChromeSession> FanqieUploadManager::chromeSession(const QString 
     return session;
 }
 
+void FanqieUploadManager::setChromeLoginRequired(const QString &accountID, bool required)
+{
+    if (m_sessions.loginRequired.contains(accountID) == required)
+        return;
+    if (required)
+        m_sessions.loginRequired.insert(accountID);
+    else
+        m_sessions.loginRequired.remove(accountID);
+    Q_EMIT chromeLoginRequiredChanged(accountID);
+}
+
 FanqieUploadJobList FanqieUploadManager::visibleJobs() const
 {
     FanqieUploadJobList out;

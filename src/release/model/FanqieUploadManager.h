@@ -319,6 +319,10 @@ public:
     PageBridge &pageBridge() { return m_pageBridge; }
     // Accounts whose Chrome must sign in to the site again.
     const QSet<QString> &chromeLoginRequiredAccounts() const { return m_sessions.loginRequired; }
+    // Marks or clears the account's need to sign in again; chromeLoginRequiredChanged names the
+    // account when that changes (what the daily blockers show depends on it).
+    void setChromeLoginRequired(const QString &accountID, bool required);
+    Q_SIGNAL void chromeLoginRequiredChanged(const QString &accountID);
 
     // ---- batch upload: start, song loop, authorization (release/upload) ------------------
     using IDSet = std::optional<QSet<QString>>;

@@ -177,10 +177,7 @@ QCoro::Task<> FanqieUploadManager::runCollection(QString accountID, ReleaseWebVi
     setChromeLoginStatus(loggedIn ? QStringLiteral("已登录 · ")
                                         + (nickname.isEmpty() ? QStringLiteral("已登录（昵称未获取）") : nickname)
                                   : QStringLiteral("登录已过期，请在当前账号 Chrome 登录"));
-    if (loggedIn)
-        m_sessions.loginRequired.remove(accountID);
-    else
-        m_sessions.loginRequired.insert(accountID);
+    setChromeLoginRequired(accountID, !loggedIn);
     if (!nickname.isEmpty())
         setPortalAccountName(nickname);
     Q_EMIT chromeConnectionInfoChanged();

@@ -196,7 +196,7 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
             if (!self)
                 co_return false;
             if (path.contains(QStringLiteral("login"))) {
-                m_sessions.loginRequired.insert(selectedAccountID());
+                setChromeLoginRequired(selectedAccountID(), true);
                 break;
             }
             // A look-alike page elsewhere lists nothing.

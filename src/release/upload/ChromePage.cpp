@@ -48,7 +48,7 @@ QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
     const QString account = selectedAccountID();
     const std::function<void()> loginRequired = [self, account] {
         if (self)
-            self->m_sessions.loginRequired.insert(account);
+            self->setChromeLoginRequired(account, true);
     };
     co_await uploadpage::waitUntilReady(m_pageBridge, site, loginRequired, token);
 }

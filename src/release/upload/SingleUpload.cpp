@@ -162,7 +162,7 @@ void FanqieUploadManager::openUploadPageInChrome()
         if (!self)
             co_return;
         self->setChromeConnected(true);
-        self->m_sessions.loginRequired.remove(self->selectedAccountID());
+        self->setChromeLoginRequired(self->selectedAccountID(), false);
         self->collectMusicianInfo();
         self->setMessage(QStringLiteral("已连接当前账号专属 Chrome，正在检查已保存的登录状态。"));
     }(this);

@@ -94,6 +94,8 @@ DailyPage::DailyPage(const PageContext &context, QWidget *parent)
         refreshPlanSoon(plan);
     });
     connect(&jobs, &FanqieJobStore::rowRemoved, this, [this] { refreshSoon(); });
+    // The blocker names an expired sign-in of the account its jobs wait on.
+    connect(&m_manager, &FanqieUploadManager::chromeLoginRequiredChanged, this, &DailyPage::refreshAccountSoon);
     connect(&jobs, &FanqieJobStore::reloaded, this, [this] { refreshSoon(); });
     for (auto signal : {&AppModel::dailyRunningChanged, &AppModel::creativeBusyChanged, &AppModel::isRunningChanged,
                         &AppModel::isAuthenticatedChanged})
@@ -147,6 +149,17 @@ void DailyPage::refreshPlanSoon(const QString &planID)
         return;
     m_dirtyPlans.insert(planID);
     schedule();
+}
+
+void DailyPage::refreshAccountSoon(const QString &accountID)
+{
+    for (const DailyMusicPlan &plan : m_app.dailyPlans())
+        if (plan.accountID == accountID && m_rows.contains(plan.id))
+            refreshPlanSoon(plan.id);
+    for (auto it = m_jobsOfRecord.cbegin(); it != m_jobsOfRecord.cend(); ++it)
+        for (const QString &jobID : it.value())
+            if (const FanqieUploadJob *job = m_manager.jobStore().find(jobID); job && job->accountID == accountID)
+                refreshPlanSoon(m_planOfRecord.value(it.key()));
 }
 
 void DailyPage::schedule()

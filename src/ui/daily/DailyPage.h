@@ -42,6 +42,8 @@ private:
     // Without force, rows whose plan and latest run are as drawn (and that are not dirty) are kept.
     void refreshSoon(bool force = true);
     void refreshPlanSoon(const QString &planID);
+    // The rows of the plans of the account, or waiting on its jobs.
+    void refreshAccountSoon(const QString &accountID);
     void schedule();
     void refresh(bool force = true, const QSet<QString> &dirty = {});
     void refreshRows(const QSet<QString> &planIDs);
