@@ -17,6 +17,9 @@
 #include "release/browser/ChromeUploadSession.h"
 #include "release/model/FanqieUploadManager.h"
 #include "release/model/ReleaseReceiptStore.h"
+#include "ui/creation/LazyRowView.h"
+#include "ui/daily/LibraryPage.h"
+#include "ui/release/PendingPage.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/LoginView.h"
 #include "ui/shell/PageState.h"
@@ -27,10 +30,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QToolButton>
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
@@ -134,6 +142,52 @@ class TestSongToRelease : public QObject
         return outcome.value && *outcome.value ? **outcome.value : QJsonValue();
     }
 
+    // What the creator site received, as its control page shows it over HTTP.
+    QJsonObject siteState()
+    {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(m_site->controlUrl(u"state"_s))));
+        QDeadlineTimer deadline(20000);
+        while (!reply->isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
+    // What a second walk must leave as it is: the batches, works and received rows.
+    QJsonObject uploaded()
+    {
+        const QJsonObject state = siteState();
+        return {{u"batches"_s, state[u"batches"_s]}, {u"works"_s, state[u"works"_s]}, {u"rows"_s, state[u"rows"_s]}};
+    }
+
+    // The texts of the rows' labels of this name, each row scrolled into view as the user would.
+    static QStringList rowTexts(LazyRowView *list, const QString &labelName)
+    {
+        QStringList texts;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            list->scrollTo(list->model()->index(row, 0));
+            QCoreApplication::processEvents();
+            if (QWidget *w = list->rowWidget(row))
+                for (QLabel *label : w->findChildren<QLabel *>(labelName))
+                    texts << label->text();
+        }
+        return texts;
+    }
+    static QStringList chipTexts(LazyRowView *grid)
+    {
+        QStringList texts;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            grid->scrollTo(grid->model()->index(row, 0));
+            QCoreApplication::processEvents();
+            if (QWidget *w = grid->rowWidget(row))
+                for (QPushButton *b : w->findChildren<QPushButton *>())
+                    if (b->text().startsWith(u"版本 "))
+                        texts << b->text();
+        }
+        texts.sort();
+        return texts;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -166,11 +220,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        trackChromium();
-        if (m_window && shell()->hasReleaseManager())
-            if (const auto session = chrome())
-                await(session->closeBrowser(), 10000);
         stopApp();
+        // Every Chromium the road started is ended by its pid.
+        for (qint64 pid : std::as_const(m_chromium))
+            if (alive(pid))
+                ::kill(pid_t(pid), SIGTERM);
         QDeadlineTimer gone(10000);
         for (qint64 pid : std::as_const(m_chromium))
             while (alive(pid) && !gone.hasExpired())
@@ -255,8 +309,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(manager().message(), u"请在当前账号 Chrome 中选择艺人，再点击重新采集。"_s, 90000);
         trackChromium();
         QVERIFY(!m_chromium.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(inChromium(u"location.pathname + location.search"_s).toString(),
-                                  u"/passport/web/login?next=%2Fcreator%2Fmusic%2Faccount%2Fartist"_s, 30000);
+        // Whichever page it opened first sends it there.
+        QTRY_COMPARE_WITH_TIMEOUT(inChromium(u"location.pathname"_s).toString(), u"/passport/web/login"_s, 30000);
         shot(u"chromium-login"_s);
         // The user signs in on the site's login page in that Chromium.
         QVERIFY(!m_site->hasSession());
@@ -272,7 +326,11 @@ private slots:
             return true;
         })())"_s);
         QTRY_VERIFY_WITH_TIMEOUT(m_site->hasSession(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(inChromium(u"location.pathname"_s).toString(), u"/creator/music/account/artist"_s, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(inChromium(u"location.pathname"_s).toString().startsWith(u"/creator/"), 30000);
+        // Signed in, the user opens the artist page again from the app.
+        button(page(), u"打开账号浏览器"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(inChromium(u"location.pathname"_s).toString(), u"/creator/music/account/artist"_s, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().isWorking(), 60000);
 
         button(page(), u"采集当前网页音乐人"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!manager().isWorking(), 120000);
@@ -305,8 +363,9 @@ private slots:
         trackChromium();
 
         // The site took one batch of four rows, each with the local files' bytes.
-        QCOMPARE(m_site->batches().size(), 1);
-        const QJsonObject batch = m_site->batches().first().toObject();
+        const QJsonArray batches = siteState()[u"batches"_s].toArray();
+        QCOMPARE(batches.size(), 1);
+        const QJsonObject batch = batches.first().toObject();
         const QJsonArray rows = batch[u"rows"_s].toArray();
         QCOMPARE(rows.size(), 4);
         const FanqieUploadJobList jobs = readFanqieUploadJobsFile(FanqieUploadManager::jobsURL()).value_or(FanqieUploadJobList{});
@@ -351,6 +410,82 @@ private slots:
             esign = esign || url.contains(u"esign.test");
         }
         QVERIFY2(esign, QJsonDocument(list.value->toArray()).toJson().constData());
+    }
+
+    void theWorksListIsReadBack()
+    {
+        // The site moves the works on: two are on sale, two still in review.
+        const QJsonArray works = m_site->works();
+        QCOMPARE(works.size(), 4);
+        QHash<QString, QString> expected;
+        for (int i = 0; i < works.size(); ++i) {
+            const QString id = works.at(i)[u"id"_s].toString();
+            expected.insert(id, i % 2 ? u"已上架"_s : u"审核中"_s);
+            m_site->setWorkState(id, expected.value(id));
+        }
+        openPage(u"发行记录"_s);
+        button(page(), u"发行设置"_s)->click();
+        QTRY_VERIFY(shell()->releaseSheet());
+        QDialog *sheet = shell()->releaseSheet();
+        sheet->findChild<QPushButton *>(u"officialWorks"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(inChromium(u"location.pathname"_s).toString() == u"/creator/music/finished/ugc"_s, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().isWorking(), 60000);
+        // The list fills after the page's own delay; the user waits for it before checking.
+        QTRY_VERIFY_WITH_TIMEOUT(inChromium(u"document.querySelectorAll('tbody tr').length"_s).toInt() == 4, 30000);
+        QAction *sync = nullptr;
+        for (QAction *a : sheet->findChild<QToolButton *>(u"webActions"_s)->menu()->actions())
+            if (a->text() == u"核对当前页状态")
+                sync = a;
+        QVERIFY(sync && sync->isEnabled());
+        sync->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(manager().message().startsWith(u"已核对当前网页 4 首；"_s), 60000);
+        shot(u"works-list-checked"_s);
+        for (const FanqieUploadJob &job : readFanqieUploadJobsFile(FanqieUploadManager::jobsURL()).value_or(FanqieUploadJobList{})) {
+            QCOMPARE(job.state, expected.value(job.officialWorkID.value_or(QString())));
+            QCOMPARE(job.statusSource, std::optional(u"番茄官网可见作品列表"_s));
+        }
+        sheet->findChild<QPushButton *>(u"closeSheet"_s)->click();
+        QTRY_VERIFY(!shell()->releaseSheet());
+    }
+
+    void afterARestartNothingIsSignedInOrUploadedAgain()
+    {
+        const QJsonObject before = uploaded();
+        stopApp();
+        // The maker's demo restarts with what it kept, at a new address handed over as before.
+        const QJsonObject kept = m_maker->savedState();
+        m_maker = std::make_unique<MakerStandin>();
+        m_maker->restoreSavedState(kept);
+        Settings().setString(u"serviceBaseURL"_s, m_maker->baseUrl().toString());
+
+        m_balances.clear();
+        startApp();
+        QList<ContentView::Scene> scenes{m_window->content()->scene()};
+        connect(m_window->content(), &ContentView::sceneChanged, this, [&] { scenes << m_window->content()->scene(); });
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->content()->scene(), ContentView::Scene::Workflow, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell()->findChild<QLabel *>(u"balance"_s)->text().startsWith(u"可用积分："_s), 30000);
+        QVERIFY2(!scenes.contains(ContentView::Scene::SignIn), "the sign-in view was shown");
+        QVERIFY2(!m_balances.contains(u"登录已失效，请重新登录"_s), qPrintable(m_balances.join(u" | "_s)));
+        shot(u"restarted"_s);
+
+        openPage(u"发行记录"_s);
+        LazyRowView *records = qobject_cast<PendingPage *>(page())->list();
+        const QStringList fourReleased(4, u"已发行"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(records, u"jobStatus"_s), fourReleased, 30000);
+        shot(u"records-released"_s);
+        openPage(u"成品库"_s);
+        const QStringList chips{u"版本 1 · 已发行"_s, u"版本 1 · 已发行"_s, u"版本 2 · 已发行"_s, u"版本 2 · 已发行"_s};
+        QTRY_COMPARE_WITH_TIMEOUT(chipTexts(qobject_cast<LibraryPage *>(page())->grid()), chips, 30000);
+        shot(u"library-released"_s);
+
+        // Walking the road again uploads nothing.
+        button(page(), u"全选当前结果"_s)->click();
+        button(page(), u"启动发行"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!manager().isWorking(), 120000);
+        shot(u"second-launch"_s);
+        trackChromium();
+        QCOMPARE(uploaded(), before);
+        QCOMPARE(m_site->events(u"sign"_s).size(), 1);
     }
 };
 
