@@ -271,9 +271,9 @@ private slots:
         fx->clock.setIdleAdvance(false);
         shell.pageState().setPage(QStringLiteral("original"));
         QTRY_COMPARE(fx->maker.received(statusKey).size(), 1);
-        QTRY_VERIFY(fx->clock.pendingSleeps() > 0);
-        fx->clock.advance(5s);
-        QTRY_COMPARE(fx->maker.received(statusKey).size(), 2);
+        // The shell's own timers sleep too, so a pending sleep does not say the box's first answer is in:
+        // step the clock until the box asks again.
+        QTRY_VERIFY((fx->clock.advance(1s), fx->maker.received(statusKey).size() == 2));
         QTRY_VERIFY(fx->clock.pendingSleeps() > 0);
 
         if (signOut)

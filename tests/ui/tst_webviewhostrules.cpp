@@ -1,8 +1,8 @@
 // The in-app web view reaches the creator-site stand-in at www.fanqie.test through the host rules
-// that the demo run and the tests hand to QtWebEngine: the rules hold blanks, so they go quoted in
-// QTWEBENGINE_CHROMIUM_FLAGS, exactly as ./scripts/run writes them.
+// that the demo run and the tests hand to QtWebEngine.
 #include "CreatorSiteStandin.h"
 #include "TestSupport.h"
+#include "WebEngineHostRules.h"
 #include "ui/release/ReleaseWebEngineView.h"
 
 #include <QApplication>
@@ -36,12 +36,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    QFile rules(QStringLiteral(HV_TEST_SOURCE_DIR "/../scripts/host-resolver-rules.txt"));
-    if (!rules.open(QIODevice::ReadOnly))
-        qFatal("no host rules");
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            (flags.isEmpty() ? QByteArray() : flags + ' ') + "--host-resolver-rules=\"" + rules.readAll().trimmed() + '"');
+    handWebEngineTheHostRules();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestWebViewHostRules test;

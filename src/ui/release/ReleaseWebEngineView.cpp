@@ -112,6 +112,9 @@ ReleaseWebEngineView::ReleaseWebEngineView(QString accountID)
     m_profile->setCachePath(folder + QStringLiteral("/Cache"));
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     m_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // QtWebEngine hands a followed link of a scheme it does not load (mailto:, a program's own) straight
+    // to the desktop opener; windows already go through the manager's http/https rule.
+    m_profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     m_view = new QWebEngineView;
     auto *page = new ReleasePage(m_profile, this, m_view);
     m_view->setPage(page);

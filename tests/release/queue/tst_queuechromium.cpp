@@ -7,6 +7,7 @@
 #include "../ReleaseFixture.h"
 #include "CreatorSiteStandin.h"
 #include "release/browser/ChromeUploadSession.h"
+#include "base/JsonWriter.h"
 #include "release/browser/ReleaseSite.h"
 
 #include <QImage>
@@ -26,7 +27,8 @@ const QString musicianID = u"7100000000100"_s;
 const QString worksPath = u"/creator/music/finished/ugc"_s;
 const QString tag = u"4D1C2B7A-0E5F-4A39-9C11-2F6B8D0A7E33"_s;
 
-QString js(const QString &text) { return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1); }
+// A page-script string literal.
+QString js(const QString &text) { return json::jsString(text); }
 
 FanqieAccount knownAccount(const QString &id)
 {
@@ -366,7 +368,7 @@ private slots:
     }
 
     // The works page's rows in the attached page: a good row, a row with two IDs, a row whose ID is
-    // too short, and a 待授权 row whose ID is as long as the site makes them.
+    // too short, a 待授权 row with a long ID, and a row with two states.
     void theWorksPageRows_data()
     {
         QTest::addColumn<bool>("onSite");
@@ -383,26 +385,27 @@ private slots:
             QJsonObject{{u"id"_s, u"7300000000001"_s}, {u"title"_s, u"甲歌"_s}, {u"state"_s, u"已上架"_s}},
             QJsonObject{{u"ids"_s, QJsonArray{u"7300000000002"_s, u"7300000000009"_s}}, {u"title"_s, u"乙歌"_s}, {u"state"_s, u"审核中"_s}},
             QJsonObject{{u"id"_s, u"730000003"_s}, {u"title"_s, u"丙歌"_s}, {u"state"_s, u"已上架"_s}},
-            QJsonObject{{u"id"_s, longID}, {u"title"_s, u"丁歌"_s}, {u"state"_s, u"待授权"_s}}}}};
+            QJsonObject{{u"id"_s, longID}, {u"title"_s, u"丁歌"_s}, {u"state"_s, u"待授权"_s}},
+            QJsonObject{{u"id"_s, u"7300000000005"_s}, {u"title"_s, u"戊歌"_s}, {u"states"_s, QJsonArray{u"审核中"_s, u"已上架"_s}}}}}};
         site.setScenario(scenario);
         elsewhere.setScenario(scenario);
         FanqieUploadJobList jobs{job(u"甲歌"_s, u"待上传"_s), job(u"乙歌"_s, u"待上传"_s), job(u"丙歌"_s, u"待上传"_s),
-                                 job(u"丁歌"_s, u"待上传"_s)};
-        const QStringList ids{u"7300000000001"_s, u"7300000000002"_s, u"730000003"_s, longID};
-        for (int i = 0; i < 4; ++i)
+                                 job(u"丁歌"_s, u"待上传"_s), job(u"戊歌"_s, u"待上传"_s)};
+        const QStringList ids{u"7300000000001"_s, u"7300000000002"_s, u"730000003"_s, longID, u"7300000000005"_s};
+        for (int i = 0; i < 5; ++i)
             jobs[i].officialWorkID = ids.at(i);
         seed(jobs);
         const QUrl works = onSite ? site.url(worksPath) : elsewhere.url(worksPath);
         QVERIFY(load(works));
-        QVERIFY(waitFor(session(), u"document.querySelectorAll('tbody tr').length === 4"_s));
+        QVERIFY(waitFor(session(), u"document.querySelectorAll('tbody tr').length === 5"_s));
 
         m->syncVisibleOfficialWorks();
         QVERIFY(m->checkingOfficialStatus());
         QTRY_VERIFY_WITH_TIMEOUT(!m->checkingOfficialStatus(), 60000);
         QCOMPARE(m->message(), message);
-        const QStringList expected = onSite ? QStringList{u"已上架"_s, u"待上传"_s, u"待上传"_s, u"等待授权"_s}
-                                            : QStringList{u"待上传"_s, u"待上传"_s, u"待上传"_s, u"待上传"_s};
-        for (int i = 0; i < 4; ++i)
+        const QStringList expected = onSite ? QStringList{u"已上架"_s, u"待上传"_s, u"待上传"_s, u"等待授权"_s, u"待上传"_s}
+                                            : QStringList(5, u"待上传"_s);
+        for (int i = 0; i < 5; ++i)
             QCOMPARE(onDisk(jobs[i].id)->state, expected.at(i));
     }
 
@@ -410,11 +413,12 @@ private slots:
     // shows the site's upload form with a song row.
     void theProbeOfTheUploadForm_data()
     {
-        QTest::addColumn<QString>("where"); // "form", "loading", "works", "other port"
+        QTest::addColumn<QString>("where"); // "form", "loading", "works", "look-alike", "other port"
         QTest::addColumn<bool>("uploaded");
         QTest::newRow("a song row shows") << u"form"_s << true;
         QTest::newRow("before the form") << u"loading"_s << false;
         QTest::newRow("the works list") << u"works"_s << false;
+        QTest::newRow("a look-alike host") << u"look-alike"_s << false;
         QTest::newRow("a copy on another port") << u"other port"_s << false;
     }
     void theProbeOfTheUploadForm()
@@ -429,6 +433,7 @@ private slots:
         m->setAutomaticQueue(true);
         const QUrl url = where == u"works" ? site.url(worksPath)
                        : where == u"other port" ? elsewhere.url(ReleaseSite::uploadPath)
+                       : where == u"look-alike" ? site.url(ReleaseSite::uploadPath, u"www.other.test"_s)
                                                 : site.url(ReleaseSite::uploadPath);
         QVERIFY(load(url));
         if (where == u"loading")

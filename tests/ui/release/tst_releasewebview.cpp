@@ -1,15 +1,25 @@
 // The account's in-app web view: a profile of its own on disk, windows a page opens (signing pages in
-// the view, other web addresses in the default browser, nothing else), and a dead page process.
+// the view, other web addresses in the default browser, nothing else), and a dead page process. Real
+// pages come from stand-ins on the test hosts, reached through the wrapper's host rules.
+#include "CreatorSiteStandin.h"
+#include "../PageShot.h"
+#include "StandinServer.h"
 #include "TestSupport.h"
+#include "../WebEngineHostRules.h"
 #include "base/Settings.h"
 #include "release/model/FanqieUploadManager.h"
+
+#include <QJsonArray>
 #include "ui/release/ReleaseWebEngineView.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QtTest>
+#include <csignal>
 
 using namespace hv;
 using namespace hv::test;
@@ -22,14 +32,52 @@ class TestReleaseWebView : public QObject
     std::unique_ptr<IsolatedHome> home;
     std::unique_ptr<FanqieUploadManager> m;
     QList<QUrl> opened;
+    StandinServer pages;
     FanqieAccount first = FanqieAccount::make(1), second = FanqieAccount::make(2);
 
     ReleaseWebEngineView *current() const { return dynamic_cast<ReleaseWebEngineView *>(m->webView()); }
 
+    // Loads a page of the test hosts into the current view and waits for it.
+    bool show(const QUrl &url)
+    {
+        QWebEngineView *view = current()->view();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        current()->load(url);
+        return loaded.wait(60000) && loaded.first().first().toBool();
+    }
+    void run(const QString &script)
+    {
+        current()->view()->page()->runJavaScript(script);
+    }
+
+public:
+    // Whatever reaches the desktop's own opener for a scheme this test claims.
+    QList<QUrl> desktop;
+    Q_INVOKABLE void desktopOpens(const QUrl &url) { desktop << url; }
+
 private slots:
+    void initTestCase()
+    {
+        // A page must never get a local file or another program's scheme to the desktop.
+        for (const char *scheme : {"file", "mailto", "halvora-test"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "desktopOpens");
+        pages.route(QStringLiteral("GET /*"), [](const StandinRequest &) {
+            // One link over the whole page, so a click anywhere is the user following it.
+            return StandinReply::raw(QByteArrayLiteral("<html><body style='margin:0'><a id=a href='#' style='display:block;width:400px;height:200px'>链接</a></body></html>"),
+                                     200, "text/html; charset=utf-8");
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        for (const char *scheme : {"file", "mailto", "halvora-test"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
     void init()
     {
         m.reset();
+        desktop.clear();
         home = std::make_unique<IsolatedHome>();
         Settings s;
         s.setData(u"fanqieAccounts"_s, encodeFanqieAccounts({first, second}));
@@ -100,6 +148,104 @@ private slots:
         QCOMPARE(opened.size(), 1);
     }
 
+    // From a real page on a web host: a window or a followed link to a local file or a program's own
+    // scheme reaches neither the manager's opener nor the desktop; a web address in a window does.
+    void aRealPageReachesOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("how"); // "window" or "link"
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("where"); // "browser", "view" (followed in place) or "nowhere"
+        QTest::newRow("window, a web address") << "window" << "http://other.test/help" << "browser";
+        QTest::newRow("window, a local file") << "window" << "file:///etc/hostname" << "nowhere";
+        QTest::newRow("window, a program's scheme") << "window" << "halvora-test://run?x=1" << "nowhere";
+        QTest::newRow("window, a mail link") << "window" << "mailto:someone@other.test" << "nowhere";
+        QTest::newRow("link, a web address") << "link" << "http://other.test/help" << "view";
+        QTest::newRow("link, a local file") << "link" << "file:///etc/hostname" << "nowhere";
+        QTest::newRow("link, a program's scheme") << "link" << "halvora-test://run?x=1" << "nowhere";
+        QTest::newRow("link, a mail link") << "link" << "mailto:someone@other.test" << "nowhere";
+    }
+    void aRealPageReachesOnlyWebAddresses()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, url);
+        QFETCH(QString, where);
+        const QUrl page(QStringLiteral("http://www.other.test:%1/links").arg(pages.port()));
+        QWebEngineView *view = current()->view();
+        view->resize(400, 200);
+        view->show();
+        QVERIFY(show(page));
+        const QString target = QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        if (how == u"window") {
+            run(QStringLiteral("window.open(%1); true").arg(target));
+        } else {
+            run(QStringLiteral("document.getElementById('a').href = %1; true").arg(target));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    QString href;
+                    view->page()->runJavaScript(QStringLiteral("document.getElementById('a').href"), [&](const QVariant &v) { href = v.toString(); });
+                    QTest::qWait(50);
+                    return !href.isEmpty() && !href.endsWith(u'#');
+                }(),
+                30000);
+            QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy(), 30000);
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+        }
+        // A web address opened after it marks the point by which the first request was handled.
+        const QUrl marker(QStringLiteral("http://other.test/marker"));
+        QTest::qWait(300);
+        run(QStringLiteral("window.open('%1'); true").arg(marker.toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.contains(marker), 30000);
+        opened.removeAll(marker);
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, where == u"browser" ? QList<QUrl>{QUrl(url)} : QList<QUrl>{});
+        QCOMPARE(desktop, QList<QUrl>{});
+        if (where == u"view")
+            QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(url), 30000);
+        else
+            QCOMPARE(view->url(), page);
+        view->hide();
+    }
+
+    // The page process really dies (killed by its pid): the current view says so and loads the page again.
+    void aKilledPageProcessReloadsThePage()
+    {
+        CreatorSiteStandin site;
+        const QString artists = QStringLiteral("/creator/music/account/artist");
+        QVERIFY(show(site.url(artists)));
+        QWebEnginePage *page = current()->view()->page();
+        const qint64 pid = page->renderProcessPid();
+        QVERIFY(pid > 0);
+        QSignalSpy died(page, &QWebEnginePage::renderProcessTerminated);
+        QSignalSpy loaded(current()->view(), &QWebEngineView::loadFinished);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(died.size(), 1, 30000);
+        QCOMPARE(m->message(), u"番茄网页进程已重启，正在恢复当前账号页面。"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && loaded.last().first().toBool(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(site.pageLoads(artists), 2, 30000);
+        QVERIFY(page->renderProcessPid() > 0 && page->renderProcessPid() != pid);
+    }
+
+    // What the view shows of the site: its upload page, once the form is there.
+    void aScreenshotOfTheSite()
+    {
+        CreatorSiteStandin site;
+        QWebEngineView *view = current()->view();
+        view->resize(1100, 760);
+        view->show();
+        QVERIFY(show(site.url(QStringLiteral("/creator/music/finished/ugc/uploadProduct"))));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                bool ready = false;
+                view->page()->runJavaScript(QStringLiteral("!!document.querySelector('.form-footer')"), [&](const QVariant &v) { ready = v.toBool(); });
+                QTest::qWait(100);
+                return ready;
+            }(),
+            30000);
+        QTest::qWait(300); // the frame after the form's last paint
+        saveShot(view, QStringLiteral("release-webview.png"));
+        view->hide();
+    }
+
     void aFileInputGetsTheChosenFiles_data()
     {
         QTest::addColumn<bool>("multiple");
@@ -162,6 +308,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    handWebEngineTheHostRules();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestReleaseWebView test;
