@@ -349,6 +349,8 @@ private slots:
     {
         openPage(u"成品库"_s);
         QTRY_VERIFY_WITH_TIMEOUT(page()->findChild<QLabel *>(u"libraryCounts"_s)->text().contains(u"共 2 首 · 4 个本地版本"_s), 30000);
+        // The release manager reads its stored jobs in the background first.
+        QTRY_VERIFY_WITH_TIMEOUT(manager().jobsLoaded(), 30000);
         button(page(), u"全选当前结果"_s)->click();
         shot(u"library-selected"_s);
         button(page(), u"启动发行"_s)->click();
@@ -468,6 +470,7 @@ private slots:
         QVERIFY2(!m_balances.contains(u"登录已失效，请重新登录"_s), qPrintable(m_balances.join(u" | "_s)));
         shot(u"restarted"_s);
 
+        QTRY_VERIFY_WITH_TIMEOUT(manager().jobsLoaded(), 30000);
         openPage(u"发行记录"_s);
         LazyRowView *records = qobject_cast<PendingPage *>(page())->list();
         const QStringList fourReleased(4, u"已发行"_s);
