@@ -394,7 +394,8 @@ private slots:
             const QString cover = job.preparedCoverPath.value_or(QString());
             QCOMPARE(QImageReader(cover).size(), QSize(1440, 1440));
             QCOMPARE(files[u"cover"_s][u"sha256"_s].toString(), sha(readFile(cover)));
-            QVERIFY2(QJsonDocument(row).toJson().contains(m_musician.id.toUtf8()), QJsonDocument(row).toJson().constData());
+            // The chosen musician sings it.
+            QCOMPARE(row[u"singer"_s].toArray(), QJsonArray{m_musician.id});
 
             QCOMPARE(job.officialWorkID, std::optional(workByTitle.value(job.title)));
             QCOMPARE(job.state, u"已提交"_s);
