@@ -7,6 +7,7 @@
 #include "../ReleaseFixture.h"
 #include "CreatorSiteStandin.h"
 #include "release/browser/ChromeUploadSession.h"
+#include "base/JsonWriter.h"
 #include "release/browser/ReleaseSite.h"
 
 #include <QImage>
@@ -26,7 +27,8 @@ const QString musicianID = u"7100000000100"_s;
 const QString worksPath = u"/creator/music/finished/ugc"_s;
 const QString tag = u"4D1C2B7A-0E5F-4A39-9C11-2F6B8D0A7E33"_s;
 
-QString js(const QString &text) { return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1); }
+// A page-script string literal.
+QString js(const QString &text) { return json::jsString(text); }
 
 FanqieAccount knownAccount(const QString &id)
 {
