@@ -1,6 +1,7 @@
 // The release queue over a long-used app: manager start-up with 20,000 jobs, then the records
 // observer's first pass and one heartbeat tick's queue calls over the 10,000 songs (half of them from
-// daily plans, 500 daily runs), beside a plain parse of the jobs file; medians of five rounds.
+// daily plans, 500 daily runs), beside a plain parse of the jobs file, and the blocker sentences of 50
+// daily runs as the daily page shows them; medians of five rounds.
 #include "BenchSupport.h"
 #include "ReleaseSeed.h"
 #include "generation/RecordStatus.h"
@@ -59,7 +60,7 @@ int main(int argc, char *argv[])
         records << r;
     }
 
-    QList<qint64> parses, startUps, observers, ticks;
+    QList<qint64> parses, startUps, observers, ticks, blockers;
     for (int round = 0; round < 5; ++round) {
         if (!bench::writeFileBytes(FanqieUploadManager::jobsURL(), data))
             return 1;
@@ -84,12 +85,21 @@ int main(int argc, char *argv[])
         manager.processDailyUploads(planIDs, plans, runs, records);
         manager.processAutomaticQueue(dailyRecords);
         ticks << t.elapsed();
+        // The daily page's redraw: one blocker sentence per row, 50 rows (in microseconds).
+        t.restart();
+        qsizetype sentences = 0;
+        for (int i = 0; i < 50; ++i)
+            sentences += manager.artistRunBlocker(runs[i], records, true).size();
+        blockers << t.nsecsElapsed() / 1000;
+        if (sentences == 0)
+            return 1;
     }
-    for (QList<qint64> *list : {&parses, &startUps, &observers, &ticks})
+    for (QList<qint64> *list : {&parses, &startUps, &observers, &ticks, &blockers})
         std::sort(list->begin(), list->end());
     QTextStream(stdout) << seed.jobs.size() << " jobs, " << records.size() << " records, " << runs.size()
                         << " daily runs: plain JSON parse median " << parses[2] << " ms, manager start-up median "
                         << startUps[2] << " ms, records observer pass median " << observers[2]
-                        << " ms, heartbeat queue calls median " << ticks[2] << " ms\n";
+                        << " ms, heartbeat queue calls median " << ticks[2] << " ms\n"
+                        << "  50 blocker sentences (the daily page's rows) median " << blockers[2] << " us\n";
     return 0;
 }

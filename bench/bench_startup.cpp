@@ -7,7 +7,8 @@
 //   bench_startup --phases   the app's steps one by one (with HV_BENCH_PHASES=1: ms since main on stderr)
 //   bench_startup --sync     the model reading its records before the window, as start-up did before
 //   bench_startup --signed-in  the app signed in once its first window is painted: the workflow window
-//                            and the release manager's start-up (with release jobs in the home)
+//                            (the release manager's start-up, its jobs read on a worker) and when the
+//                            jobs are in (with release jobs in the home)
 //   bench_startup --prepare  only writes the records and settings into the current home (for profiling a mode);
 //                            --prepare-release the release jobs, accounts and receipts too
 #include "app/AppModel.h"
@@ -85,7 +86,15 @@ private:
     }
     void waitForRecords()
     {
-        if (m_model && m_model->recordsLoading()) {
+        // Signed in, the release manager reads its jobs on a worker after the window is up.
+        if (m_signedIn && !m_jobsReported) {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *shell = qobject_cast<WorkflowShell *>(w); shell && shell->fanqie()->jobsLoaded()) {
+                    m_jobsReported = true;
+                    report("jobs");
+                }
+        }
+        if ((m_model && m_model->recordsLoading()) || (m_signedIn && !m_jobsReported)) {
             QTimer::singleShot(1, [this] { waitForRecords(); });
             return;
         }
@@ -98,6 +107,7 @@ private:
     bool m_painted = false;
     bool m_signedIn = false;
     bool m_workflowPainted = false;
+    bool m_jobsReported = false;
 };
 
 int child(int argc, char *argv[], const QString &mode)
@@ -172,6 +182,7 @@ struct Timing
 {
     qint64 painted = -1;
     qint64 workflow = -1;
+    qint64 jobs = -1;
     qint64 loaded = -1;
 };
 
@@ -192,6 +203,8 @@ Timing runOnce(const QString &mode)
                 timing.painted = t.elapsed();
             else if (line == "workflow")
                 timing.workflow = t.elapsed();
+            else if (line == "jobs")
+                timing.jobs = t.elapsed();
             else if (line.startsWith("loaded"))
                 timing.loaded = t.elapsed();
         }
@@ -282,13 +295,15 @@ int main(int argc, char *argv[])
     const qint64 jobsBytes = prepareReleaseSide();
     if (jobsBytes < 0)
         return 1;
-    QList<qint64> barePaints, appPaints, workflowPaints, appLoaded;
+    QList<qint64> barePaints, appPaints, workflowPaints, jobsIn, appLoaded;
     for (int round = 0; round < rounds; ++round) {
         barePaints << runOnce(QStringLiteral("--bare")).painted;
         const Timing app = runOnce(QStringLiteral("--app"));
         appPaints << app.painted;
         appLoaded << app.loaded;
-        workflowPaints << runOnce(QStringLiteral("--signed-in")).workflow;
+        const Timing signedIn = runOnce(QStringLiteral("--signed-in"));
+        workflowPaints << signedIn.workflow;
+        jobsIn << signedIn.jobs;
     }
     const qint64 bare2 = median(barePaints);
     out << "with 20000 release jobs as well (" << jobsBytes / 1024 << " KiB), median of " << rounds << "\n";
@@ -296,6 +311,7 @@ int main(int argc, char *argv[])
     out << "  app:                               first paint " << median(appPaints) << " ms ("
         << ratio(median(appPaints), bare2) << "), records in " << median(appLoaded) << " ms\n";
     out << "  signed in at start:                workflow window (release manager started) painted "
-        << median(workflowPaints) << " ms (" << ratio(median(workflowPaints), bare2) << ")\n";
+        << median(workflowPaints) << " ms (" << ratio(median(workflowPaints), bare2) << "), release jobs in "
+        << median(jobsIn) << " ms\n";
     return 0;
 }

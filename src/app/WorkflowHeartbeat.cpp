@@ -110,6 +110,9 @@ void WorkflowHeartbeat::start()
 
     m_observers << connect(&m_app, &AppModel::generationRecordsChanged, this,
                            [this] { recordsAssigned(m_app.generationRecords()); });
+    // A manager still reading its stored jobs gets the records' first pass when they are in.
+    m_observers << connect(m_manager, &FanqieUploadManager::jobsLoadedChanged, this,
+                           [this] { recordsAssigned(m_app.generationRecords()); });
     recordsAssigned(m_app.generationRecords());
 
     // The session check runs once per appearance, after the frame is on screen.
@@ -156,14 +159,23 @@ void WorkflowHeartbeat::tick()
 {
     m_targets->refreshLyricTemplates(false);
     m_targets->processDailyPlans(std::nullopt);
+    if (releaseJobsPending())
+        return;
     m_targets->reconcileDaily(m_app.generationRecords(), m_app.dailyPlans(), m_app.sourceFolder());
     const StringSet uploadPlans = dailyUploadSet();
     m_targets->processDailyUploads(uploadPlans, m_app.dailyPlans(), m_app.dailyRuns(), m_app.generationRecords());
     m_targets->processAutomaticQueue(dailyRecordIDs(m_app.generationRecords()));
 }
 
+bool WorkflowHeartbeat::releaseJobsPending() const
+{
+    return m_manager && !m_manager->jobsLoaded();
+}
+
 void WorkflowHeartbeat::recordsAssigned(const GenerationRecordList &records)
 {
+    if (releaseJobsPending())
+        return;
     m_targets->reconcile(records, m_app.sourceFolder());
     m_targets->reconcileDaily(records, m_app.dailyPlans(), m_app.sourceFolder());
     const StringSet uploadPlans = dailyUploadSet();

@@ -62,7 +62,8 @@ public:
     void stop();
     bool isRunning() const { return m_token.isValid() && !m_token.isCancelled(); }
 
-    // One heartbeat, in its fixed order; each step reads the model anew.
+    // One heartbeat, in its fixed order; each step reads the model anew. The release steps wait
+    // until the release manager's stored jobs are in.
     void tick();
     // What the records observer does with a newly assigned list.
     void recordsAssigned(const GenerationRecordList &records);
@@ -83,6 +84,9 @@ protected:
 
 private:
     QCoro::Task<> beat(CancelToken token);
+    // The release manager is still reading its stored jobs: the release queue must not run on the
+    // empty list (it would queue songs again, or find nothing to continue).
+    bool releaseJobsPending() const;
 
     AppModel &m_app;
     ManagerSource m_managerSource;

@@ -250,6 +250,30 @@ private slots:
         QCOMPARE(named(calls, QStringLiteral("verifyLogin")).size(), 1);
     }
 
+    // A release manager still reading its stored jobs gets no queue call (on the empty list the
+    // records observer would queue finished songs again); the records' pass comes once they are in.
+    void releaseStepsWaitForTheStoredJobs()
+    {
+        signIn();
+        fx->clock.setIdleAdvance(false); // no tick of the clock's own
+        fx->model->setGenerationRecords({record(QStringLiteral("free"))});
+        manager = std::make_unique<FanqieUploadManager>(FanqieUploadManager::Factories{},
+                                                        FanqieUploadManager::JobsLoad::Background);
+        makeHeartbeat();
+        heartbeat->start();
+        fx->model->setGenerationRecords({record(QStringLiteral("free")), record(QStringLiteral("next"))});
+        heartbeat->tick();
+        QCOMPARE(names(calls), (QStringList{QStringLiteral("refreshLyricTemplates"), QStringLiteral("processDailyPlans")}));
+
+        QTRY_VERIFY_WITH_TIMEOUT(manager->jobsLoaded(), 20000);
+        QStringList release = names(calls);
+        release.removeAll(QStringLiteral("verifyLogin"));
+        QCOMPARE(release.mid(2), observerOrder);
+        QCOMPARE(named(calls, QStringLiteral("reconcile")).first().records, QStringList({"free", "next"}));
+        heartbeat->tick();
+        QCOMPARE(names(calls.mid(calls.size() - 5)), tickOrder);
+    }
+
     void realCallsReachTheService()
     {
         MakerStandin &maker = fx->maker;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 
 namespace hv::test {
 
@@ -60,7 +61,19 @@ struct ReleaseFixture
         return *s;
     }
 
+    // How start() reads the stored jobs; with Background it returns once they are in.
+    FanqieUploadManager::JobsLoad load = FanqieUploadManager::JobsLoad::Now;
+
     std::unique_ptr<FanqieUploadManager> start()
+    {
+        auto manager = startLoading();
+        if (!QTest::qWaitFor([&] { return manager->jobsLoaded(); }, 20000))
+            qFatal("the stored jobs never came in");
+        return manager;
+    }
+    // The manager as its constructor leaves it: with Background, still reading the stored jobs
+    // until the event loop runs.
+    std::unique_ptr<FanqieUploadManager> startLoading()
     {
         FanqieUploadManager::Factories f;
         f.webView = [this](const QString &id) {
@@ -72,7 +85,7 @@ struct ReleaseFixture
             return sessions.value(id);
         };
         f.openFolder = [this](const QString &folder) { openedFolders << folder; };
-        return std::make_unique<FanqieUploadManager>(f);
+        return std::make_unique<FanqieUploadManager>(f, load);
     }
 };
 

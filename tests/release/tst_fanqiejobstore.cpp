@@ -54,6 +54,59 @@ private slots:
         QCOMPARE(store.indexOf(u"d"_s), 2);
     }
 
+    // The record index answers what a scan of the list would, after every kind of change.
+    void theRecordIndexFollowsEveryChange()
+    {
+        const auto onRecord = [](const QString &id, const QString &record) {
+            FanqieUploadJob j = job(id);
+            j.recordID = record;
+            return j;
+        };
+        FanqieJobStore store;
+        const auto agreesWithAScan = [&] {
+            for (const QString &record : {u"r1"_s, u"r2"_s, u"r3"_s}) {
+                QList<qsizetype> scanned;
+                for (qsizetype i = 0; i < store.size(); ++i)
+                    if (store.at(i).recordID == record)
+                        scanned << i;
+                if (store.rowsOfRecord(record) != scanned)
+                    return false;
+            }
+            return store.rowsOfRecords({u"r1"_s, u"r3"_s}).size()
+                == store.rowsOfRecord(u"r1"_s).size() + store.rowsOfRecord(u"r3"_s).size();
+        };
+        store.reset({onRecord(u"a"_s, u"r1"_s), onRecord(u"b"_s, u"r2"_s), onRecord(u"c"_s, u"r1"_s)});
+        QVERIFY(agreesWithAScan());
+        QCOMPARE(store.rowsOfRecord(u"r1"_s), (QList<qsizetype>{0, 2}));
+        store.append(onRecord(u"d"_s, u"r3"_s));
+        QVERIFY(agreesWithAScan());
+        store.update(u"b"_s, [](FanqieUploadJob &j) { j.recordID = u"r1"_s; });
+        QVERIFY(agreesWithAScan());
+        QCOMPARE(store.rowsOfRecords({u"r1"_s, u"r3"_s}), (QList<qsizetype>{0, 1, 2, 3}));
+        store.remove(u"a"_s);
+        QVERIFY(agreesWithAScan());
+        QCOMPARE(store.rowsOfRecord(u"r1"_s), (QList<qsizetype>{0, 1}));
+        store.reset({});
+        QVERIFY(store.rowsOfRecord(u"r1"_s).isEmpty());
+    }
+
+    // While the stored jobs are still being read nothing is written: it would replace them.
+    void heldSavesWriteNothing()
+    {
+        const QString path = QDir(home->path()).filePath(u"fanqie-upload-jobs.json"_s);
+        writeFile(path, "[stored]");
+        FanqieJobStore store;
+        store.setPath(path);
+        store.holdSaves(true);
+        store.saveSoon();
+        QVERIFY(!store.savePending());
+        QVERIFY(!store.flush().isEmpty());
+        QCOMPARE(readFile(path), QByteArray("[stored]"));
+        store.holdSaves(false);
+        QCOMPARE(store.flush(), QString());
+        QCOMPARE(readFile(path), QByteArray("[]"));
+    }
+
     void aBurstOfChangesIsWrittenOnce()
     {
         const QString path = QDir(home->path()).filePath(u"data/fanqie-upload-jobs.json"_s);

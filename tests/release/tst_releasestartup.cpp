@@ -1,5 +1,6 @@
 #include "ReleaseFixture.h"
 #include "base/Clock.h"
+#include "generation/RecordStatus.h"
 #include "release/model/ReleaseNaming.h"
 
 #include <QDir>
@@ -12,6 +13,16 @@ using namespace hv::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+using Operation = std::function<void(FanqieUploadManager &, const GenerationRecord &)>;
+
+QStringList idsOf(const FanqieUploadJobList &jobs)
+{
+    QStringList ids;
+    for (const FanqieUploadJob &j : jobs)
+        ids << j.id;
+    return ids;
+}
+
 const FanqieUploadJob &jobWithID(const FanqieUploadManager &m, const QString &id)
 {
     const FanqieUploadJob *j = m.jobStore().find(id);
@@ -21,13 +32,32 @@ const FanqieUploadJob &jobWithID(const FanqieUploadManager &m, const QString &id
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Operation)
+
 class TestReleaseStartUp : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ReleaseFixture> fx;
 
+    bool background() const
+    {
+        QFETCH_GLOBAL(bool, background);
+        return background;
+    }
+
 private slots:
-    void init() { fx = std::make_unique<ReleaseFixture>(); }
+    // Every start-up case holds for both reads of the stored jobs.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("read at once") << false;
+        QTest::newRow("read on a worker") << true;
+    }
+    void init()
+    {
+        fx = std::make_unique<ReleaseFixture>();
+        fx->load = background() ? FanqieUploadManager::JobsLoad::Background : FanqieUploadManager::JobsLoad::Now;
+    }
     void cleanup()
     {
         ReleaseNaming::setRandomSource(nullptr);
@@ -272,6 +302,90 @@ private slots:
         auto m = fx->start();
         QCOMPARE(m->authorizationJobIDs().size(), modes.size());
         QCOMPARE(m->contractAuthorizationMode().value_or(QString()), expected);
+    }
+
+    // While the stored jobs are read, the list is empty: nothing may act on it or write it, or the
+    // file would be replaced by what little the operation made.
+    void nothingActsOnTheJobsBeforeTheyAreIn_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        using M = FanqieUploadManager;
+        QTest::newRow("write now") << Operation([](M &m, const GenerationRecord &) { QVERIFY(!m.persist()); });
+        QTest::newRow("write or fail") << Operation([](M &m, const GenerationRecord &) {
+            QVERIFY_THROWS_EXCEPTION(M::UploadError, m.persistOrThrow());
+        });
+        QTest::newRow("write soon") << Operation([](M &m, const GenerationRecord &) { m.persistSoon(); });
+        QTest::newRow("confirm receipts") << Operation([](M &m, const GenerationRecord &) {
+            QVERIFY_THROWS_EXCEPTION(M::UploadError, m.confirmReceipts({u"A-song-0"_s}));
+        });
+        QTest::newRow("queue a stored version again") << Operation([](M &m, const GenerationRecord &r) {
+            QVERIFY(!m.enqueue(r, 0, {}));
+        });
+        QTest::newRow("queue finished songs") << Operation([](M &m, const GenerationRecord &r) {
+            m.setAutomaticQueue(true);
+            m.reconcile({r}, {});
+        });
+        QTest::newRow("mark released") << Operation([](M &m, const GenerationRecord &) {
+            m.markRelease(releaseJob(u"A"_s, u"song"_s, 0), true);
+        });
+        QTest::newRow("switch account") << Operation([](M &m, const GenerationRecord &) { m.selectAccount(u"B"_s); });
+        QTest::newRow("fill lyrics") << Operation([](M &m, const GenerationRecord &) { QCOMPARE(m.refreshMissingLyrics(), 0); });
+        QTest::newRow("start a batch") << Operation([](M &m, const GenerationRecord &) {
+            m.startBatchUpload(std::nullopt, std::nullopt);
+        });
+    }
+    void nothingActsOnTheJobsBeforeTheyAreIn()
+    {
+        if (!background())
+            QSKIP("the jobs are in when the constructor returns");
+        QFETCH(Operation, operation);
+        fx->storeAccounts({account(u"A"_s), account(u"B"_s, u"乙"_s)}, u"A"_s);
+        const QString audio = fx->home.path() + u"/Music/晴天/a.mp3"_s;
+        writeFile(audio, "audio");
+        GenerationRecord record;
+        record.id = u"song"_s;
+        record.title = u"晴天"_s;
+        record.status = RecordStatus::succeeded;
+        record.audioFiles = {audio};
+        FanqieUploadJob stored = releaseJob(u"A"_s, u"song"_s, 0);
+        stored.audioPath = audio;
+        fx->storeJobs({stored, releaseJob(u"A"_s, u"other"_s, 1), releaseJob(u"B"_s, u"third"_s, 0)});
+        const QByteArray before = readFile(fx->jobsFile());
+
+        auto m = fx->startLoading();
+        QVERIFY(!m->jobsLoaded());
+        QVERIFY(m->jobs().isEmpty());
+        QCOMPARE(m->message(), FanqieUploadManager::jobsLoadingText());
+        QSignalSpy loaded(m.get(), &FanqieUploadManager::jobsLoadedChanged);
+        operation(*m, record);
+        QCOMPARE(readFile(fx->jobsFile()), before);
+        QCOMPARE(m->message(), FanqieUploadManager::jobsLoadingText());
+
+        QTRY_VERIFY_WITH_TIMEOUT(m->jobsLoaded(), 20000);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(idsOf(m->jobs()), QStringList({u"A-song-0"_s, u"A-other-1"_s, u"B-third-0"_s}));
+        QCOMPARE(m->selectedAccountID(), u"A"_s);
+        QVERIFY(!jobWithID(*m, stored.id).releaseMark);
+        QCOMPARE(*readFanqieUploadJobsFile(fx->jobsFile()), m->jobs());
+        QVERIFY2(m->message() != FanqieUploadManager::jobsLoadingText(), qPrintable(m->message()));
+    }
+
+    // A skip from the daily page cannot be refused: the daily side has skipped the run already.
+    void skipDuringTheLoadPausesTheRunOnceTheJobsAreIn()
+    {
+        if (!background())
+            QSKIP("the jobs are in when the constructor returns");
+        fx->storeAccounts({account(u"A"_s)});
+        fx->storeJobs({releaseJob(u"A"_s, u"r1"_s, 0), releaseJob(u"A"_s, u"r2"_s, 0)});
+        DailyMusicRun run;
+        run.id = u"run"_s;
+        run.requestIDs = {u"r1"_s};
+        auto m = fx->startLoading();
+        m->skipArtistBatch(run);
+        QTRY_VERIFY_WITH_TIMEOUT(m->jobsLoaded(), 20000);
+        QVERIFY(jobWithID(*m, u"A-r1-0"_s).isPaused());
+        QVERIFY(!jobWithID(*m, u"A-r2-0"_s).isPaused());
+        QCOMPARE(*readFanqieUploadJobsFile(fx->jobsFile()), m->jobs());
     }
 
     void nonUUIDAccountIDStartsUp()

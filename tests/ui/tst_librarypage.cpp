@@ -63,6 +63,8 @@ class TestLibraryPage : public QObject
         shell = std::make_unique<WorkflowShell>(*model);
         shell->resize(1400, 900);
         shell->show();
+        // The frame's release manager reads its stored jobs on a worker.
+        QTRY_VERIFY(shell->fanqie()->jobsLoaded());
         shell->findChild<QPushButton *>(QStringLiteral("sidebar:library"))->click();
     }
     LibraryPage *page() const { return qobject_cast<LibraryPage *>(shell->currentPageView()); }

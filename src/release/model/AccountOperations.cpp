@@ -30,6 +30,8 @@ bool isSiteArtistID(const QString &id)
 
 void FanqieUploadManager::addAccount()
 {
+    if (jobsPending())
+        return;
     if (isWorking() || m_queue.autoProbeInFlight)
         return;
     const FanqieAccount account = FanqieAccount::make(accounts().size() + 1);
@@ -42,6 +44,8 @@ void FanqieUploadManager::addAccount()
 
 void FanqieUploadManager::selectAccount(const QString &id)
 {
+    if (jobsPending())
+        return;
     const bool known = std::any_of(accounts().begin(), accounts().end(), [&](const FanqieAccount &a) { return a.id == id; });
     if (!known || id == selectedAccountID() || isWorking() || m_queue.autoProbeInFlight)
         return;
@@ -84,6 +88,8 @@ void FanqieUploadManager::selectAccount(const QString &id)
 
 bool FanqieUploadManager::deleteAccount(const QString &id)
 {
+    if (jobsPending())
+        return false;
     const bool known = std::any_of(accounts().begin(), accounts().end(), [&](const FanqieAccount &a) { return a.id == id; });
     if (isWorking() || m_queue.autoProbeInFlight || !known)
         return false;

@@ -15,6 +15,11 @@ namespace hv {
 FanqieUploadManager::FanqieUploadManager(QObject *parent) : FanqieUploadManager(Factories{}, parent) {}
 
 FanqieUploadManager::FanqieUploadManager(Factories factories, QObject *parent)
+    : FanqieUploadManager(std::move(factories), JobsLoad::Now, parent)
+{
+}
+
+FanqieUploadManager::FanqieUploadManager(Factories factories, JobsLoad load, QObject *parent)
     : QObject(parent), m_factories(std::move(factories))
 {
     if (!m_factories.webView)
@@ -28,7 +33,7 @@ FanqieUploadManager::FanqieUploadManager(Factories factories, QObject *parent)
     });
     // The collection announces a new login status; the status page shows it.
     connect(this, &FanqieUploadManager::chromeConnectionInfoChanged, this, &FanqieUploadManager::renderChromeConnectionInfo);
-    startUp();
+    startUp(load);
 }
 
 FanqieUploadManager::~FanqieUploadManager() = default;
@@ -64,6 +69,9 @@ void FanqieUploadManager::keepDamagedJobsFileAside()
 
 bool FanqieUploadManager::persist()
 {
+    // Before the stored jobs are in, a write would replace them with the empty list.
+    if (jobsPending())
+        return false;
     keepDamagedJobsFileAside();
     if (const QString error = m_stores.jobs.flush(); !error.isEmpty()) {
         const QString text = QStringLiteral("发行记录保存失败：") + error;
@@ -76,6 +84,8 @@ bool FanqieUploadManager::persist()
 
 void FanqieUploadManager::persistOrThrow()
 {
+    if (!m_jobsLoaded)
+        throw UploadError(jobsLoadingText());
     keepDamagedJobsFileAside();
     if (const QString error = m_stores.jobs.flush(); !error.isEmpty())
         throw UploadError(QStringLiteral("发行记录保存失败：") + error);
@@ -83,6 +93,8 @@ void FanqieUploadManager::persistOrThrow()
 
 void FanqieUploadManager::persistSoon()
 {
+    if (!m_jobsLoaded)
+        return;
     if (m_jobsFileDamaged)
         persist();
     else
@@ -106,6 +118,9 @@ void FanqieUploadManager::saveReceipts(const QMap<QString, QString> &receipts)
 
 void FanqieUploadManager::confirmReceipts(const QStringList &jobIDs)
 {
+    // The jobs file is written from the list in memory, which is empty until the stored jobs are in.
+    if (!m_jobsLoaded)
+        throw UploadError(jobsLoadingText());
     keepDamagedJobsFileAside();
     keepDamagedReceiptsAside();
     QDir().mkpath(QFileInfo(jobsURL()).absolutePath());
@@ -151,12 +166,16 @@ bool FanqieUploadManager::artistRunComplete(const DailyMusicRun &run, const Gene
         return false;
     if (!autoUpload)
         return true;
+    if (!m_jobsLoaded)
+        return false;
     for (const GenerationRecord &record : records) {
         if (!ids.contains(record.id) || record.status != RecordStatus::succeeded)
             continue;
+        const QList<qsizetype> rows = m_stores.jobs.rowsOfRecord(record.id);
         for (qint64 version = 0; version < record.audioFiles.size(); ++version) {
-            const bool released = std::any_of(jobs().cbegin(), jobs().cend(), [&](const FanqieUploadJob &job) {
-                return job.recordID == record.id && job.version == version && job.isReleased();
+            const bool released = std::any_of(rows.cbegin(), rows.cend(), [&](qsizetype row) {
+                const FanqieUploadJob &job = m_stores.jobs.at(row);
+                return job.version == version && job.isReleased();
             });
             if (!released)
                 return false;

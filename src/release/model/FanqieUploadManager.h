@@ -14,6 +14,7 @@
 #include "release/model/UploadBatch.h"
 #include "release/upload/PageBridge.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -120,9 +121,22 @@ public:
             runContinuation;
     };
 
+    // How the start-up reads the stored jobs: at once (tests, tools), or on a worker while the window
+    // is already up (the workflow frame). The start-up steps keep their order either way: those after
+    // the read run on this thread when the repaired jobs arrive.
+    enum class JobsLoad { Now, Background };
+
     explicit FanqieUploadManager(QObject *parent = nullptr);
     explicit FanqieUploadManager(Factories factories, QObject *parent = nullptr);
+    FanqieUploadManager(Factories factories, JobsLoad load, QObject *parent = nullptr);
     ~FanqieUploadManager() override;
+
+    // False until the stored jobs are read and repaired. Meanwhile the list is empty, nothing writes
+    // the jobs file, and the operations on jobs do nothing but show jobsLoadingText() in `message`.
+    bool jobsLoaded() const { return m_jobsLoaded; }
+    // Once, when the stored jobs are in (at once for JobsLoad::Now, before the constructor returns).
+    Q_SIGNAL void jobsLoadedChanged();
+    static QString jobsLoadingText();
 
     // ---- jobs and their file --------------------------------------------------------------
     const FanqieUploadJobList &jobs() const { return m_stores.jobs.jobs(); }
@@ -135,7 +149,8 @@ public:
     // "release-receipts.json" beside the jobs file.
     static QString receiptsURL();
     // Writes the jobs now. Never throws: a failure shows "发行记录保存失败：" + the reason in
-    // `message` and the log (false), and the next call writes again.
+    // `message` and the log (false), and the next call writes again. Before the stored jobs are in,
+    // the three write nothing (persist fails, persistOrThrow throws, both with jobsLoadingText()).
     bool persist();
     // The writer of the steps that must not go on unrecorded: throws UploadError on failure.
     void persistOrThrow();
@@ -415,10 +430,35 @@ Q_SIGNALS:
 private:
     void log(const QString &text);
     // The start-up steps, in order; run once by the constructor.
-    void startUp();
+    void startUp(JobsLoad load);
     FanqieAccountList readAccounts();
-    std::optional<FanqieUploadJobList> readStoredJobs();
-    FanqieUploadJobList repairedJobs(const FanqieUploadJobList &stored, const QString &selected);
+    // What the repairs of the stored jobs depend on, taken on this thread before the read.
+    struct JobsRepairInput
+    {
+        QString path;
+        QString selected;
+        bool randomNaming = true;
+        QMap<QString, QString> receipts;
+        QDateTime now;
+    };
+    // The stored jobs as read and repaired; runs on any thread (files only, no manager state).
+    struct StoredJobs
+    {
+        std::optional<FanqieUploadJobList> jobs;
+        // The file exists but could not be read or decoded.
+        bool damaged = false;
+        // A line for the log, empty when there is none.
+        QString failure;
+        // The repaired jobs are in the file already (written where they were repaired).
+        bool written = false;
+    };
+    static StoredJobs readStoredJobs(const JobsRepairInput &input);
+    static FanqieUploadJobList repairedJobs(const FanqieUploadJobList &stored, const JobsRepairInput &input);
+    QCoro::Task<> loadJobsInBackground(JobsRepairInput input, QString messageBefore);
+    // The start-up steps after the read, with its result.
+    void finishJobsLoad(StoredJobs stored);
+    // True (and the loading text in `message`) while the stored jobs are not in yet.
+    bool jobsPending();
     void observeSettings();
     // authorizationJobIDs and contractAuthorizationMode from the selected account's jobs.
     void refreshAuthorizationState();
@@ -482,6 +522,9 @@ private:
     std::pair<QString, QString> m_contractSettings;
     // The stored files exist but could not be read: they are kept aside before being replaced.
     bool m_jobsFileDamaged = false;
+    bool m_jobsLoaded = false;
+    // Calls that must not be lost, made while the stored jobs were read; run once they are in.
+    QList<std::function<void()>> m_afterJobsLoad;
     bool m_receiptsFileDamaged = false;
     // The batch upload in progress, if any; its task holds it too while it runs.
     std::shared_ptr<UploadBatch> m_batch;

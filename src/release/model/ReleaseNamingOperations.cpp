@@ -26,6 +26,8 @@ std::optional<QString> FanqieUploadManager::suffixForNewVersion(const QString &r
 
 void FanqieUploadManager::restoreFirstVersionNames()
 {
+    if (jobsPending())
+        return;
     if (isWorking())
         return;
     int restored = 0;
@@ -48,6 +50,8 @@ void FanqieUploadManager::restoreFirstVersionNames()
 
 void FanqieUploadManager::applyPendingNaming()
 {
+    if (jobsPending())
+        return;
     if (isWorking())
         return;
     if (!randomNaming() && !ReleaseNaming::pair(firstVersionSuffix(), secondVersionSuffix())) {

@@ -1,6 +1,7 @@
 // The release manager's start-up: accounts, receipts, profile and the repair of the stored jobs.
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
+#include "base/Detach.h"
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "release/model/FanqieUploadManager.h"
@@ -12,8 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
 
 namespace hv {
 
@@ -77,9 +81,10 @@ FanqieAccountList FanqieUploadManager::readAccounts()
     return list;
 }
 
-std::optional<FanqieUploadJobList> FanqieUploadManager::readStoredJobs()
+FanqieUploadManager::StoredJobs FanqieUploadManager::readStoredJobs(const JobsRepairInput &input)
 {
-    const QString path = jobsURL();
+    StoredJobs out;
+    const QString &path = input.path;
     const QFileInfo info(path);
     std::optional<QByteArray> data;
     if (info.exists() || info.isSymLink()) {
@@ -90,24 +95,42 @@ std::optional<FanqieUploadJobList> FanqieUploadManager::readStoredJobs()
                 data.reset();
         }
         if (!data)
-            m_jobsFileDamaged = true; // unreadable: kept aside before the first write replaces it
+            out.damaged = true; // unreadable: kept aside before the first write replaces it
     }
     if (!data)
         data = Settings().data(QStringLiteral("fanqieUploadJobs"));
     if (!data)
-        return std::nullopt;
+        return out;
     try {
-        return decodeFanqieUploadJobs(*data);
+        FanqieUploadJobList stored = decodeFanqieUploadJobs(*data);
+        data.reset(); // the bytes go before the repaired copy is made
+        out.jobs = repairedJobs(stored, input);
+        // Step 18's write goes with the repairs; a failure is met again, and shown, by the write after.
+        if (!out.damaged)
+            out.written = FanqieJobStore::write(path, *out.jobs).isEmpty();
     } catch (const json::DecodeError &e) {
-        if (!m_jobsFileDamaged && (info.exists() || info.isSymLink())) {
-            m_jobsFileDamaged = true;
-            log(QStringLiteral("发行任务文件无法解析（%1）：%2；写入前会先另存原文件").arg(QString::fromUtf8(e.what()), path));
+        if (!out.damaged && (info.exists() || info.isSymLink())) {
+            out.damaged = true;
+            out.failure = QStringLiteral("发行任务文件无法解析（%1）：%2；写入前会先另存原文件").arg(QString::fromUtf8(e.what()), path);
         }
-        return std::nullopt;
     }
+    return out;
 }
 
-void FanqieUploadManager::startUp()
+QString FanqieUploadManager::jobsLoadingText()
+{
+    return QStringLiteral("正在读取发行任务，请稍候…");
+}
+
+bool FanqieUploadManager::jobsPending()
+{
+    if (m_jobsLoaded)
+        return false;
+    setMessage(jobsLoadingText());
+    return true;
+}
+
+void FanqieUploadManager::startUp(JobsLoad load)
 {
     // Steps 2 to 5: accounts, their migrations and the selected account; no observer runs yet.
     const FanqieAccountList list = readAccounts();
@@ -136,16 +159,56 @@ void FanqieUploadManager::startUp()
     loadProfile();
     persistAccounts();
 
-    // Steps 12 to 18.
-    if (const std::optional<FanqieUploadJobList> stored = readStoredJobs()) {
-        m_stores.jobs.reset(repairedJobs(*stored, selected));
-        persist();
+    // Steps 12 to 17 read and repair the stored jobs: files and the values taken here only.
+    JobsRepairInput input{jobsURL(), selected, randomNaming(), m_stores.receipts, hv::clock().now()};
+    if (load == JobsLoad::Now) {
+        finishJobsLoad(readStoredJobs(input));
+        return;
+    }
+    // Nothing may write the jobs file before the stored jobs are in: it would replace them.
+    m_stores.jobs.holdSaves(true);
+    const QString messageBefore = message();
+    setMessage(jobsLoadingText());
+    detach(loadJobsInBackground(std::move(input), messageBefore), "loadJobsInBackground");
+}
+
+QCoro::Task<> FanqieUploadManager::loadJobsInBackground(JobsRepairInput input, QString messageBefore)
+{
+    QPointer self(this);
+    // Named: g++ 12 mishandles temporaries with destructors inside co_await.
+    QFuture<std::shared_ptr<StoredJobs>> reading =
+        QtConcurrent::run([input] { return std::make_shared<StoredJobs>(readStoredJobs(input)); });
+    const std::shared_ptr<StoredJobs> stored = co_await reading;
+    if (!self)
+        co_return;
+    m_stores.jobs.holdSaves(false);
+    if (message() == jobsLoadingText())
+        setMessage(messageBefore);
+    finishJobsLoad(std::move(*stored));
+}
+
+void FanqieUploadManager::finishJobsLoad(StoredJobs stored)
+{
+    m_jobsLoaded = true;
+    if (stored.damaged)
+        m_jobsFileDamaged = true;
+    if (!stored.failure.isEmpty())
+        log(stored.failure);
+
+    // Step 18.
+    if (stored.jobs) {
+        m_stores.jobs.reset(std::move(*stored.jobs));
+        if (!stored.written)
+            persist();
     } else if (m_jobsFileDamaged) {
         setMessage(QStringLiteral("发行任务文件无法读取，已保留原文件：") + jobsURL());
     }
 
     // Step 19.
     refreshAuthorizationState();
+    Q_EMIT jobsLoadedChanged();
+    for (const std::function<void()> &call : std::exchange(m_afterJobsLoad, {}))
+        call();
 }
 
 void FanqieUploadManager::refreshAuthorizationState()
@@ -168,9 +231,9 @@ std::optional<QString> FanqieUploadManager::authorizationModeOf(const QStringLis
     return modes.size() == 1 ? std::optional<QString>(*modes.begin()) : std::nullopt;
 }
 
-FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList &stored, const QString &selected)
+FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList &stored, const JobsRepairInput &input)
 {
-    const QString S = selected;
+    const QString &S = input.selected;
     const auto accountOf = [&](const FanqieUploadJob &j) { return j.accountID.value_or(S); };
     const auto songKey = [](const QString &account, const QString &recordID) { return account + u'\n' + recordID; };
 
@@ -193,7 +256,7 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
     // Step 14: the job steps.
     FanqieUploadJobList jobs;
     jobs.reserve(stored.size());
-    const QDateTime now = hv::clock().now();
+    const QDateTime &now = input.now;
     for (qsizetype i = 0; i < stored.size(); ++i) {
         FanqieUploadJob j = stored[i];
         if (!j.accountID)
@@ -234,7 +297,7 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
                 // a lyrics file that cannot be written is written again at the next start
             }
         }
-        ReleaseReceiptStore::restore(j, m_stores.receipts);
+        ReleaseReceiptStore::restore(j, input.receipts);
         jobs.append(j);
     }
 
@@ -251,7 +314,7 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
     }
 
     // Step 16: unfilled placeholders and second versions that still bear the first one's title.
-    if (randomNaming()) {
+    if (input.randomNaming) {
         static const QRegularExpression placeholder(QStringLiteral("[（(]后缀[0-9]+[）)]$"));
         QHash<QString, QList<qsizetype>> jobsOfSong;
         for (qsizetype i = 0; i < jobs.size(); ++i)

@@ -11,6 +11,8 @@ namespace hv {
 
 void FanqieUploadManager::processAutomaticQueue(const QSet<QString> &excludingRecordIDs)
 {
+    if (jobsPending())
+        return;
     if (!automaticQueue() || isWorking() || m_queue.autoProbeInFlight || chromeLoginRequiredAccounts().contains(selectedAccountID())
         || artist().isEmpty() || selectedMusicianID().isEmpty() || hasUnresolvedDraft())
         return;

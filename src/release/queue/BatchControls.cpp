@@ -19,6 +19,8 @@ const QSet<QString> unsubmittedStates{QStringLiteral("待网页提交"), QString
 
 void FanqieUploadManager::restartUnsubmittedDrafts()
 {
+    if (jobsPending())
+        return;
     if (isWorking())
         return;
     QStringList ids;
@@ -53,6 +55,11 @@ void FanqieUploadManager::restartUnsubmittedDrafts()
 
 void FanqieUploadManager::skipArtistBatch(const DailyMusicRun &run)
 {
+    // The daily side skips the run at once: its jobs must not be released once they are in.
+    if (!m_jobsLoaded) {
+        m_afterJobsLoad.append([this, run] { skipArtistBatch(run); });
+        return;
+    }
     const QSet<QString> records(run.requestIDs.cbegin(), run.requestIDs.cend());
     if (m_batch && m_batch->activeRecords.intersects(records)) {
         m_batch->stopRequested = true;
@@ -103,6 +110,8 @@ const QList<int> &FanqieUploadManager::retryDelays()
 
 void FanqieUploadManager::deferScheduledUpload(const QSet<QString> &jobIDs, const QString &detail, bool needsReceipt)
 {
+    if (jobsPending())
+        return;
     qint64 previous = 0;
     for (const FanqieUploadJob &job : jobs())
         if (jobIDs.contains(job.id))

@@ -39,6 +39,8 @@ Signing signingOf(const DailyMusicPlan &plan, const GenerationRecord &record, co
 void FanqieUploadManager::reconcileDaily(const GenerationRecordList &records, const QList<DailyMusicPlan> &plans,
                                          const QString &sourceFolder)
 {
+    if (jobsPending())
+        return;
     for (const GenerationRecord &record : records) {
         if (record.status != RecordStatus::succeeded || !record.dailyPlanID || !record.releaseAccountID || !record.releaseMusicianID)
             continue;
@@ -149,16 +151,16 @@ QString FanqieUploadManager::artistRunBlocker(const DailyMusicRun &run, const Ge
         return QStringLiteral("等待生成记录或两个版本保存完成");
     if (!autoUpload)
         return QStringLiteral("已保存，本任务未开启自动发行");
+    if (!m_jobsLoaded)
+        return jobsLoadingText();
 
+    // The run's jobs through the store's record index, in list order.
+    const QList<qsizetype> rows = m_stores.jobs.rowsOfRecords(ids);
     FanqieUploadJobList pending;
-    qsizetype runJobs = 0;
-    for (const FanqieUploadJob &job : jobs()) {
-        if (!ids.contains(job.recordID))
-            continue;
-        ++runJobs;
-        if (!job.isReleased())
+    const qsizetype runJobs = rows.size();
+    for (qsizetype row : rows)
+        if (const FanqieUploadJob &job = m_stores.jobs.at(row); !job.isReleased())
             pending.append(job);
-    }
 
     std::optional<QDateTime> earliest;
     for (const FanqieUploadJob &job : std::as_const(pending))

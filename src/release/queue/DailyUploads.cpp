@@ -51,6 +51,8 @@ bool readyRun(const DailyMusicRun &run, const QSet<QString> &planIDs, const Reco
 void FanqieUploadManager::processDailyUploads(const QSet<QString> &planIDs, const QList<DailyMusicPlan> &plans,
                                               const QList<DailyMusicRun> &runs, const GenerationRecordList &records)
 {
+    if (jobsPending())
+        return;
     if (isWorking() || m_queue.autoProbeInFlight || checkingOfficialStatus()) {
         setDailyUploadStatus(QStringLiteral("发行排队中，等待当前批次完成"));
         return;

@@ -16,6 +16,8 @@ bool uploadable(const FanqieUploadJob &job)
 
 void FanqieUploadManager::assignCurrentMusician(const FanqieUploadJob &job)
 {
+    if (jobsPending())
+        return;
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     if (!stored || isWorking() || !uploadable(*stored))
         return;
@@ -32,6 +34,8 @@ void FanqieUploadManager::assignCurrentMusician(const FanqieUploadJob &job)
 
 void FanqieUploadManager::chooseLyrics(const FanqieUploadJob &job)
 {
+    if (jobsPending())
+        return;
     // Refused while a release runs, before and after the panel, so a batch never sees its lyrics change.
     if (isWorking() || !m_factories.openFile)
         return;
@@ -59,6 +63,8 @@ void FanqieUploadManager::chooseLyrics(const FanqieUploadJob &job)
 
 void FanqieUploadManager::chooseSongCover(const FanqieUploadJob &job)
 {
+    if (jobsPending())
+        return;
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     if (isWorking() || !stored || !uploadable(*stored) || !m_factories.openFile)
         return;
@@ -79,6 +85,8 @@ void FanqieUploadManager::chooseSongCover(const FanqieUploadJob &job)
 
 void FanqieUploadManager::resetAfterDraftCheck(const FanqieUploadJob &job)
 {
+    if (jobsPending())
+        return;
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     if (isWorking() || !stored || stored->officialWorkID
         || (stored->state != QStringLiteral("待核对") && stored->state != QStringLiteral("需在 Chrome 上传")))
@@ -88,6 +96,8 @@ void FanqieUploadManager::resetAfterDraftCheck(const FanqieUploadJob &job)
 
 void FanqieUploadManager::cancelUnstartedRelease(const FanqieUploadJob &job)
 {
+    if (jobsPending())
+        return;
     // The stored job decides: a row copy may be older than what the works page set.
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     if (isWorking() || !stored || stored->isReleased() || !uploadable(*stored))

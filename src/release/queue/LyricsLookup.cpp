@@ -62,6 +62,8 @@ std::optional<QString> FanqieUploadManager::findLyrics(const QString &title, con
 
 int FanqieUploadManager::refreshMissingLyrics()
 {
+    if (jobsPending())
+        return 0;
     int filled = 0;
     const qsizetype count = jobs().size();
     for (qsizetype i = 0; i < count && i < jobs().size(); ++i) {

@@ -7,6 +7,8 @@ namespace hv {
 
 void FanqieUploadManager::markRelease(const FanqieUploadJob &job, bool released)
 {
+    if (jobsPending())
+        return;
     if (isWorking())
         return;
     const bool found = m_stores.jobs.update(job.id, [released](FanqieUploadJob &stored) {
@@ -22,6 +24,8 @@ void FanqieUploadManager::markRelease(const FanqieUploadJob &job, bool released)
 
 void FanqieUploadManager::applyOfficialStatus(const QString &jobID, const QString &state, const QString &source)
 {
+    if (jobsPending())
+        return;
     const bool found = m_stores.jobs.update(jobID, [&](FanqieUploadJob &stored) {
         stored.state = state;
         stored.statusSource = source;
@@ -41,6 +45,8 @@ const QStringList &FanqieUploadManager::officialStates()
 
 void FanqieUploadManager::recordOfficialStatus(const FanqieUploadJob &job, const QString &state)
 {
+    if (jobsPending())
+        return;
     // The stored job decides: the row the user clicked may be older than the works page's reading.
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     if (isWorking() || !stored || !stored->officialWorkID || stored->officialWorkID->isEmpty()
@@ -51,6 +57,8 @@ void FanqieUploadManager::recordOfficialStatus(const FanqieUploadJob &job, const
 
 void FanqieUploadManager::bindOfficialWork(const FanqieUploadJob &job, const QString &workID)
 {
+    if (jobsPending())
+        return;
     // Full-width digits, as a Chinese input method types them, are stored as ASCII; any other
     // numeral is refused, so the stored ID always compares equal to what the site shows.
     QString id = workID.trimmed();

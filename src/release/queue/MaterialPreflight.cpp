@@ -140,6 +140,8 @@ std::optional<QString> FanqieUploadManager::validationError(const FanqieUploadJo
 
 std::optional<FanqieUploadJob> FanqieUploadManager::preflight(const FanqieUploadJob &argument)
 {
+    if (jobsPending())
+        return std::nullopt;
     const qsizetype index = m_stores.jobs.indexOf(argument.id);
     if (index < 0)
         return std::nullopt;
@@ -225,6 +227,8 @@ std::optional<FanqieUploadJob> FanqieUploadManager::preflight(const FanqieUpload
 
 void FanqieUploadManager::runPreflight(const IDSet &recordIDs, const IDSet &jobIDs)
 {
+    if (jobsPending())
+        return;
     if (isWorking())
         return;
     refreshMissingLyrics();

@@ -24,6 +24,8 @@ const QString visibleSource = QStringLiteral("番茄官网可见作品列表");
 
 void FanqieUploadManager::openOfficialWorks()
 {
+    if (jobsPending())
+        return;
     if (isWorking()) {
         setMessage(QStringLiteral("请先完成当前网页草稿"));
         return;
@@ -50,6 +52,8 @@ void FanqieUploadManager::openOfficialWorks()
 
 void FanqieUploadManager::syncVisibleOfficialWorks()
 {
+    if (jobsPending())
+        return;
     if (isWorking() || checkingOfficialStatus())
         return;
     setCheckingOfficialStatus(true);

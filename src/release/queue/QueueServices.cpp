@@ -27,6 +27,8 @@ bool FanqieUploadManager::hasUnresolvedDraft() const
 
 void FanqieUploadManager::update(const QString &id, const QString &state, const QString &detail)
 {
+    if (jobsPending())
+        return;
     const bool found = m_stores.jobs.update(id, [&](FanqieUploadJob &job) {
         job.state = state;
         if ((state == u"待上传" || state == u"处理中") && job.releaseMark == u"发行失败") {

@@ -97,6 +97,8 @@ QString FanqieUploadManager::releaseDataText(const FanqieUploadJob &job) const
 
 void FanqieUploadManager::exportReleasePackage(const FanqieUploadJob &argument)
 {
+    if (jobsPending())
+        return;
     if (isWorking())
         return;
     FanqieUploadJob job = argument;

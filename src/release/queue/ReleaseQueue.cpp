@@ -12,6 +12,8 @@ namespace hv {
 
 bool FanqieUploadManager::enqueue(const GenerationRecord &record, qint64 version, const QString &sourceFolder)
 {
+    if (jobsPending())
+        return false;
     if (version < 0 || version >= record.audioFiles.size()) {
         setMessage(QStringLiteral("这个版本还没有保存到本机"));
         return false;
@@ -72,6 +74,8 @@ bool FanqieUploadManager::enqueue(const GenerationRecord &record, qint64 version
 
 void FanqieUploadManager::reconcile(const GenerationRecordList &records, const QString &sourceFolder)
 {
+    if (jobsPending())
+        return;
     if (!automaticQueue())
         return;
     const auto account = std::find_if(accounts().begin(), accounts().end(),
@@ -91,6 +95,11 @@ void FanqieUploadManager::reconcile(const GenerationRecordList &records, const Q
 
 void FanqieUploadManager::cancelDeletedAssets(const QSet<QString> &paths)
 {
+    // The files are gone already: their jobs are cancelled once they are in.
+    if (!m_jobsLoaded) {
+        m_afterJobsLoad.append([this, paths] { cancelDeletedAssets(paths); });
+        return;
+    }
     if (isWorking())
         return;
     // Compared as path keys: a job's stored path may spell the deleted file another way.

@@ -38,6 +38,9 @@ void FanqieUploadManager::continueArtistRun(const DailyMusicRun &run, const QLis
 {
     if (!automatic)
         m_queue.resumeRequestedRunIDs.insert(run.id);
+    // A request made while the stored jobs are read is kept, as one made while busy.
+    if (jobsPending())
+        return;
     if (isWorking() || checkingOfficialStatus()) {
         setMessage(QStringLiteral("另一个发行任务正在执行，本批保留；完成后可继续执行"));
         return;
@@ -53,9 +56,10 @@ void FanqieUploadManager::continueArtistRun(const DailyMusicRun &run, const QLis
         return;
     }
 
+    // The run's jobs through the store's record index, in list order.
     FanqieUploadJobList open;
-    for (const FanqieUploadJob &job : jobs())
-        if (requestIDs.contains(job.recordID) && isOpen(job))
+    for (qsizetype row : m_stores.jobs.rowsOfRecords(requestIDs))
+        if (const FanqieUploadJob &job = m_stores.jobs.at(row); isOpen(job))
             open.append(job);
 
     // The batch: the open jobs of the earliest due retry's tag, else all open jobs.
@@ -113,7 +117,7 @@ void FanqieUploadManager::continueArtistRun(const DailyMusicRun &run, const QLis
         return;
 
     if (std::all_of(batch.cbegin(), batch.cend(), untouched)) {
-        for (qsizetype i = 0; i < jobs().size(); ++i) {
+        for (qsizetype i : m_stores.jobs.rowsOfRecords(requestIDs)) {
             if (!batchIDs.contains(jobs().at(i).id))
                 continue;
             m_stores.jobs.updateAt(i, [](FanqieUploadJob &job) {
@@ -144,9 +148,8 @@ void FanqieUploadManager::continueArtistRun(const DailyMusicRun &run, const QLis
         return;
     }
 
-    for (qsizetype i = 0; i < jobs().size(); ++i) {
-        const FanqieUploadJob &job = jobs().at(i);
-        if (!requestIDs.contains(job.recordID) || !isOpen(job))
+    for (qsizetype i : m_stores.jobs.rowsOfRecords(requestIDs)) {
+        if (!isOpen(jobs().at(i)))
             continue;
         m_stores.jobs.updateAt(i, [](FanqieUploadJob &j) {
             j.automaticUploadPaused = false;

@@ -45,6 +45,8 @@ void FanqieUploadManager::pauseBatchUpload()
 
 void FanqieUploadManager::startBatchUpload(IDSet recordIDs, IDSet jobIDs)
 {
+    if (jobsPending())
+        return;
     if (isWorking() || m_queue.autoProbeInFlight || checkingOfficialStatus())
         return;
     if (hasUnresolvedDraft()) {

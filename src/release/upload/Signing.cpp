@@ -122,6 +122,8 @@ QCoro::Task<> FanqieUploadManager::completeSigning()
 
 void FanqieUploadManager::prepareCurrentContract()
 {
+    if (jobsPending())
+        return;
     if (isWorking())
         return;
     setIsWorking(true);
@@ -155,6 +157,8 @@ void FanqieUploadManager::prepareCurrentContract()
 
 void FanqieUploadManager::confirmCurrentContract()
 {
+    if (jobsPending())
+        return;
     if (!contractReady() || isWorking())
         return;
     setIsWorking(true);
@@ -172,6 +176,8 @@ void FanqieUploadManager::confirmCurrentContract()
 
 void FanqieUploadManager::resumeSubmittedBatch()
 {
+    if (jobsPending())
+        return;
     const QString workID = resumeWorkID().trimmed();
     if (isWorking() || workID.size() < 10 || !std::all_of(workID.begin(), workID.end(), [](QChar c) { return c.isNumber(); }))
         return;

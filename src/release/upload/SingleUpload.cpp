@@ -29,6 +29,8 @@ bool isInterruption(const std::exception_ptr &error)
 
 void FanqieUploadManager::upload(const FanqieUploadJob &job)
 {
+    if (jobsPending())
+        return;
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     const FanqieUploadJob &current = stored ? *stored : job;
     // Materials that may already be on the site (the flag or a receipt) never go up a second time.
@@ -116,6 +118,8 @@ QCoro::Task<> FanqieUploadManager::advanceToAuthorization(QString jobID)
 
 void FanqieUploadManager::submitPrepared(const FanqieUploadJob &job)
 {
+    if (jobsPending())
+        return;
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     const FanqieUploadJob &current = stored ? *stored : job;
     if (isWorking() || !current.accountID || *current.accountID != selectedAccountID() || current.state != staged)

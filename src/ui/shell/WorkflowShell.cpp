@@ -132,7 +132,8 @@ FanqieUploadManager *WorkflowShell::fanqie()
         };
         factories.openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
         factories.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-        m_fanqie = new FanqieUploadManager(std::move(factories), this);
+        // The stored jobs are read on a worker: the frame paints first, the release pages fill in after.
+        m_fanqie = new FanqieUploadManager(std::move(factories), FanqieUploadManager::JobsLoad::Background, this);
         connect(m_fanqie, &FanqieUploadManager::logLine, this, [this](const QString &text) { m_app.appendLog(text); });
     }
     return m_fanqie;
