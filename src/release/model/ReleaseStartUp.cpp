@@ -155,9 +155,11 @@ void FanqieUploadManager::startUp(JobsLoad load)
     m_stores.receipts = receipts.receipts;
     m_receiptsFileDamaged = receipts.damaged;
 
-    // Steps 10 and 11.
+    // Steps 10 and 11. An unchanged list is not written again: the write rewrites the whole settings
+    // file, long histories included, before the window can paint.
     loadProfile();
-    persistAccounts();
+    if (Settings().data(QStringLiteral("fanqieAccounts")) != std::optional(encodeFanqieAccounts(accounts())))
+        persistAccounts();
 
     // Steps 12 to 17 read and repair the stored jobs: files and the values taken here only.
     JobsRepairInput input{jobsURL(), selected, randomNaming(), m_stores.receipts, hv::clock().now()};
