@@ -107,7 +107,7 @@ FanqieUploadManager::StoredJobs FanqieUploadManager::readStoredJobs(const JobsRe
         out.jobs = repairedJobs(stored, input);
         // Step 18's write goes with the repairs; a failure is met again, and shown, by the write after.
         if (!out.damaged)
-            out.written = FanqieJobStore::write(path, *out.jobs).isEmpty();
+            out.written = FanqieJobStore::writeFile(path, *out.jobs).isEmpty();
     } catch (const json::DecodeError &e) {
         if (!out.damaged && (info.exists() || info.isSymLink())) {
             out.damaged = true;
