@@ -99,6 +99,25 @@ private slots:
         QCOMPARE(woken, (QStringList{"a@30000", "a@60000"}));
     }
 
+    void realPaceHoldsIdleAdvanceOffAndFollowsRealTime()
+    {
+        TestClock clock;
+        clock.setRealPace(true);
+        QStringList woken;
+        sleeper(QStringLiteral("far"), 3600000ms, &woken);
+        sleeper(QStringLiteral("near"), 30ms, &woken);
+        // The near one wakes once that much real time has passed; the far one is not woken early.
+        QTRY_COMPARE(woken.size(), 1);
+        QVERIFY2(woken.first().startsWith(u"near@"), qPrintable(woken.first()));
+        runLoopRounds();
+        QCOMPARE(woken.size(), 1);
+        QCOMPARE(clock.pendingSleeps(), 1);
+        // Back to idle advance, the far one wakes at its deadline.
+        clock.setRealPace(false);
+        QTRY_COMPARE(woken.size(), 2);
+        QCOMPARE(woken.last(), QStringLiteral("far@3600000"));
+    }
+
     void theRealClockSleepsInRealTime()
     {
         const QDateTime before = QDateTime::currentDateTimeUtc();

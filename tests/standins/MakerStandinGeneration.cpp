@@ -18,7 +18,11 @@ void MakerStandin::installGenerationRoutes()
         if (files.contains(name))
             return files.value(name);
         const QString ext = name.section(u'.', -1).toLower();
-        if (ext == u"mp3" || ext == u"m4a" || ext == u"wav")
+        // Each render its own bytes, as the service's are: an MP3 ends with a tag naming its file,
+        // so two versions never share a digest (a release refuses the same audio twice).
+        if (ext == u"mp3")
+            return StandinReply::raw(audioBytes(ext) + id3v1Tag(name), 200, "audio/mpeg");
+        if (ext == u"m4a" || ext == u"wav")
             return StandinReply::raw(audioBytes(ext), 200, ext == u"wav" ? "audio/wav" : "audio/mpeg");
         if (ext == u"jpg")
             return StandinReply::raw(coverBytes(QSize(300, 200)), 200, "image/jpeg");

@@ -1,6 +1,7 @@
 #include "TestClock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QScopeGuard>
@@ -39,6 +40,9 @@ struct TestClock::State : QObject
     QDateTime epoch = QDateTime::currentDateTimeUtc();
     std::map<Key, QPointer<SleepWaker>> sleepers;
     bool idleAdvance = false;
+    bool realPace = false;
+    QTimer pacer;          // moves time on with real time while realPace is on
+    QElapsedTimer paced;   // real time since the last paced step
     bool advancing = false;
     bool idlePosted = false;
     QTimer ticker;
@@ -49,6 +53,13 @@ struct TestClock::State : QObject
     {
         ticker.setInterval(0);
         QObject::connect(&ticker, &QTimer::timeout, this, [this] { tick(); });
+        pacer.setInterval(10);
+        QObject::connect(&pacer, &QTimer::timeout, this, [this] {
+            // Only what has really passed: a step never runs ahead of real time.
+            const qint64 passed = paced.restart();
+            if (!advancing)
+                advanceBy(passed);
+        });
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -72,9 +83,24 @@ struct TestClock::State : QObject
     // connection close: wait for that too, or a new request still on its way would be passed over.
     bool realWorkAwaited() const { return Clock::realWorkInFlight() != heldAnswers; }
 
+    void advanceBy(qint64 ms)
+    {
+        const qint64 target = nowMs + std::max<qint64>(0, ms);
+        advancing = true;
+        while (!sleepers.empty() && sleepers.begin()->first.first <= target) {
+            wakeFirst();
+            QCoreApplication::sendPostedEvents(); // the woken task runs to its next wait
+        }
+        nowMs = target;
+        advancing = false;
+        schedule();
+    }
+
+    bool idleWakes() const { return idleAdvance && !realPace; }
+
     void schedule()
     {
-        if (idleAdvance && !sleepers.empty() && !ticker.isActive())
+        if (idleWakes() && !sleepers.empty() && !ticker.isActive())
             ticker.start();
     }
 
@@ -82,7 +108,7 @@ struct TestClock::State : QObject
     // waits behind every ordinary posted event (the resumption of a woken task among them).
     void tick()
     {
-        if (!idleAdvance || sleepers.empty()) {
+        if (!idleWakes() || sleepers.empty()) {
             ticker.stop();
             return;
         }
@@ -100,7 +126,7 @@ struct TestClock::State : QObject
         if (e->type() != idleEvent)
             return QObject::event(e);
         idlePosted = false;
-        if (!idleAdvance || advancing || sleepers.empty() || realWorkAwaited())
+        if (!idleWakes() || advancing || sleepers.empty() || realWorkAwaited())
             return true;
         if (static_cast<IdleCheck *>(e)->activity != activity)
             postIdleCheck();
@@ -131,6 +157,7 @@ TestClock::~TestClock()
 {
     m_state->idleAdvance = false;
     m_state->ticker.stop();
+    m_state->pacer.stop();
     if (&Clock::instance() == this)
         Clock::setInstance(nullptr);
 }
@@ -154,18 +181,24 @@ QCoro::Task<> TestClock::sleep(std::chrono::milliseconds d, CancelToken token) c
     co_await qCoro(&waker, &SleepWaker::done);
 }
 
-void TestClock::advance(std::chrono::milliseconds d)
+void TestClock::advance(std::chrono::milliseconds d) { m_state->advanceBy(d.count()); }
+
+void TestClock::setRealPace(bool on)
 {
-    const qint64 target = m_state->nowMs + std::max<qint64>(0, d.count());
-    m_state->advancing = true;
-    while (!m_state->sleepers.empty() && m_state->sleepers.begin()->first.first <= target) {
-        m_state->wakeFirst();
-        QCoreApplication::sendPostedEvents(); // the woken task runs to its next wait
+    State &state = *m_state;
+    if (state.realPace == on)
+        return;
+    state.realPace = on;
+    if (on) {
+        state.paced.start();
+        state.pacer.start();
+    } else {
+        state.pacer.stop();
+        state.schedule();
     }
-    m_state->nowMs = target;
-    m_state->advancing = false;
-    m_state->schedule();
 }
+
+bool TestClock::realPace() const { return m_state->realPace; }
 
 void TestClock::setNow(const QDateTime &now) { m_state->epoch = now.toUTC().addMSecs(-m_state->nowMs); }
 

@@ -75,6 +75,15 @@ QString makeAudio(const QString &folder, const QString &name, const QString &for
     return out;
 }
 
+QByteArray id3v1Tag(const QString &title)
+{
+    // "TAG", then title, artist and album (30 bytes each), year (4), comment (30) and genre (1).
+    QByteArray id3 = "TAG" + title.toUtf8().leftJustified(30, '\0', true);
+    id3 += QByteArray(30 + 30 + 4 + 30, '\0');
+    id3 += char(255);
+    return id3;
+}
+
 QString makeTaggedAudio(const QString &folder, const QString &name, const QString &tag)
 {
     static QByteArray base;
@@ -84,10 +93,7 @@ QString makeTaggedAudio(const QString &folder, const QString &name, const QStrin
         if (base.isEmpty())
             return {};
     }
-    // "TAG", then title, artist and album (30 bytes each), year (4), comment (30) and genre (1).
-    QByteArray id3 = "TAG" + tag.toUtf8().leftJustified(30, '\0', true);
-    id3 += QByteArray(30 + 30 + 4 + 30, '\0');
-    id3 += char(255);
+    const QByteArray id3 = id3v1Tag(tag);
     QDir().mkpath(folder);
     const QString out = QDir(folder).filePath(name);
     QFile file(out);

@@ -79,6 +79,9 @@ QString errorOf(const std::exception_ptr &error);
 
 // Makes a small real audio file with ffmpeg ("mp3", "m4a", "wav"); returns its path or empty.
 QString makeAudio(const QString &folder, const QString &name, const QString &format, double seconds = 1.0);
+// An ID3v1 tag (128 bytes) with this title, cut to 30 bytes; appended to an MP3 it changes the
+// file's digest but not its sound.
+QByteArray id3v1Tag(const QString &title);
 // A real one-second MP3 (made once per process) ending with an ID3v1 tag that carries tag, so files
 // made with different tags decode alike but have different digests. Returns its path or empty.
 QString makeTaggedAudio(const QString &folder, const QString &name, const QString &tag);
