@@ -1,5 +1,4 @@
-#include "MakerStandin.h"
-#include "TestSupport.h"
+#include "ModelFixture.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "base/Keychain.h"
@@ -30,8 +29,10 @@ QString settingsFileText()
 class TestSession : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<MakerStandin> maker;
+    // The fixture's world (home, keychain, clock, the stand-in as the service); each test makes its
+    // own models, since their start and sign-in are what is tested.
+    std::unique_ptr<ModelFixture> fx;
+    MakerStandin *maker = nullptr;
 
     std::unique_ptr<AppModel> startedModel()
     {
@@ -56,16 +57,10 @@ class TestSession : public QObject
 private slots:
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        maker = std::make_unique<MakerStandin>();
-        Settings().setString(QStringLiteral("serviceBaseURL"), maker->baseUrl().toString());
-        QVERIFY(await(SessionStore::save(QString())).value.value_or(false));
+        fx = std::make_unique<ModelFixture>();
+        maker = &fx->maker;
     }
-    void cleanup()
-    {
-        maker.reset();
-        home.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void signInStoresTheTokenAndARestartRestoresIt()
     {

@@ -16,8 +16,9 @@ ModelFixture::ModelFixture(TestClock::Advance advance)
 {
     Settings().setString(QStringLiteral("serviceBaseURL"), maker.baseUrl().toString());
     // The keychain outlives a test: nothing signed in by an earlier one is read back.
-    await(SessionStore::save(QString()));
-    await(keychain::remove(KugouSessionStore::service, KugouSessionStore::account));
+    if (!await(SessionStore::save(QString())).value.value_or(false)
+        || !await(keychain::remove(KugouSessionStore::service, KugouSessionStore::account)).value.value_or(false))
+        qWarning("the keychain could not be cleared");
 }
 
 ModelFixture::~ModelFixture() { model.reset(); }

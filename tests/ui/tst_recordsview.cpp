@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "ModelFixture.h"
 #include "app/AppModel.h"
 #include "ui/creation/ButtonStrip.h"
 #include "ui/models/GenerationRecordsTableModel.h"
@@ -31,8 +31,8 @@ GenerationRecord record(const QString &id, const QString &status)
 class TestRecordsView : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<IsolatedHome> home;
-    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ModelFixture> fx;
+    AppModel *model = nullptr;
     std::unique_ptr<RecordsView> view;
     QStringList alerts;
 
@@ -64,16 +64,15 @@ private slots:
     void initTestCase() { applyTheme(*qApp); }
     void init()
     {
-        home = std::make_unique<IsolatedHome>();
-        model = std::make_unique<AppModel>();
+        fx = std::make_unique<ModelFixture>();
+        model = &fx->makeModel();
         alerts.clear();
-        connect(model.get(), &AppModel::alertRequested, this, [this](const QString &text) { alerts << text; });
+        connect(model, &AppModel::alertRequested, this, [this](const QString &text) { alerts << text; });
     }
     void cleanup()
     {
         view.reset();
-        model.reset();
-        home.reset();
+        fx.reset();
     }
 
     void summaryCountsVersionsAndOutcomes()
@@ -137,10 +136,10 @@ private slots:
         model->setGenerationRecords({stopped});
         open();
         QStringList statuses;
-        connect(model.get(), &AppModel::generationRecordsChanged, this,
+        connect(model, &AppModel::generationRecordsChanged, this,
                 [&] { statuses << model->generationRecords().first().status; });
         press(0, GenerationRecordsTableModel::ActionsColumn, 1);
-        // put back to waiting, then synced at once (here without a service to answer)
+        // put back to waiting, then synced at once with the stand-in
         QVERIFY2(statuses.contains(QStringLiteral("等待同步")), qPrintable(statuses.join(u',')));
         QVERIFY(model->activeRecordSyncs().contains(QStringLiteral("t")) || statuses.size() > 2);
     }

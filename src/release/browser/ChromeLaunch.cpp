@@ -5,6 +5,7 @@
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
 #include "base/Http.h"
+#include "base/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +18,6 @@
 #include <QUuid>
 #include <QWebSocket>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hv {
@@ -60,22 +58,21 @@ QString ChromeUploadSession::profileDirectory(const QString &accountID)
 
 namespace {
 // The profile holds the account's login and its port file names a debugging port anyone local may
-// use: it is made 0700 by mkdir itself and must be a real folder of ours.
+// use: it must be a private folder of ours.
 void prepareProfile(const QString &path)
 {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent))
-        throw HvError(QStringLiteral("无法创建专属 Chrome 目录：%1").arg(parent));
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw HvError(QStringLiteral("无法创建专属 Chrome 目录：%1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    switch (makePrivateFolder(path)) {
+    case PrivateFolder::Ready:
+        return;
+    case PrivateFolder::CannotCreate:
+        throw HvError(QStringLiteral("无法创建专属 Chrome 目录：%1").arg(path));
+    case PrivateFolder::NotAFolder:
         throw HvError(QStringLiteral("专属 Chrome 目录不是普通文件夹，已拒绝使用：%1").arg(path));
-    if (info.st_uid != ::geteuid())
+    case PrivateFolder::OtherOwner:
         throw HvError(QStringLiteral("专属 Chrome 目录属于其他用户，已拒绝使用：%1").arg(path));
-    if (::chmod(native.constData(), 0700) != 0)
+    case PrivateFolder::CannotProtect:
         throw HvError(QStringLiteral("无法设置专属 Chrome 目录权限：%1").arg(path));
+    }
 }
 
 bool isPage(const QJsonObject &target) { return target.value(u"type").toString() == u"page"; }

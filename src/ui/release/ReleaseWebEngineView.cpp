@@ -12,7 +12,10 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <optional>
+
 #include "base/AppIdentity.h"
+#include "base/PrivateFolder.h"
 
 namespace hv {
 
@@ -69,13 +72,15 @@ private:
     ReleaseWebEngineView *m_owner;
 };
 
-QString profileFolder(const QString &name)
+// The account's site login lives here: only in a private folder of ours, else nowhere.
+std::optional<QString> profileFolder(const QString &name)
 {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString folder = QDir(support).filePath(identity::productFolder + QStringLiteral("/WebProfiles/") + name);
-    QDir().mkpath(folder);
-    // The account's site login lives here.
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (makePrivateFolder(folder) != PrivateFolder::Ready) {
+        qWarning("web profile folder refused (a link, not a folder, or not ours): %s", qPrintable(folder));
+        return std::nullopt;
+    }
     return folder;
 }
 
@@ -106,11 +111,15 @@ ReleaseWebEngineView::ReleaseWebEngineView(QString accountID)
     : m_accountID(std::move(accountID))
 {
     const QString name = profileName(m_accountID);
-    m_profile = new QWebEngineProfile(name);
-    const QString folder = profileFolder(name);
-    m_profile->setPersistentStoragePath(folder);
-    m_profile->setCachePath(folder + QStringLiteral("/Cache"));
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    if (const std::optional<QString> folder = profileFolder(name)) {
+        m_profile = new QWebEngineProfile(name);
+        m_profile->setPersistentStoragePath(*folder);
+        m_profile->setCachePath(*folder + QStringLiteral("/Cache"));
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    } else {
+        // Refused folder: the view still works, keeping the login in memory only.
+        m_profile = new QWebEngineProfile;
+    }
     m_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     // QtWebEngine hands a followed link of a scheme it does not load (mailto:, a program's own) straight
     // to the desktop opener; windows already go through the manager's http/https rule.

@@ -20,6 +20,7 @@
 #include <QWebEngineProfile>
 #include <QtTest>
 #include <csignal>
+#include <unistd.h>
 
 using namespace hv;
 using namespace hv::test;
@@ -107,6 +108,50 @@ private slots:
         const QString odd = ReleaseWebEngineView::profileName(u"../x"_s);
         QCOMPARE(odd.size(), 64);
         QVERIFY(!odd.contains(u'/') && !odd.contains(u'.'));
+    }
+
+    // The account's folder is a link, a file or another user's: the view keeps nothing on disk there.
+    void aProfileFolderThatIsNotOursIsRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a link to another folder") << u"link"_s;
+        QTest::newRow("a file") << u"file"_s;
+        QTest::newRow("another user's folder") << u"owner"_s;
+    }
+    void aProfileFolderThatIsNotOursIsRefused()
+    {
+        QFETCH(QString, what);
+        const QString folder = home->dataHome() + u"/澜禾音乐/WebProfiles/"_s + ReleaseWebEngineView::profileName(second.id);
+        const QString elsewhere = home->path() + u"/elsewhere"_s;
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        if (what == u"link") {
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else if (what == u"file") {
+            writeFile(folder, "x");
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
+            if (::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+                QSKIP("changing a folder's owner needs root");
+        }
+        const QFileDevice::Permissions before = QFileInfo(folder).permissions();
+        m->selectAccount(second.id);
+        ReleaseWebEngineView *view = current();
+        QCOMPARE(view->accountID(), second.id);
+        QVERIFY(view->profile()->isOffTheRecord());
+        QVERIFY(show(QUrl(QStringLiteral("http://www.other.test:%1/links").arg(pages.port()))));
+        bool stored = false;
+        view->view()->page()->runJavaScript(u"document.cookie = 'sid=1; max-age=3600'; localStorage.setItem('k', 'v'); true"_s,
+                                            [&](const QVariant &v) { stored = v.toBool(); });
+        QTRY_VERIFY_WITH_TIMEOUT(stored, 30000);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+        QCOMPARE(QFileInfo(folder).permissions(), before);
+        if (what == u"file")
+            QCOMPARE(readFile(folder), QByteArray("x"));
+        if (what == u"owner")
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
     }
 
     void windowRequests_data()
