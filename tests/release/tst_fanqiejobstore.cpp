@@ -99,12 +99,12 @@ private slots:
         store.setPath(path);
         store.holdSaves(true);
         store.saveSoon();
-        QVERIFY(!store.savePending());
         QVERIFY(!store.flush().isEmpty());
+        QCoreApplication::processEvents();
         QCOMPARE(readFile(path), QByteArray("[stored]"));
+        // Released, the save asked for meanwhile goes out.
         store.holdSaves(false);
-        QCOMPARE(store.flush(), QString());
-        QCOMPARE(readFile(path), QByteArray("[]"));
+        QTRY_COMPARE(readFile(path), QByteArray("[]"));
     }
 
     void aBurstOfChangesIsWrittenOnce()

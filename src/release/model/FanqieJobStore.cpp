@@ -7,25 +7,14 @@
 
 namespace hv {
 
-FanqieJobStore::FanqieJobStore(QObject *parent) : QObject(parent)
+FanqieJobStore::FanqieJobStore(QObject *parent) : RecordStore<FanqieUploadJob>(encodeFanqieUploadJobs, parent)
 {
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(0);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] {
-        if (const QString error = flush(); !error.isEmpty())
-            Q_EMIT saveFailed(error);
-    });
-}
-
-qsizetype FanqieJobStore::indexOf(const QString &id) const
-{
-    return m_index.value(id, -1);
-}
-
-const FanqieUploadJob *FanqieJobStore::find(const QString &id) const
-{
-    const qsizetype row = indexOf(id);
-    return row < 0 ? nullptr : &m_jobs.at(row);
+    // A burst is one turn of the event loop: the bookkeeping passes write right after it.
+    setSaveDelay(std::chrono::milliseconds(0));
+    connect(this, &StoreBase::rowChanged, this, &FanqieJobStore::rowChangedAt);
+    connect(this, &StoreBase::rowInserted, this, &FanqieJobStore::rowInsertedAt);
+    connect(this, &StoreBase::rowRemoved, this, &FanqieJobStore::reindexRecords);
+    connect(this, &StoreBase::reloaded, this, &FanqieJobStore::reindexRecords);
 }
 
 QList<qsizetype> FanqieJobStore::rowsOfRecords(const QSet<QString> &recordIDs) const
@@ -48,89 +37,62 @@ bool FanqieJobStore::update(const QString &id, const std::function<void(FanqieUp
 
 void FanqieJobStore::updateAt(qsizetype row, const std::function<void(FanqieUploadJob &)> &change)
 {
-    FanqieUploadJob &job = m_jobs[row];
-    const QString id = job.id;
-    const QString recordID = job.recordID;
-    change(job);
-    job.id = id;
-    if (job.recordID != recordID)
-        reindex();
-    Q_EMIT rowChanged(row);
-    Q_EMIT changed();
+    RecordStore<FanqieUploadJob>::updateAt(row, [&](FanqieUploadJob &job) {
+        const QString id = job.id;
+        change(job);
+        job.id = id;
+    });
 }
 
-void FanqieJobStore::append(const FanqieUploadJob &job)
+void FanqieJobStore::rowChangedAt(qsizetype row)
 {
-    m_jobs.append(job);
-    // A repeated id keeps pointing at its first job, as a lookup in list order would.
-    if (!m_index.contains(job.id))
-        m_index.insert(job.id, m_jobs.size() - 1);
-    m_rowsOfRecord[job.recordID].append(m_jobs.size() - 1);
-    Q_EMIT rowInserted(m_jobs.size() - 1);
-    Q_EMIT changed();
+    if (m_indexedRecords.value(row) != at(row).recordID)
+        reindexRecords();
 }
 
-bool FanqieJobStore::remove(const QString &id)
+void FanqieJobStore::rowInsertedAt(qsizetype row)
 {
-    const qsizetype row = indexOf(id);
-    if (row < 0)
-        return false;
-    m_jobs.removeAt(row);
-    reindex();
-    Q_EMIT rowRemoved(row);
-    Q_EMIT changed();
-    return true;
+    if (row != size() - 1) {
+        reindexRecords();
+        return;
+    }
+    m_rowsOfRecord[at(row).recordID].append(row);
+    m_indexedRecords.append(at(row).recordID);
 }
 
-void FanqieJobStore::reset(FanqieUploadJobList jobs)
+void FanqieJobStore::reindexRecords()
 {
-    m_jobs = std::move(jobs);
-    reindex();
-    Q_EMIT reloaded();
-    Q_EMIT changed();
-}
-
-void FanqieJobStore::reindex()
-{
-    m_index.clear();
-    m_index.reserve(m_jobs.size());
     m_rowsOfRecord.clear();
-    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
-        if (!m_index.contains(m_jobs.at(i).id))
-            m_index.insert(m_jobs.at(i).id, i);
-        m_rowsOfRecord[m_jobs.at(i).recordID].append(i);
+    m_indexedRecords.clear();
+    m_indexedRecords.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i) {
+        m_rowsOfRecord[at(i).recordID].append(i);
+        m_indexedRecords.append(at(i).recordID);
     }
 }
 
 QString FanqieJobStore::flush()
 {
-    m_saveTimer.stop();
-    if (m_path.isEmpty())
+    if (path().isEmpty())
         return {};
     if (m_held)
         return QStringLiteral("发行任务仍在读取，尚未写入");
-    return write(m_path, m_jobs);
-}
-
-QString FanqieJobStore::write(const QString &path, const FanqieUploadJobList &jobs)
-{
-    const QByteArray data = encodeFanqieUploadJobs(jobs);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("无法创建文件夹 ") + QFileInfo(path).absolutePath();
-    return json::writeAtomically(path, data);
-}
-
-void FanqieJobStore::saveSoon()
-{
-    if (!m_path.isEmpty() && !m_held)
-        m_saveTimer.start();
+    saveSoon();
+    return StoreBase::flush();
 }
 
 void FanqieJobStore::holdSaves(bool held)
 {
     m_held = held;
-    if (held)
-        m_saveTimer.stop();
+    StoreBase::holdSaves(held);
+}
+
+QString FanqieJobStore::writeFile(const QString &path, const FanqieUploadJobList &jobs)
+{
+    const QByteArray data = encodeFanqieUploadJobs(jobs);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("无法创建文件夹 ") + QFileInfo(path).absolutePath();
+    return json::writeAtomically(path, data);
 }
 
 } // namespace hv

@@ -107,7 +107,7 @@ FanqieUploadManager::StoredJobs FanqieUploadManager::readStoredJobs(const JobsRe
         out.jobs = repairedJobs(stored, input);
         // Step 18's write goes with the repairs; a failure is met again, and shown, by the write after.
         if (!out.damaged)
-            out.written = FanqieJobStore::write(path, *out.jobs).isEmpty();
+            out.written = FanqieJobStore::writeFile(path, *out.jobs).isEmpty();
     } catch (const json::DecodeError &e) {
         if (!out.damaged && (info.exists() || info.isSymLink())) {
             out.damaged = true;
@@ -155,9 +155,11 @@ void FanqieUploadManager::startUp(JobsLoad load)
     m_stores.receipts = receipts.receipts;
     m_receiptsFileDamaged = receipts.damaged;
 
-    // Steps 10 and 11.
+    // Steps 10 and 11. An unchanged list is not written again: the write rewrites the whole settings
+    // file, long histories included, before the window can paint.
     loadProfile();
-    persistAccounts();
+    if (Settings().data(QStringLiteral("fanqieAccounts")) != std::optional(encodeFanqieAccounts(accounts())))
+        persistAccounts();
 
     // Steps 12 to 17 read and repair the stored jobs: files and the values taken here only.
     JobsRepairInput input{jobsURL(), selected, randomNaming(), m_stores.receipts, hv::clock().now()};
