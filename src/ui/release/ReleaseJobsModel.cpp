@@ -35,7 +35,9 @@ void ReleaseFilterProxy::setCriteria(const QString &accountID, const QSet<QStrin
     m_accountID = accountID;
     m_hidden = hidden;
     m_filter = filter;
-    invalidateFilter();
+    // One layout change for the whole list: a filter pass reports every inserted run of rows on its
+    // own, and going back to "全部" over 10,000 jobs took more than a second.
+    invalidate();
 }
 
 const FanqieUploadJob &ReleaseFilterProxy::job(int row) const
