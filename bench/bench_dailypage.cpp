@@ -2,14 +2,10 @@
 // the redraw after one record and after one job changed (one row each), and a full pass in which nothing
 // differs; prints the median of a few rounds.
 #include "BenchSupport.h"
-#include "app/AppModel.h"
+#include "PageBench.h"
 #include "generation/RecordStatus.h"
-#include "release/model/FanqieUploadManager.h"
 #include "ui/daily/DailyPage.h"
 #include "ui/daily/DailyPlanRow.h"
-#include "ui/shell/HiddenRecords.h"
-#include "ui/shell/PageContext.h"
-#include "ui/shell/PageState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,16 +33,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
 
-    const QString email = QStringLiteral("bench@halvora.test");
-    AppModel app;
-    app.setLoginEmail(email);
-    app.setIsAuthenticated(true);
-    FanqieUploadManager manager;
-    FanqieAccount account;
-    account.id = QStringLiteral("acc-1");
-    account.label = QStringLiteral("一号");
-    account.musicians = QList<FanqieMusician>{{QStringLiteral("m-1"), QStringLiteral("阿木"), std::nullopt, std::nullopt}};
-    manager.setAccounts({account});
+    bench::PageBench bench;
+    AppModel &app = bench.app;
+    FanqieUploadManager &manager = bench.manager;
+    const FanqieAccount &account = bench.account;
+    const QString email = bench::PageBench::email();
 
     QList<DailyMusicPlan> plans;
     QList<DailyMusicRun> runs;
@@ -98,15 +89,11 @@ int main(int argc, char *argv[])
     app.setDailyPlans(plans);
     app.setDailyRuns(runs);
     app.setGenerationRecords(records);
-    const_cast<FanqieJobStore &>(manager.jobStore()).reset(jobs);
-
-    HiddenRecords hidden(app.settings());
-    PageState state(app);
-    PageContext context{app, [&]() -> FanqieUploadManager & { return manager; }, hidden, state};
+    bench.setJobs(jobs);
 
     QElapsedTimer first;
     first.start();
-    DailyPage page(context);
+    DailyPage page(bench.context);
     page.resize(1100, 900);
     page.show();
     QCoreApplication::processEvents();

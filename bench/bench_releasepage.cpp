@@ -2,14 +2,10 @@
 // through the whole list a page at a time (the slowest step is the stall a user would feel), and one
 // job changing state; prints medians of a few rounds.
 #include "BenchSupport.h"
-#include "app/AppModel.h"
-#include "release/model/FanqieUploadManager.h"
+#include "PageBench.h"
 #include "ui/creation/LazyRowView.h"
 #include "ui/release/PendingPage.h"
 #include "ui/release/ReleaseRecordRules.h"
-#include "ui/shell/HiddenRecords.h"
-#include "ui/shell/PageContext.h"
-#include "ui/shell/PageState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,15 +41,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
 
-    AppModel app;
-    app.setLoginEmail(QStringLiteral("bench@halvora.test"));
-    app.setIsAuthenticated(true);
-    FanqieUploadManager manager;
-    FanqieAccount account;
-    account.id = QStringLiteral("acc-1");
-    account.label = QStringLiteral("一号");
-    account.musicians = QList<FanqieMusician>{{QStringLiteral("m-1"), QStringLiteral("阿木"), std::nullopt, std::nullopt}};
-    manager.setAccounts({account});
+    bench::PageBench bench;
+    FanqieUploadManager &manager = bench.manager;
+    const FanqieAccount &account = bench.account;
     manager.setSelectedAccountID(account.id);
 
     // 5,000 songs, two versions each, spread over the states the filters tell apart.
@@ -75,15 +65,12 @@ int main(int argc, char *argv[])
             j.detail = QStringLiteral("等待处理");
             jobs << j;
         }
-    const_cast<FanqieJobStore &>(manager.jobStore()).reset(jobs);
-
-    HiddenRecords hidden(app.settings());
-    PageState state(app);
-    PageContext context{app, [&]() -> FanqieUploadManager & { return manager; }, hidden, state};
+    bench.setJobs(jobs);
+    PageState &state = bench.state;
 
     QElapsedTimer first;
     first.start();
-    PendingPage page(context);
+    PendingPage page(bench.context);
     page.resize(1200, 900);
     page.show();
     QCoreApplication::processEvents();
@@ -92,14 +79,10 @@ int main(int argc, char *argv[])
     QList<qint64> filterRounds;
     for (int round = 0; round < 3; ++round)
         for (const QString &option : ReleaseRecords::filterOptions())
-        {
             filterRounds << elapsedUs([&] {
                 state.setPendingFilter(option);
                 QCoreApplication::processEvents();
             });
-            if (qEnvironmentVariableIsSet("HV_BENCH_DETAIL"))
-                QTextStream(stderr) << option << ' ' << filterRounds.last() << " us\n";
-        }
     state.setPendingFilter(QStringLiteral("全部"));
     QCoreApplication::processEvents();
 
