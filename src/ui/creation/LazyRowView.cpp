@@ -1,11 +1,19 @@
 #include "ui/creation/LazyRowView.h"
 
+#include <QEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace hv {
 
 namespace {
+
+// The page frame a header makes the view keep: the shell's inset and widest page.
+constexpr int kPageInset = 24;
+constexpr int kPageMaxWidth = 1500;
 
 // Sizes rows by their widget when they have one, else by the estimate; paints nothing itself.
 class RowDelegate : public QStyledItemDelegate
@@ -105,9 +113,98 @@ void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     scheduleSync();
 }
 
+void LazyRowView::setHeaderWidget(QWidget *header)
+{
+    if (m_header == header)
+        return;
+    if (m_header) {
+        m_header->removeEventFilter(this);
+        m_header->hide();
+        m_header->deleteLater();
+    }
+    m_header = header;
+    m_headerHeight = 0;
+    if (header) {
+        header->setParent(viewport());
+        header->installEventFilter(this);
+        header->show();
+    } else {
+        setViewportMargins(0, 0, 0, 0);
+    }
+    placeFrame();
+    headerChanged();
+}
+
+QWidget *LazyRowView::headerWidget() const
+{
+    return m_header;
+}
+
+int LazyRowView::rowsTop() const
+{
+    return m_header ? kPageInset + m_headerHeight : 0;
+}
+
+int LazyRowView::verticalOffset() const
+{
+    // Contents coordinates stay the rows' own; the header and the top inset lie above row 0. The
+    // list maps every row through this offset (its rectangles, hit tests and editors alike).
+    return QListView::verticalOffset() - rowsTop();
+}
+
+void LazyRowView::placeFrame()
+{
+    if (!m_header)
+        return;
+    // The width between the view's frame and its scroll bar, centred as the shell centres a page.
+    const QMargins margins = viewportMargins();
+    const int available = viewport()->width() + margins.left() + margins.right();
+    const int page = std::min(available, kPageMaxWidth);
+    const int left = (available - page) / 2 + kPageInset;
+    const int right = available - page - (available - page) / 2 + kPageInset;
+    if (margins.left() != left || margins.right() != right)
+        setViewportMargins(left, 0, right, 0);
+}
+
+void LazyRowView::headerChanged()
+{
+    if (!m_header)
+        return;
+    const int width = viewport()->width();
+    const int height = m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
+    const int wanted = std::max({height, m_header->minimumHeight(), 0});
+    if (wanted != m_headerHeight) {
+        m_headerHeight = wanted;
+        updateGeometries();
+        viewport()->update();
+    } else {
+        m_header->setGeometry(0, kPageInset - verticalScrollBar()->value(), width, m_headerHeight);
+    }
+}
+
 void LazyRowView::updateGeometries()
 {
-    QListView::updateGeometries();
+    if (!m_header) {
+        QListView::updateGeometries();
+        scheduleSync();
+        return;
+    }
+    // The list sets the range for its rows alone; the header and both insets lengthen it. The value
+    // the list would clamp to its shorter range is put back.
+    // Signals are held meanwhile, so the bar reports only the change from before to after.
+    QScrollBar *bar = verticalScrollBar();
+    const int value = bar->value(), minimum = bar->minimum(), maximum = bar->maximum();
+    {
+        const QSignalBlocker blocker(bar);
+        QListView::updateGeometries();
+        bar->setRange(minimum, maximum);
+        bar->setValue(value);
+    }
+    const int rows = model() && model()->rowCount(rootIndex()) > 0 ? contentsSize().height() : 0;
+    bar->setRange(0, std::max(0, rowsTop() + rows + kPageInset - viewport()->height()));
+    bar->setPageStep(viewport()->height());
+    bar->setValue(value);
+    m_header->setGeometry(0, kPageInset - bar->value(), viewport()->width(), m_headerHeight);
     scheduleSync();
 }
 
@@ -120,7 +217,35 @@ void LazyRowView::scrollContentsBy(int dx, int dy)
 void LazyRowView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
+    placeFrame();
+    headerChanged();
     scheduleSync();
+}
+
+bool LazyRowView::event(QEvent *event)
+{
+    // The page frame's side margins are the view's own area, not the viewport's: a wheel there
+    // still scrolls the page.
+    if (m_header && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return event->isAccepted();
+    }
+    return QListView::event(event);
+}
+
+bool LazyRowView::viewportEvent(QEvent *event)
+{
+    // A header without a layout of its own asks its parent, the viewport, to lay it out again.
+    if (event->type() == QEvent::LayoutRequest)
+        headerChanged();
+    return QListView::viewportEvent(event);
+}
+
+bool LazyRowView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &LazyRowView::headerChanged);
+    return QListView::eventFilter(watched, event);
 }
 
 void LazyRowView::scheduleSync()

@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <functional>
 
 namespace hv {
@@ -29,14 +30,29 @@ public:
     // The width of one item: the viewport's, or one column's share of it.
     int itemWidth() const;
 
+    // Makes the view a whole page that scrolls as one: the header (the page's cards) lies above the
+    // first row and scrolls away with the rows, at the height it asks for at the view's width. Header
+    // and rows keep the page frame: inset 24 on every side, at most 1500 wide with the inset, centred;
+    // the scroll bar stays at the view's edge. The view owns the header. A page built this way takes
+    // PageArea::OneView, so the shell adds no inset of its own.
+    void setHeaderWidget(QWidget *header);
+    QWidget *headerWidget() const;
+
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void updateGeometries() override;
+    int verticalOffset() const override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int rowsTop() const;
+    void placeFrame();
+    void headerChanged();
     void scheduleSync();
     void sync();
     void drop(const QModelIndex &index);
@@ -44,6 +60,8 @@ private:
     Factory m_factory;
     QList<QPersistentModelIndex> m_live; // the rows that have widgets
     int m_columnWidth = 0;
+    QPointer<QWidget> m_header;
+    int m_headerHeight = 0;
     bool m_placing = false;
     bool m_syncPending = false;
 };

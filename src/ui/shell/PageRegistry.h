@@ -15,6 +15,8 @@ enum class PageArea {
     Scroll,     // inside the page scroll, inset 24, at most 1500 wide and centred
     WideScroll, // inside the page scroll, inset 24, as wide as the window
     OwnView,    // no page scroll: inset 24, at most 1500 wide, the full height; the page scrolls its own list
+    OneView,    // the page is one list view whose header holds its cards (LazyRowView::setHeaderWidget):
+                // the whole area, the view keeps the inset and width itself and scrolls as one
     Fill,       // no page scroll: inset 20, the whole area
 };
 

@@ -173,6 +173,8 @@ void WorkflowShell::routePage()
 
 QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
 {
+    if (entry.area == PageArea::OneView)
+        return view;
     if (entry.area == PageArea::Fill) {
         auto *frame = new QWidget;
         auto *l = new QVBoxLayout(frame);

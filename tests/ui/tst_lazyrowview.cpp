@@ -1,0 +1,145 @@
+// The row view as a whole page: a header above the rows that scrolls away with them, at the height
+// it asks for, inside the page frame, while rows are still made only for what is on screen.
+#include "ui/creation/LazyRowView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace hv;
+using namespace Qt::StringLiterals;
+
+class TestLazyRowView : public QObject
+{
+    Q_OBJECT
+
+    // 1,000 rows of 100 points each, below a header of one fixed block and one wrapped text.
+    struct Page
+    {
+        QStringListModel model;
+        LazyRowView view{[](const QModelIndex &index) {
+                             auto *row = new QLabel(index.data().toString());
+                             row->setFixedHeight(100);
+                             return row;
+                         },
+                         [](const QModelIndex &) { return 100; }};
+        QWidget *header = new QWidget;
+        QWidget *block = new QWidget;
+        QLabel *text = new QLabel;
+
+        explicit Page(int width)
+        {
+            QStringList rows;
+            for (int i = 0; i < 1000; ++i)
+                rows << u"行 %1"_s.arg(i);
+            model.setStringList(rows);
+            auto *l = new QVBoxLayout(header);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(0);
+            block->setFixedHeight(200);
+            text->setWordWrap(true);
+            text->setText(QString(u"页面说明文字会随宽度换行。"_s).repeated(30));
+            l->addWidget(block);
+            l->addWidget(text);
+            view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view.setModel(&model);
+            view.setHeaderWidget(header);
+            view.resize(width, 600);
+            view.show();
+        }
+        QRect rowRect(int row) const { return view.visualRect(model.index(row)); }
+    };
+
+private slots:
+    void headerScrollsAwayWithTheRows()
+    {
+        Page page(800);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        QTRY_VERIFY(page.view.rowWidget(0));
+        QScrollBar *bar = page.view.verticalScrollBar();
+
+        // At the top: the inset, the header, then the first row right below it.
+        QCOMPARE(page.header->geometry().top(), 24);
+        QVERIFY(page.header->height() >= 200 + page.text->heightForWidth(page.header->width()));
+        QVERIFY(page.rowRect(0).top() >= page.header->geometry().bottom());
+        QVERIFY(page.rowRect(0).top() < page.header->geometry().bottom() + 20);
+        // The range covers the insets, the header and every row.
+        QVERIFY(bar->maximum() >= 24 + page.header->height() + 1000 * 100 + 24 - 600);
+
+        // Scrolled past the header: it is gone above the viewport and the rows come up to the top.
+        bar->setValue(24 + page.header->height());
+        QVERIFY(page.header->geometry().bottom() < 0);
+        QVERIFY(qAbs(page.rowRect(0).top()) <= 10);
+        QTRY_VERIFY(page.view.rowWidget(5));
+        QCOMPARE(page.view.rowWidget(5)->geometry(), page.rowRect(5));
+        // Still lazy: only the rows on screen have widgets.
+        QVERIFY(page.view.liveRowCount() <= 8);
+
+        // At the bottom: the last row ends one inset above the viewport's bottom.
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(page.view.rowWidget(999));
+        QVERIFY(page.rowRect(999).bottom() <= 600 - 24);
+        QVERIFY(page.rowRect(999).bottom() >= 600 - 24 - 20);
+    }
+
+    void headerKeepsItsOwnHeight()
+    {
+        Page page(800);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        QTRY_VERIFY(page.view.rowWidget(0));
+        const int top = page.rowRect(0).top();
+
+        // The header grows: the rows move down by as much, and the range grows with them.
+        const int maximum = page.view.verticalScrollBar()->maximum();
+        page.block->setFixedHeight(300);
+        QTRY_COMPARE(page.rowRect(0).top(), top + 100);
+        QCOMPARE(page.view.verticalScrollBar()->maximum(), maximum + 100);
+        QTRY_VERIFY(page.view.rowWidget(0));
+        QTRY_COMPARE(page.view.rowWidget(0)->geometry().top(), top + 100);
+
+        // A narrower view wraps the text onto more lines: the header is as tall as its text needs,
+        // so nothing of it is cut, and the rows start below it.
+        page.view.resize(500, 600);
+        QTRY_COMPARE(page.header->width(), 452);
+        QTRY_VERIFY(page.header->height() >= 300 + page.text->heightForWidth(452));
+        QTRY_VERIFY(page.rowRect(0).top() >= page.header->geometry().bottom());
+    }
+
+    void pageFrame_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("contentWidth");
+        QTest::newRow("narrow: the inset alone") << 800 << 24 << 752;
+        QTest::newRow("exactly the widest page") << 1500 << 24 << 1452;
+        QTest::newRow("wide: at most 1500 with the inset, centred") << 2000 << 274 << 1452;
+    }
+    void pageFrame()
+    {
+        QFETCH(int, width);
+        QFETCH(int, left);
+        QFETCH(int, contentWidth);
+        Page page(width);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        QTRY_VERIFY(page.view.rowWidget(0));
+        QTRY_COMPARE(page.view.viewport()->geometry(), QRect(left, 0, contentWidth, 600));
+        QCOMPARE(page.header->width(), contentWidth);
+        QCOMPARE(page.rowRect(0).width() <= contentWidth, true);
+        QVERIFY(page.rowRect(0).width() >= contentWidth - 10);
+
+        // A wheel over the side margin, outside the viewport, still scrolls the page.
+        if (left > 24) {
+            const QPoint at(left / 2, 300);
+            QWheelEvent wheel(at, page.view.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&page.view, &wheel);
+            QVERIFY(page.view.verticalScrollBar()->value() > 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestLazyRowView)
+#include "tst_lazyrowview.moc"
