@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(hv::GenerationRecord)
+
 using namespace hv;
 using namespace hv::test;
 using M = GenerationRecordsTableModel;
@@ -116,8 +118,6 @@ private slots:
             QCOMPARE(model.index(0, M::StatusColumn).data(M::ErrorRole).toString(), QStringLiteral("澜禾 超时"));
     }
 };
-
-Q_DECLARE_METATYPE(hv::GenerationRecord)
 
 QTEST_MAIN(TestRecordsTableModel)
 #include "tst_recordstablemodel.moc"

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(std::function<void()>)
+
 using namespace hv;
 using namespace hv::test;
 
@@ -263,8 +265,6 @@ private slots:
         QVERIFY(!f.manager->chromeLoginRequiredAccounts().contains(UploadFixture::account));
     }
 };
-
-Q_DECLARE_METATYPE(std::function<void()>)
 
 QTEST_GUILESS_MAIN(TestSingleUpload)
 #include "tst_singleupload.moc"

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(std::exception_ptr)
+
 using namespace hv;
 namespace policy = hv::UploadFailurePolicy;
 
@@ -124,8 +126,6 @@ private slots:
         QVERIFY(!policy::deferWholeBatch(lasting, true, 0)); // let through by the login need
     }
 };
-
-Q_DECLARE_METATYPE(std::exception_ptr)
 
 QTEST_GUILESS_MAIN(TestUploadFailurePolicy)
 #include "tst_uploadfailurepolicy.moc"
