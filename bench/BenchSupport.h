@@ -1,25 +1,61 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
 
 namespace hv::bench {
 
-// The median wall time of five runs, in milliseconds.
+// --quick (scripts/bench --quick, as CI runs it): every benchmark once, at a small size, to show that
+// it still runs; its figures mean nothing.
+inline bool &quickFlag()
+{
+    static bool on = false;
+    return on;
+}
+// Reads --quick from the command line; called first thing in main.
+inline bool readQuick(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--quick") == 0)
+            quickFlag() = true;
+    return quickFlag();
+}
+inline bool quick() { return quickFlag(); }
+// A count of items or rounds, one fiftieth of it (at least one) when quick.
+inline int sized(int full) { return quick() ? std::max(1, full / 50) : full; }
+inline int rounds(int full) { return quick() ? 1 : full; }
+// The record counts a scaling benchmark measures at (jobs are twice as many).
+inline QList<int> recordCounts() { return quick() ? QList<int>{200} : QList<int>{1000, 10000, 50000}; }
+
+// The median of a list of figures.
+inline qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// The median wall time of five runs (one when quick), in milliseconds.
 template<typename F>
 qint64 medianMs(F run)
 {
-    QList<qint64> rounds;
-    for (int i = 0; i < 5; ++i) {
+    QList<qint64> times;
+    for (int i = 0; i < rounds(5); ++i) {
         QElapsedTimer t;
         t.start();
         run();
-        rounds << t.elapsed();
+        times << t.elapsed();
     }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[2];
+    return median(times);
+}
+
+// A ratio as the benchmarks print it.
+inline QString ratio(double value, double baseline)
+{
+    return QString::number(value / std::max(baseline, 1e-9), 'f', 2) + u'x';
 }
 
 // A home of its own for one benchmark run, so no figure reads or writes the user's files. Made before

@@ -1,7 +1,7 @@
 #pragma once
 
-// The release side of a long-used app, shared by the benchmarks: four accounts, 10,000 songs of two
-// versions each (20,000 jobs), some needing each start-up repair, receipts for some.
+// The release side of a long-used app, shared by the benchmarks: four accounts, songs of two versions
+// each (10,000 songs: 20,000 jobs), some needing each start-up repair, receipts for some.
 #include "base/AppIdentity.h"
 #include "base/Settings.h"
 #include "release/model/FanqieUploadManager.h"
@@ -21,14 +21,14 @@ struct ReleaseSeed
     QMap<QString, QString> receipts;
 };
 
-inline ReleaseSeed makeReleaseSeed()
+inline ReleaseSeed makeReleaseSeed(int songs = 10000)
 {
     ReleaseSeed seed;
     for (int a = 0; a < 4; ++a)
         seed.accounts << FanqieAccount::make(a + 1);
     const QStringList states{QStringLiteral("待上传"), QStringLiteral("预检通过"), QStringLiteral("已提交"),
                              QStringLiteral("等待授权"), QStringLiteral("审核中"), QStringLiteral("处理中")};
-    for (int song = 0; song < 10000; ++song) {
+    for (int song = 0; song < songs; ++song) {
         const QString account = seed.accounts[song % 4].id;
         for (int version = 0; version < 2; ++version) {
             FanqieUploadJob j;
@@ -72,6 +72,12 @@ inline bool writeFileBytes(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Stores the accounts in the settings and the receipts file in the data folder; the jobs file is

@@ -23,15 +23,14 @@ namespace {
 qint64 medianMicros(const std::function<void()> &setup, const std::function<void()> &run)
 {
     QList<qint64> rounds;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < bench::rounds(5); ++i) {
         setup();
         QElapsedTimer t;
         t.start();
         run();
         rounds << t.nsecsElapsed() / 1000;
     }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[2];
+    return bench::median(rounds);
 }
 
 void settle(QWidget *view)
@@ -44,6 +43,7 @@ void settle(QWidget *view)
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     const bench::ScratchHome home;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
 
     QList<ReferenceSong> songs;
     QList<Inspiration> themes;
-    for (int i = 0; i < 10000; ++i) {
+    const int items = bench::sized(10000);
+    for (int i = 0; i < items; ++i) {
         songs.append({QStringLiteral("%1").arg(i, 32, 10, QChar(u'0')), QStringLiteral("夜色温柔第%1首").arg(i),
                       QStringLiteral("歌手%1").arg(i % 50)});
         themes.append({QStringLiteral("t%1").arg(i), QStringLiteral("主题 %1").arg(i), QStringLiteral("城市的夜色与心事 %1").arg(i),
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
     }
     AppModel model;
     QTextStream out(stdout);
-    out << "10000 items; median of 5 rounds (us)\n";
+    out << items << " items; median of " << bench::rounds(5) << " rounds (us)\n";
 
     {
         LazyRowView *list = referenceList(model, ReferenceSongListModel::shown(model, &app));
@@ -74,7 +75,7 @@ int main(int argc, char *argv[])
         });
         int mark = 0;
         const qint64 toggle = medianMicros([] {}, [&] {
-            model.toggleReferenceSelection(songs[9999 - (mark++ % 3)]);
+            model.toggleReferenceSelection(songs[items - 1 - (mark++ % 3)]);
             settle(list);
         });
         out << "Kugou song list: fill + first screen " << fill << ", scroll to end " << scroll << ", mark a row "
@@ -93,7 +94,7 @@ int main(int argc, char *argv[])
         });
         int n = 0;
         const qint64 toggle = medianMicros([] {}, [&] {
-            model.toggleInspiration(themes[9999 - (n++ % 3)]);
+            model.toggleInspiration(themes[items - 1 - (n++ % 3)]);
             settle(&grid);
         });
         out << "theme grid: fill + first screen " << fill << ", scroll to end " << scroll << ", select a card " << toggle

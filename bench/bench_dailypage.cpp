@@ -28,6 +28,7 @@ int redrawsOf(const DailyPage &page)
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     const bench::ScratchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
         run.planID = plan.id;
         run.day = QStringLiteral("2026-12-31");
         run.state = QStringLiteral("上传中");
-        for (int s = 0; s < 200; ++s) {
+        for (int s = 0; s < bench::sized(200); ++s) {
             GenerationRecord r;
             r.id = QStringLiteral("rec-%1-%2").arg(p).arg(s);
             r.title = QStringLiteral("歌 %1-%2").arg(p).arg(s);

@@ -138,13 +138,14 @@ QCoro::Task<int> run(int n)
 
 int main(int argc, char *argv[])
 {
+    const bool quick = bench::readQuick(argc, argv);
     const bench::ScratchHome home;
     if (qEnvironmentVariableIsEmpty("HALVORA_CHROMIUM_PATH"))
         qputenv("HALVORA_CHROMIUM_PATH", QByteArrayLiteral(HV_SOURCE_DIR "/scripts/chromium-wrapper"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);
-    const int n = argc > 1 ? std::max(50, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
+    const int n = quick ? 50 : argc > 1 ? std::max(50, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
     int status = 1;
     [](int count, int &result) -> QCoro::Task<> {
         result = co_await run(count);

@@ -24,11 +24,13 @@ void touch(const QString &path)
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString out = dir.path() + QStringLiteral("/成品");
     GenerationRecordList records;
-    for (int i = 0; i < 5000; ++i) {
+    const int songs = bench::sized(5000);
+    for (int i = 0; i < songs; ++i) {
         const QString song = out + QStringLiteral("/夜色温柔第%1首").arg(i);
         const QString versions = i % 5 == 0 ? song + QStringLiteral("/版本") : song; // some with a sub-folder
         QDir().mkpath(versions);
@@ -61,9 +63,9 @@ int main(int argc, char *argv[])
     const qint64 read = medianMs([&] { tracks = LibraryCatalogue::tracks(records, discovered); });
     qsizetype matched = 0;
     const qint64 search = medianMs([&] { matched = LibraryCatalogue::filtered(tracks, QStringLiteral("第12")).size(); });
-    QTextStream(stdout) << "5000 song folders, a quarter recorded: scan " << scan << " ms (" << discovered.size()
+    QTextStream(stdout) << songs << " song folders, a quarter recorded: scan " << scan << " ms (" << discovered.size()
                         << " discovered), plain QDirIterator walk " << walk << " ms (" << walked << " audio files)\n"
                         << "catalogue read of " << tracks.size() << " tracks " << read << " ms; search " << search
                         << " ms (" << matched << " tracks)\n";
-    return discovered.size() == 3750 && tracks.size() == 10000 ? 0 : 1;
+    return discovered.size() == songs - (songs + 3) / 4 && tracks.size() == 2 * songs ? 0 : 1;
 }

@@ -27,6 +27,7 @@ qint64 threadCpuMicros()
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     const bench::ScratchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
@@ -34,7 +35,8 @@ int main(int argc, char *argv[])
 
     GenerationRecordList records;
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < 10000; ++i) {
+    const int count = bench::sized(10000);
+    for (int i = 0; i < count; ++i) {
         GenerationRecord r;
         r.id = QStringLiteral("record-%1").arg(i);
         r.title = QStringLiteral("夜色温柔第%1首").arg(i);
@@ -54,7 +56,7 @@ int main(int argc, char *argv[])
     }
 
     QList<qint64> saves, loads;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < bench::rounds(5); ++round) {
         AppModel model;
         model.setGenerationRecords(records);
         QElapsedTimer t;
@@ -71,14 +73,12 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    std::sort(saves.begin(), saves.end());
-    std::sort(loads.begin(), loads.end());
     QFile file(AppModel::recordsFileURL(false));
-    QTextStream(stdout) << "10000 records, " << file.size() / 1024 << " KiB: save median " << saves[2]
-                        << " ms, load median " << loads[2] << " ms\n";
+    QTextStream(stdout) << count << " records, " << file.size() / 1024 << " KiB: save median " << bench::median(saves)
+                        << " ms, load median " << bench::median(loads) << " ms\n";
 
     // One sync pass over 1,000 records that need nothing: every version and cover address is saved.
-    GenerationRecordList saved = records.mid(0, 1000);
+    GenerationRecordList saved = records.mid(0, bench::sized(1000));
     for (GenerationRecord &r : saved) {
         r.startedAt = hv::clock().now().addSecs(-3600);
         r.remoteCoverURLs = QMap<QString, QString>{{r.remoteAudioURLs->at(0), QStringLiteral("https://cdn.example/c1.jpg")},
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
     QList<qint64> passes;
     AppModel model;
     model.setGenerationRecords(saved);
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < bench::rounds(5); ++round) {
         const qint64 start = threadCpuMicros();
         const QStringList ids = RecordPollingPolicy::select(model.generationRecords(), hv::clock().now());
         for (const QString &id : ids)
@@ -96,7 +96,6 @@ int main(int argc, char *argv[])
         if (!ids.isEmpty())
             return 1;
     }
-    std::sort(passes.begin(), passes.end());
-    QTextStream(stdout) << "sync pass over 1000 saved records: median " << passes[2] << " us of GUI-thread time\n";
+    QTextStream(stdout) << "sync pass over " << saved.size() << " saved records: median " << bench::median(passes) << " us of GUI-thread time\n";
     return 0;
 }

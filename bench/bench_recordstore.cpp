@@ -1,6 +1,7 @@
 // 10,000 records, one record changed 5 times in a burst: how often and how long the records file is
 // written, each change saved at once (as before the store) against coalesced saves; then the repaint
 // of the records table for one changed row, row-level against a list-wide change. Medians of rounds.
+#include "BenchSupport.h"
 #include "app/AppModel.h"
 #include "base/AppIdentity.h"
 #include "ui/models/GenerationRecordsTableModel.h"
@@ -20,7 +21,7 @@ GenerationRecordList makeRecords()
 {
     GenerationRecordList records;
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < bench::sized(10000); ++i) {
         GenerationRecord r;
         r.id = QStringLiteral("record-%1").arg(i);
         r.title = QStringLiteral("夜色温柔第%1首").arg(i);
@@ -35,12 +36,6 @@ GenerationRecordList makeRecords()
         records.append(r);
     }
     return records;
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Counts the paints of the table's viewport.
@@ -69,6 +64,7 @@ qint64 untilPainted(PaintCounter &counter, const QElapsedTimer &since)
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     QTemporaryDir home;
     for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         qputenv(name, (home.path() + '/' + name).toUtf8());
@@ -89,7 +85,7 @@ int main(int argc, char *argv[])
 
     QList<qint64> eachMs, burstMs, burstGuiUs;
     qint64 eachWrites = 0, burstWrites = 0;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < bench::rounds(5); ++round) {
         const qint64 w0 = model.recordStore().writeCount();
         QElapsedTimer t;
         t.start();
@@ -111,11 +107,11 @@ int main(int argc, char *argv[])
         burstWrites = model.recordStore().writeCount() - w1;
     }
     QFile file(AppModel::recordsFileURL(false));
-    out << "records file: 10000 records, " << file.size() / 1024 << " KiB; one record changed 5 times in a burst\n"
-        << "  each change saved at once: " << eachWrites << " writes, " << median(eachMs) << " ms\n"
-        << "  coalesced store:           " << burstWrites << " write, " << median(burstMs)
+    out << "records file: " << records.size() << " records, " << file.size() / 1024 << " KiB; one record changed 5 times in a burst\n"
+        << "  each change saved at once: " << eachWrites << " writes, " << bench::median(eachMs) << " ms\n"
+        << "  coalesced store:           " << burstWrites << " write, " << bench::median(burstMs)
         << " ms past the " << StoreBase::defaultSaveDelay.count() << " ms burst window (the 5 changes: "
-        << median(burstGuiUs) << " us)\n";
+        << bench::median(burstGuiUs) << " us)\n";
 
     GenerationRecordsTableModel table(model);
     QTableView view;
@@ -128,7 +124,7 @@ int main(int argc, char *argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     QList<qint64> rowUs, resetUs;
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < bench::rounds(9); ++round) {
         QElapsedTimer t;
         t.start();
         model.updateRecord(id, [round](GenerationRecord &r) { r.title = QStringLiteral("改名 %1").arg(round); });
@@ -140,7 +136,7 @@ int main(int argc, char *argv[])
         model.setGenerationRecords(all); // a list-wide change, as every change was before
         resetUs << untilPainted(counter, t);
     }
-    out << "records table, one changed row among 10000 (offscreen, 1200x800): row-level repaint "
-        << median(rowUs) << " us, list-wide change " << median(resetUs) << " us\n";
+    out << "records table, one changed row among " << records.size() << " (offscreen, 1200x800): row-level repaint "
+        << bench::median(rowUs) << " us, list-wide change " << bench::median(resetUs) << " us\n";
     return 0;
 }

@@ -15,12 +15,13 @@ using namespace hv;
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     const bench::ScratchHome home;
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);
 
-    const bench::ReleaseSeed seed = bench::makeReleaseSeed();
+    const bench::ReleaseSeed seed = bench::makeReleaseSeed(bench::sized(10000));
     const QByteArray data = encodeFanqieUploadJobs(seed.jobs);
     if (!bench::storeAccountsAndReceipts(seed))
         return 1;
@@ -38,7 +39,7 @@ int main(int argc, char *argv[])
         plans << plan;
         planIDs << plan.id;
     }
-    for (int song = 0; song < 10000; ++song) {
+    for (int song = 0; song < seed.jobs.size() / 2; ++song) {
         GenerationRecord r;
         r.id = QStringLiteral("record-%1").arg(song);
         r.title = QStringLiteral("夜色温柔第%1首").arg(song);
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
     }
 
     QList<qint64> parses, startUps, observers, ticks, blockers;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < bench::rounds(5); ++round) {
         if (!bench::writeFileBytes(FanqieUploadManager::jobsURL(), data))
             return 1;
         QElapsedTimer t;
@@ -88,18 +89,17 @@ int main(int argc, char *argv[])
         // The daily page's redraw: one blocker sentence per row, 50 rows (in microseconds).
         t.restart();
         qsizetype sentences = 0;
-        for (int i = 0; i < 50; ++i)
+        const qsizetype rows = std::min<qsizetype>(50, runs.size());
+        for (qsizetype i = 0; i < rows; ++i)
             sentences += manager.artistRunBlocker(runs[i], records, true).size();
         blockers << t.nsecsElapsed() / 1000;
         if (sentences == 0)
             return 1;
     }
-    for (QList<qint64> *list : {&parses, &startUps, &observers, &ticks, &blockers})
-        std::sort(list->begin(), list->end());
     QTextStream(stdout) << seed.jobs.size() << " jobs, " << records.size() << " records, " << runs.size()
-                        << " daily runs: plain JSON parse median " << parses[2] << " ms, manager start-up median "
-                        << startUps[2] << " ms, records observer pass median " << observers[2]
-                        << " ms, heartbeat queue calls median " << ticks[2] << " ms\n"
-                        << "  50 blocker sentences (the daily page's rows) median " << blockers[2] << " us\n";
+                        << " daily runs: plain JSON parse median " << bench::median(parses) << " ms, manager start-up median "
+                        << bench::median(startUps) << " ms, records observer pass median " << bench::median(observers)
+                        << " ms, heartbeat queue calls median " << bench::median(ticks) << " ms\n"
+                        << "  " << std::min<qsizetype>(50, runs.size()) << " blocker sentences (the daily page's rows) median " << bench::median(blockers) << " us\n";
     return 0;
 }

@@ -18,7 +18,9 @@ hv_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $HV_PACKAGES >/dev/null
 }
 
+# hv_build [DIR]: configures and builds the tree in DIR (build/ unless named).
 hv_build() {
-  cmake -S "$HV_ROOT" -B "$HV_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="${HV_BUILD_TYPE:-Debug}" >/dev/null
-  cmake --build "$HV_ROOT/build" ${HV_JOBS:+-j "$HV_JOBS"}
+  local dir="$HV_ROOT/${1:-build}"
+  cmake -S "$HV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${HV_BUILD_TYPE:-Debug}" >/dev/null
+  cmake --build "$dir" ${HV_JOBS:+-j "$HV_JOBS"}
 }
