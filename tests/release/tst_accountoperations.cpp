@@ -55,6 +55,20 @@ private slots:
         QCOMPARE(m->message(), u"x"_s);
     }
 
+    // The view is made on its first read: a switch before that makes none for the account left.
+    void switchingBeforeTheViewIsReadMakesOnlyTheIncomingView()
+    {
+        fx->storeAccounts({account(u"A"_s), account(u"B"_s, u"乙"_s)}, u"A"_s);
+        auto m = fx->start();
+        m->selectAccount(u"B"_s);
+        QCOMPARE(m->webView()->accountID(), u"B"_s);
+        QCOMPARE(fx->viewsMade, QStringList{u"B"_s});
+        m->selectAccount(u"A"_s);
+        QCOMPARE(m->webView()->accountID(), u"A"_s);
+        m->selectAccount(u"B"_s);
+        QCOMPARE(fx->viewsMade, QStringList({u"B"_s, u"A"_s}));
+    }
+
     void deletingAnAccountCancelsItsJobsAndKeepsItsChrome()
     {
         fx->storeAccounts({account(u"A"_s), account(u"B"_s)}, u"A"_s);

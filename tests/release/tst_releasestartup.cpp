@@ -70,6 +70,9 @@ private slots:
         QCOMPARE(m->accounts().size(), 1);
         QCOMPARE(m->accounts().first().label, u"番茄账号 1"_s);
         QCOMPARE(m->selectedAccountID(), m->accounts().first().id);
+        QVERIFY(fx->viewsMade.isEmpty()); // made on its first read, after the window's first paint
+        QCOMPARE(m->webView()->accountID(), m->selectedAccountID());
+        QCOMPARE(m->webView(), m->webView());
         QCOMPARE(fx->viewsMade, QStringList{m->selectedAccountID()});
         QCOMPARE(decodeFanqieAccounts(*fx->storedAccounts()).first().id, m->selectedAccountID());
         QVERIFY(m->jobs().isEmpty());
@@ -153,6 +156,70 @@ private slots:
         QCOMPARE(m->jobs().first().accountID, u"A"_s);
         QCOMPARE(readFanqieUploadJobsFile(fx->jobsFile())->first().accountID, u"A"_s);
         QVERIFY(Settings().contains(u"fanqieUploadJobs"_s)); // nothing removes the legacy key
+    }
+
+    // A start writes the jobs file only when the list came from the legacy value or a start-up step
+    // changed a job; the file of a start that changes nothing keeps its bytes and its time.
+    void jobsFileIsWrittenOnlyWhenTheListChanged_data()
+    {
+        QTest::addColumn<QByteArray>("file");   // the jobs file before the start; empty: none
+        QTest::addColumn<QByteArray>("legacy"); // the legacy settings value; empty: none
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("state");     // of the job "A-r1-0" after the start
+
+        const FanqieUploadJobList repaired{releaseJob(u"A"_s, u"r1"_s, 0), releaseJob(u"A"_s, u"r1"_s, 1, u"已提交"_s)};
+        const QByteArray compact = encodeFanqieUploadJobs(repaired);
+        // The same values as another writer may lay them out: indented, keys in another order.
+        const QByteArray indented = QJsonDocument::fromJson(compact).toJson(QJsonDocument::Indented);
+        QTest::newRow("already repaired") << compact << QByteArray() << false << u"待上传"_s;
+        QTest::newRow("already repaired, laid out otherwise") << indented << QByteArray() << false << u"待上传"_s;
+        QTest::newRow("legacy list only") << QByteArray() << compact << true << u"待上传"_s;
+
+        FanqieUploadJobList interrupted = repaired;
+        interrupted[0].state = u"处理中"_s;
+        QTest::newRow("one job repaired") << encodeFanqieUploadJobs(interrupted) << QByteArray() << true << u"待核对"_s;
+        // The legacy value is not read beside a file, so it changes nothing.
+        QTest::newRow("legacy beside a repaired file") << compact << encodeFanqieUploadJobs(interrupted) << false
+                                                       << u"待上传"_s;
+    }
+    void jobsFileIsWrittenOnlyWhenTheListChanged()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, legacy);
+        QFETCH(bool, written);
+        QFETCH(QString, state);
+        fx->storeAccounts({account(u"A"_s)});
+        if (!legacy.isEmpty())
+            Settings().setData(u"fanqieUploadJobs"_s, legacy);
+        const QDateTime longAgo(QDate(2024, 3, 1), QTime(8, 0), Qt::UTC);
+        if (!file.isEmpty()) {
+            writeFile(fx->jobsFile(), file);
+            QFile f(fx->jobsFile());
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+
+        {
+            auto m = fx->start();
+            QCOMPARE(jobWithID(*m, u"A-r1-0"_s).state, state);
+            QVERIFY(!m->jobStore().savePending());
+            if (written)
+                QCOMPARE(*readFanqieUploadJobsFile(fx->jobsFile()), m->jobs());
+        }
+        if (!written) {
+            QCOMPARE(readFile(fx->jobsFile()), file);
+            QCOMPARE(QFileInfo(fx->jobsFile()).lastModified(), longAgo);
+            return;
+        }
+
+        // Written once: the next start finds nothing to change and leaves the file as it is.
+        const QByteArray after = readFile(fx->jobsFile());
+        QFile f(fx->jobsFile());
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        f.close();
+        auto again = fx->start();
+        QCOMPARE(jobWithID(*again, u"A-r1-0"_s).state, state);
+        QCOMPARE(readFile(fx->jobsFile()), after);
+        QCOMPARE(QFileInfo(fx->jobsFile()).lastModified(), longAgo);
     }
 
     void damagedJobsFileIsKeptUntilItIsSetAside()
@@ -393,6 +460,7 @@ private slots:
         fx->storeAccounts({account(u"../../not a uuid"_s)});
         auto m = fx->start();
         QCOMPARE(m->selectedAccountID(), u"../../not a uuid"_s);
+        QCOMPARE(m->webView()->accountID(), u"../../not a uuid"_s);
         QCOMPARE(fx->viewsMade, QStringList{u"../../not a uuid"_s});
     }
 };

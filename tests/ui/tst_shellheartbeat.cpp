@@ -6,9 +6,12 @@
 #include "app/WorkflowHeartbeat.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/shell/PageState.h"
+#include "ui/release/ReleaseWebEngineView.h"
 #include "ui/shell/WorkflowShell.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace hv;
@@ -60,6 +63,23 @@ private slots:
         QVERIFY(shell->heartbeat()->isRunning());
         fx->model->logout();
         QVERIFY(!shell->heartbeat()->isRunning());
+    }
+
+    // The release account's web view (its profile is what costs) waits for the frame's first paint
+    // and comes on the turn after it; the profile folder shows that it was made.
+    void releaseWebViewComesAfterTheFirstPaint()
+    {
+        signIn();
+        shell = std::make_unique<WorkflowShell>(*fx->model);
+        shell->resize(1280, 820);
+        shell->show();
+        QVERIFY(shell->hasReleaseManager());
+        const QString profile = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                + QStringLiteral("/澜禾音乐/WebProfiles/")
+                                + ReleaseWebEngineView::profileName(shell->fanqie()->selectedAccountID());
+        QVERIFY(!QFileInfo::exists(profile));
+        QTRY_VERIFY(QFileInfo::exists(profile));
+        QCOMPARE(shell->fanqie()->webView()->accountID(), shell->fanqie()->selectedAccountID());
     }
 
     void signedOutFrameStaysStill()

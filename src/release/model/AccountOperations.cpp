@@ -54,6 +54,8 @@ void FanqieUploadManager::selectAccount(const QString &id)
     const QString outgoing = selectedAccountID();
     m_sessions.webViews.insert(outgoing, m_webView);
     m_sessions.contracts.insert(outgoing, {m_authorizationJobIDs, contractReady(), contractAuthorizationMode()});
+    // The incoming account's parked view, or none: webView() then makes it for this account.
+    m_webView = m_sessions.webViews.value(id);
 
     setSelectedAccountID(id);
     setChromeConnected(false);
@@ -62,10 +64,8 @@ void FanqieUploadManager::selectAccount(const QString &id)
     settings.setString(selectedAccountKey, id);
     settings.sync();
 
-    const auto parkedView = m_sessions.webViews.constFind(id);
-    m_webView = parkedView != m_sessions.webViews.constEnd() && *parkedView ? *parkedView : makeWebView(id);
     Q_EMIT webViewChanged();
-    setPortalLoaded(m_webView->hasURL());
+    setPortalLoaded(webView()->hasURL());
     setFocusedJobID(std::nullopt);
 
     const auto parked = m_sessions.contracts.constFind(id);

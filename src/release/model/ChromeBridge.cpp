@@ -28,8 +28,14 @@ void FanqieUploadManager::renderChromeConnectionInfo()
         + escaped(chromeLoginStatus()) + QStringLiteral("</h2><p>") + escaped(accountLabel())
         + QStringLiteral("的登录状态自动保存在本机专属 Chrome 环境。关闭软件后重新打开，仍使用这个账号的环境。</p>"
                          "<p>软件负责自动上传音频、歌词和封面，请在 Chrome 查看官方表单。</p></body></html>");
-    if (m_webView)
-        m_webView->loadHtml(html);
+    webView()->loadHtml(html);
+}
+
+ReleaseWebView *FanqieUploadManager::webView()
+{
+    if (!m_webView)
+        m_webView = makeWebView(selectedAccountID());
+    return m_webView.get();
 }
 
 std::shared_ptr<ReleaseWebView> FanqieUploadManager::makeWebView(const QString &accountID)
@@ -50,7 +56,7 @@ std::shared_ptr<ReleaseWebView> FanqieUploadManager::makeWebView(const QString &
 void FanqieUploadManager::webContentProcessDidTerminate(ReleaseWebView *view)
 {
     // Parked views of other accounts are left as they are.
-    if (!view || view != m_webView.get())
+    if (!view || view != webView())
         return;
     setMessage(QStringLiteral("番茄网页进程已重启，正在恢复当前账号页面。"));
     view->reload();
@@ -67,8 +73,7 @@ bool FanqieUploadManager::isElectronicSignURL(const std::optional<QUrl> &url)
 void FanqieUploadManager::openRequestedWindow(const QUrl &url)
 {
     if (isElectronicSignURL(url)) {
-        if (m_webView)
-            m_webView->load(url);
+        webView()->load(url);
         return;
     }
     // Only web addresses leave for the default browser: a page must not start other programs

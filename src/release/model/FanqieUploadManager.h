@@ -229,8 +229,10 @@ public:
     // Ids of the selected account's jobs waiting for authorization, in job order.
     const QStringList &authorizationJobIDs() const { return m_authorizationJobIDs; }
 
-    // The in-app web view of the current account.
-    ReleaseWebView *webView() const { return m_webView.get(); }
+    // The in-app web view of the current account. Made on the first read, not at start-up: its
+    // profile costs the window's first paint (the window reads it right after that paint).
+    // Every reader goes through here.
+    ReleaseWebView *webView();
     Q_SIGNAL void webViewChanged();
 
     // ---- the Chrome bridge --------------------------------------------------------------------
@@ -449,6 +451,8 @@ private:
         bool damaged = false;
         // A line for the log, empty when there is none.
         QString failure;
+        // The list goes to the file: it came from the legacy settings value, or a repair changed a job.
+        bool needsWrite = false;
         // The repaired jobs are in the file already (written where they were repaired).
         bool written = false;
     };
@@ -514,6 +518,7 @@ private:
     QueueState m_queue;
     FileChooserState m_fileChooser;
     QStringList m_authorizationJobIDs;
+    // Only webView() makes it; a switch of accounts parks it (none when it was never read).
     std::shared_ptr<ReleaseWebView> m_webView;
     // An account's view from the factory, answered by this manager.
     std::shared_ptr<ReleaseWebView> makeWebView(const QString &accountID);

@@ -91,7 +91,7 @@ void FanqieUploadManager::collectMusicianInfo()
     setIsCollectingMusicians(true);
     setIsWorking(true);
     setMessage(QStringLiteral("正在遍历官网音乐人分页…"));
-    runCollection(selectedAccountID(), m_webView.get());
+    runCollection(selectedAccountID(), webView());
 }
 
 QCoro::Task<> FanqieUploadManager::runCollection(QString accountID, ReleaseWebView *view)
@@ -140,7 +140,7 @@ QCoro::Task<> FanqieUploadManager::runCollection(QString accountID, ReleaseWebVi
         finish();
         co_return;
     }
-    if (selectedAccountID() != accountID || m_webView.get() != view) {
+    if (selectedAccountID() != accountID || webView() != view) {
         finish();
         co_return;
     }

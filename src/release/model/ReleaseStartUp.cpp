@@ -97,7 +97,8 @@ FanqieUploadManager::StoredJobs FanqieUploadManager::readStoredJobs(const JobsRe
         if (!data)
             out.damaged = true; // unreadable: kept aside before the first write replaces it
     }
-    if (!data)
+    const bool legacy = !data;
+    if (legacy)
         data = Settings().data(QStringLiteral("fanqieUploadJobs"));
     if (!data)
         return out;
@@ -105,8 +106,11 @@ FanqieUploadManager::StoredJobs FanqieUploadManager::readStoredJobs(const JobsRe
         FanqieUploadJobList stored = decodeFanqieUploadJobs(*data);
         data.reset(); // the bytes go before the repaired copy is made
         out.jobs = repairedJobs(stored, input);
-        // Step 18's write goes with the repairs; a failure is met again, and shown, by the write after.
-        if (!out.damaged)
+        // A start that changes nothing writes nothing: the file already holds this list. Compared by
+        // value, so no repair has to report what it did.
+        out.needsWrite = legacy || *out.jobs != stored;
+        // The write goes with the repairs; a failure is met again, and shown, by the write after.
+        if (out.needsWrite && !out.damaged)
             out.written = FanqieJobStore::writeFile(path, *out.jobs).isEmpty();
     } catch (const json::DecodeError &e) {
         if (!out.damaged && (info.exists() || info.isSymLink())) {
@@ -144,8 +148,8 @@ void FanqieUploadManager::startUp(JobsLoad load)
     setAccounts(list);
     setSelectedAccountID(selected);
 
-    // Step 6: the current account's web view (kept out of the parked views).
-    m_webView = makeWebView(selected);
+    // Step 6, the current account's web view, is made by webView() on its first read: the window
+    // reads it on the turn after its first paint.
 
     // Step 7: from here on the settings' observers run.
     observeSettings();
@@ -197,10 +201,10 @@ void FanqieUploadManager::finishJobsLoad(StoredJobs stored)
     if (!stored.failure.isEmpty())
         log(stored.failure);
 
-    // Step 18.
+    // Step 18, only when the list is not the file's already.
     if (stored.jobs) {
         m_stores.jobs.reset(std::move(*stored.jobs));
-        if (!stored.written)
+        if (stored.needsWrite && !stored.written)
             persist();
     } else if (m_jobsFileDamaged) {
         setMessage(QStringLiteral("发行任务文件无法读取，已保留原文件：") + jobsURL());

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -40,6 +41,30 @@ qint64 countVisible(const HiddenRecords &hidden, const GenerationRecordList &rec
     return std::count_if(visible.begin(), visible.end(),
                          [&](const GenerationRecord &r) { return statuses.contains(r.status); });
 }
+
+// Runs a call once, on the event-loop turn after the widget's first paint.
+class AfterFirstPaint final : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *widget, std::function<void()> call) : QObject(widget), m_call(std::move(call))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_call();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_call;
+};
 
 } // namespace
 
@@ -84,6 +109,13 @@ WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent)
     m_pageHostLayout->setSpacing(0);
     mainLayout->addWidget(pageHost, 1);
     working->addWidget(main, 1);
+    // The release account's web view and its profile take long to make: not before the frame is on
+    // screen. Whatever needs the view sooner makes it by reading it; a frame without a release
+    // manager (signed out) makes none.
+    new AfterFirstPaint(main, [this] {
+        if (m_fanqie)
+            m_fanqie->webView();
+    });
 
     connect(m_state, &PageState::pageChanged, this, [this] {
         updateChrome();
