@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <cmath>
 #include <cstdio>
@@ -284,26 +283,6 @@ QJsonArray toArray(const QStringList &list)
     for (const QString &s : list)
         a.append(s);
     return a;
-}
-
-QString writeAtomically(const QString &path, const QByteArray &data, bool ownerOnly)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString err = file.errorString();
-        file.cancelWriting();
-        return err;
-    }
-    if (file.write(data) != data.size()) {
-        const QString err = file.errorString();
-        file.cancelWriting();
-        return err;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
 }
 
 QString keepUnreadableAside(const QString &path)

@@ -59,8 +59,8 @@ void put(QJsonObject &o, const QString &key, const std::optional<QList<qint64>> 
 void put(QJsonObject &o, const QString &key, const std::optional<QMap<QString, QString>> &v);
 QJsonArray toArray(const QStringList &list);
 
-// Writes data through QSaveFile so a reader never sees half a file. Returns an error text or empty.
-// ownerOnly: the file is mode 0600 whatever the umask or an older file's mode.
+// The one atomic writer (AtomicWrite.cpp): synced, renamed over the file. Returns an error text or empty.
+// ownerOnly: the file is mode 0600 whatever the umask; otherwise an older file's mode is kept.
 QString writeAtomically(const QString &path, const QByteArray &data, bool ownerOnly = false);
 
 // Keeps a file that exists but cannot be read or decoded aside before it would be overwritten;

@@ -1,12 +1,12 @@
 #include "DemoState.h"
 #include "StandinServer.h"
+#include "base/Json.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace hv::test {
@@ -28,12 +28,7 @@ bool writeDemoState(const QString &path, const QJsonObject &state)
     if (!QDir().mkpath(folder))
         return false;
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(state).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return json::writeAtomically(path, QJsonDocument(state).toJson(QJsonDocument::Compact), true).isEmpty();
 }
 
 void keepDemoState(StandinServer &server, const QString &path, const std::function<QJsonObject()> &save,

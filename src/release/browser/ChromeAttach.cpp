@@ -4,13 +4,13 @@
 #include "release/browser/ChromeUploadSession.h"
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
+#include "base/Json.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace hv {
@@ -38,16 +38,7 @@ void writePrivately(const QString &path, const QByteArray &content)
 {
     if (content.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return;
-    }
-    if (file.commit())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    json::writeAtomically(path, content, true);
 }
 } // namespace
 
