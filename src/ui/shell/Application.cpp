@@ -1,6 +1,7 @@
 #include "ui/shell/Application.h"
 #include "app/AppModel.h"
 #include "base/AppIdentity.h"
+#include "base/QuitSignals.h"
 #include "ui/creation/RecordsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/SettingsView.h"
@@ -87,6 +88,12 @@ int runApplication(QApplication &app)
 {
     applyTheme(app);
     HalvoraPelloApp scenes;
+    // A kill or the end of the session quits as the menu's 退出 does; exit() as well, because a
+    // signal's quit cannot wait for a window that stays open.
+    quitOnTerminationSignals([&app] {
+        app.closeAllWindows();
+        QCoreApplication::exit(0);
+    });
     return app.exec();
 }
 
