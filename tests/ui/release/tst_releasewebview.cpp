@@ -2,6 +2,7 @@
 // the view, other web addresses in the default browser, nothing else), and a dead page process. Real
 // pages come from stand-ins on the test hosts, reached through the wrapper's host rules.
 #include "CreatorSiteStandin.h"
+#include "../PageScript.h"
 #include "../PageShot.h"
 #include "StandinServer.h"
 #include "TestSupport.h"
@@ -142,10 +143,9 @@ private slots:
         QCOMPARE(view->accountID(), second.id);
         QVERIFY(view->profile()->isOffTheRecord());
         QVERIFY(show(QUrl(QStringLiteral("http://www.other.test:%1/links").arg(pages.port()))));
-        bool stored = false;
-        view->view()->page()->runJavaScript(u"document.cookie = 'sid=1; max-age=3600'; localStorage.setItem('k', 'v'); true"_s,
-                                            [&](const QVariant &v) { stored = v.toBool(); });
-        QTRY_VERIFY_WITH_TIMEOUT(stored, 30000);
+        QVERIFY(pageAnswer(view->view()->page(), u"document.cookie = 'sid=1; max-age=3600'; localStorage.setItem('k', 'v'); true"_s)
+                    .value_or(false)
+                    .toBool());
         QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
         QCOMPARE(QFileInfo(folder).permissions(), before);
         if (what == u"file")
@@ -226,9 +226,8 @@ private slots:
             run(QStringLiteral("document.getElementById('a').href = %1; true").arg(target));
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {
-                    QString href;
-                    view->page()->runJavaScript(QStringLiteral("document.getElementById('a').href"), [&](const QVariant &v) { href = v.toString(); });
-                    QTest::qWait(50);
+                    const QString href =
+                        pageAnswer(view->page(), QStringLiteral("document.getElementById('a').href"), 5000).value_or(QVariant()).toString();
                     return !href.isEmpty() && !href.endsWith(u'#');
                 }(),
                 30000);
@@ -270,6 +269,17 @@ private slots:
         QVERIFY(page->renderProcessPid() > 0 && page->renderProcessPid() != pid);
     }
 
+    // A script's answer that comes after its wait is over lands in state the callback shares, not in
+    // the waiting function's frame, which is gone by then.
+    void aLateAnswerOutlivesItsWait()
+    {
+        QVERIFY(show(QUrl(QStringLiteral("http://www.other.test:%1/links").arg(pages.port()))));
+        QWebEnginePage *page = current()->view()->page();
+        QVERIFY(!pageAnswer(page, u"(() => { const end = Date.now() + 400; while (Date.now() < end) {} return 'late'; })()"_s, 1));
+        // Scripts answer in order: once this one has, the late answer was delivered too.
+        QCOMPARE(pageAnswer(page, u"'next'"_s).value_or(QVariant()).toString(), u"next"_s);
+    }
+
     // What the view shows of the site: its upload page, once the form is there.
     void aScreenshotOfTheSite()
     {
@@ -279,13 +289,7 @@ private slots:
         view->show();
         QVERIFY(show(site.url(QStringLiteral("/creator/music/finished/ugc/uploadProduct"))));
         QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                bool ready = false;
-                view->page()->runJavaScript(QStringLiteral("!!document.querySelector('.form-footer')"), [&](const QVariant &v) { ready = v.toBool(); });
-                QTest::qWait(100);
-                return ready;
-            }(),
-            30000);
+            pageAnswer(view->page(), QStringLiteral("!!document.querySelector('.form-footer')"), 5000).value_or(false).toBool(), 30000);
         QTest::qWait(300); // the frame after the form's last paint
         saveShot(view, QStringLiteral("release-webview.png"));
         view->hide();
@@ -317,15 +321,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy(), 30000);
         QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
         QTRY_COMPARE_WITH_TIMEOUT(asked, QList<bool>{multiple}, 30000);
-        QString names;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                view->page()->runJavaScript(u"Array.from(document.getElementById('f').files).map(f => f.name).join(',')"_s,
-                                            [&](const QVariant &v) { names = v.toString(); });
-                QTest::qWait(50);
-                return names == u"封面.png"_s;
-            }(),
-            30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            pageAnswer(view->page(), u"Array.from(document.getElementById('f').files).map(f => f.name).join(',')"_s, 5000)
+                .value_or(QVariant())
+                .toString(),
+            u"封面.png"_s, 30000);
         ReleaseWebEngineView::setFileChooser({});
         view->hide();
     }

@@ -1,5 +1,6 @@
 // The Chrome status page in the account's real in-app web view: the login status and the account
 // label show as typed, markup in them stays text, and a screenshot lands in the artifacts.
+#include "../PageScript.h"
 #include "TestSupport.h"
 #include "base/Settings.h"
 #include "release/model/FanqieUploadManager.h"
@@ -43,11 +44,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
         QCOMPARE(loaded.last().first().toBool(), true);
 
-        QString seen;
-        view->page()->runJavaScript(u"JSON.stringify({h2: document.querySelector('h2').textContent, p: document.querySelector('p').textContent,"
-                                    " marked: document.querySelectorAll('script, b, i').length, title: document.title})"_s,
-                                    [&seen](const QVariant &v) { seen = v.toString(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 15000);
+        const QString seen =
+            pageAnswer(view->page(), u"JSON.stringify({h2: document.querySelector('h2').textContent, p: document.querySelector('p').textContent,"
+                                     " marked: document.querySelectorAll('script, b, i').length, title: document.title})"_s,
+                       15000)
+                .value_or(QVariant())
+                .toString();
+        QVERIFY(!seen.isEmpty());
         const QJsonObject page = QJsonDocument::fromJson(seen.toUtf8()).object();
         QCOMPARE(page[u"h2"].toString(), status);
         QVERIFY(page[u"p"].toString().startsWith(u"<b>主号</b> & 备用的登录状态自动保存在本机专属 Chrome 环境。"_s));
