@@ -42,6 +42,8 @@ public:
     void setData(const QString &key, const QByteArray &value);
 
     QSettings &raw() { return *m_settings; }
+    // The file the settings live in, where the user fills in what has no field in the windows.
+    QString fileName() const { return m_settings->fileName(); }
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -1,4 +1,5 @@
 #include "generation/AudioListing.h"
+#include "base/UserLocale.h"
 
 #include <QCollator>
 #include <QDir>
@@ -42,9 +43,8 @@ QStringList audioFiles(const QString &folder)
 static const QCollator &collator()
 {
     static const QCollator c = [] {
-        // The C locale collates bytewise without numeric runs; fall back to the UI's own language.
-        const QLocale system = QLocale::system();
-        QCollator made(system.language() == QLocale::C ? QLocale(QLocale::Chinese, QLocale::China) : system);
+        // The C locale collates bytewise without numeric runs; userLocale() falls back to the UI's own language.
+        QCollator made(userLocale());
         made.setNumericMode(true);
         made.setCaseSensitivity(Qt::CaseInsensitive);
         return made;

@@ -48,6 +48,7 @@ bool KugouConfig::isAcceptableBase(const QUrl &url, Host host)
 KugouConfig KugouConfig::fromSettings(const Settings &settings)
 {
     KugouConfig c;
+    c.m_settingsFile = settings.fileName();
     const QString login = settings.string(loginSaltKey, {}).trimmed();
     const QString rank = settings.string(rankSaltKey, {}).trimmed();
     c.loginSalt = isAcceptableSalt(login, 32) ? login : QString();
@@ -66,12 +67,21 @@ KugouConfig KugouConfig::current() { return fromSettings(Settings()); }
 
 QUrl KugouConfig::base(Host host) const { return m_bases[int(host)]; }
 
+void KugouConfig::requireBases(std::initializer_list<Host> hosts) const
+{
+    QStringList missing;
+    for (Host host : hosts)
+        if (!base(host).isValid() || base(host).isEmpty())
+            missing.append(hostKey(host));
+    if (!missing.isEmpty())
+        throw PelloAppError(QStringLiteral("未设置可用的酷狗服务地址：请在 ") + m_settingsFile + QStringLiteral(" 中填写 ")
+                            + missing.join(QStringLiteral("、")) + QStringLiteral("（非本机地址须使用 https）"));
+}
+
 QUrl KugouConfig::requireBase(Host host) const
 {
-    const QUrl url = base(host);
-    if (!url.isValid() || url.isEmpty())
-        throw PelloAppError(QStringLiteral("未设置可用的酷狗服务地址，请在设置中填写（非本机地址须使用 https）"));
-    return url;
+    requireBases({host});
+    return base(host);
 }
 
 const QString &KugouConfig::requireLoginSalt() const

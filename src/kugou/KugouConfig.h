@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <initializer_list>
 
 namespace hv {
 
@@ -28,8 +29,10 @@ struct KugouConfig
     // Validated base addresses (invalid when unset or not acceptable).
     QUrl base(Host host) const;
 
-    // The same checks, throwing the text the user sees when something is missing.
+    // The same checks, throwing the text the user sees when something is missing: the settings file
+    // and every missing key of the hosts a call needs, so one visit to the file fixes them all.
     QUrl requireBase(Host host) const;
+    void requireBases(std::initializer_list<Host> hosts) const;
     const QString &requireLoginSalt() const;
     const QString &requireRankSalt() const;
 
@@ -38,6 +41,7 @@ struct KugouConfig
 
 private:
     QUrl m_bases[5];
+    QString m_settingsFile;
 };
 
 } // namespace hv

@@ -52,6 +52,7 @@ QString requireToken(const KugouSession &session)
 QCoro::Task<KugouClient::QRCode> KugouClient::createQR(CancelToken token)
 {
     const KugouConfig config = KugouConfig::current();
+    config.requireBases({Host::Login, Host::MobileWeb});
     const QUrl login = config.requireBase(Host::Login);
     const QUrl web = config.requireBase(Host::MobileWeb);
     const QString salt = config.requireLoginSalt();

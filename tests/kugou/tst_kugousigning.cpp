@@ -199,19 +199,24 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("error");
-        const QString noHost = QStringLiteral("未设置可用的酷狗服务地址，请在设置中填写（非本机地址须使用 https）");
+        // The settings window has no field for the hosts: the message names the file (<file>, in the
+        // test's own home) and the keys.
+        const auto noHost = [](const char *keys) {
+            return QStringLiteral("未设置可用的酷狗服务地址：请在 <file> 中填写 ") + QString::fromUtf8(keys)
+                 + QStringLiteral("（非本机地址须使用 https）");
+        };
         QTest::newRow("no login salt") << KugouConfig::loginSaltKey << "" << "未设置酷狗登录签名参数，请在设置中填写";
         QTest::newRow("short login salt") << KugouConfig::loginSaltKey << "TestLoginSalt0123456789abcdefXY"
                                           << "未设置酷狗登录签名参数，请在设置中填写";
         QTest::newRow("salt outside the alphabet") << KugouConfig::loginSaltKey << "TestLoginSalt0123456789abcdefXY-"
                                                    << "未设置酷狗登录签名参数，请在设置中填写";
-        QTest::newRow("no login host") << KugouConfig::hostKey(KugouConfig::Host::Login) << "" << noHost;
+        QTest::newRow("no login host") << KugouConfig::hostKey(KugouConfig::Host::Login) << "" << noHost("kugouLoginHost");
         QTest::newRow("plain http login host") << KugouConfig::hostKey(KugouConfig::Host::Login)
-                                               << "http://login.kugou.example" << noHost;
+                                               << "http://login.kugou.example" << noHost("kugouLoginHost");
         QTest::newRow("host with a path") << KugouConfig::hostKey(KugouConfig::Host::Login)
-                                          << "STANDIN/v2" << noHost;
+                                          << "STANDIN/v2" << noHost("kugouLoginHost");
         QTest::newRow("plain http web host") << KugouConfig::hostKey(KugouConfig::Host::MobileWeb)
-                                             << "http://web.kugou.example" << noHost;
+                                             << "http://web.kugou.example" << noHost("kugouMobileWebHost");
     }
     void missingConfigurationSendsNothing()
     {
@@ -220,7 +225,7 @@ private slots:
         QFETCH(QString, error);
         Settings().setString(key, QString(value).replace(QStringLiteral("STANDIN"), kugou->baseUrl().toString()));
         const auto qr = await(KugouClient::createQR());
-        QCOMPARE(errorOf(qr.error), error);
+        QCOMPARE(errorOf(qr.error), error.replace(QStringLiteral("<file>"), home->configHome() + QStringLiteral("/Halvora/HalvoraMusic.ini")));
         QVERIFY(kugou->requests().isEmpty());
         QCOMPARE(storedSession().state, KugouSessionStore::ReadState::Missing);
     }

@@ -34,8 +34,9 @@ struct ReleaseFixture
 {
     IsolatedHome home;
     QStringList viewsMade;
-    // Folders the manager asked the desktop to show.
+    // Folders the manager asked the desktop to show, and whether a file manager takes them.
     QStringList openedFolders;
+    bool folderShown = true;
 
     QString folder() const { return home.dataHome() + QStringLiteral("/澜禾音乐"); }
     QString jobsFile() const { return folder() + QStringLiteral("/fanqie-upload-jobs.json"); }
@@ -84,7 +85,10 @@ struct ReleaseFixture
             session(id);
             return sessions.value(id);
         };
-        f.openFolder = [this](const QString &folder) { openedFolders << folder; };
+        f.openFolder = [this](const QString &folder, const std::function<void(bool)> &done) {
+            openedFolders << folder;
+            done(folderShown);
+        };
         return std::make_unique<FanqieUploadManager>(f, load);
     }
 };

@@ -38,6 +38,7 @@ class TestMaterialPreflight : public QObject
     std::unique_ptr<ReleaseFixture> fx;
     std::unique_ptr<FanqieUploadManager> m;
     QStringList openedFolders;
+    bool folderShown = true;
 
     QString songFolder(const QString &name) const { return fx->home.path() + u"/成品/"_s + name; }
 
@@ -65,7 +66,10 @@ class TestMaterialPreflight : public QObject
         fx->storeAccounts({a, account(u"B"_s)}, u"A"_s);
         fx->storeJobs(jobs);
         FanqieUploadManager::Factories f;
-        f.openFolder = [this](const QString &folder) { openedFolders << folder; };
+        f.openFolder = [this](const QString &folder, const std::function<void(bool)> &done) {
+            openedFolders << folder;
+            done(folderShown);
+        };
         m = std::make_unique<FanqieUploadManager>(f);
         m->setArtist(u"林晚星"_s);
         m->setSelectedMusicianID(musicianID);
@@ -91,6 +95,7 @@ private slots:
         m.reset();
         fx.reset();
         openedFolders.clear();
+        folderShown = true;
     }
 
     void aCompleteSongPassesAndIsStamped()
@@ -276,6 +281,18 @@ private slots:
     }
 
     // ---- the release package ------------------------------------------------------------------
+
+    // Where no file manager takes the folder, the line says where the package is.
+    void packageFolderNoFileManagerTookIsNamed()
+    {
+        FanqieUploadJob job = song(u"r1"_s);
+        startWith({job});
+        folderShown = false;
+        m->exportReleasePackage(job);
+        const QString folder = fx->folder() + u"/发行资料包/"_s + job.id;
+        QCOMPARE(openedFolders, QStringList{folder});
+        QCOMPARE(m->message(), u"发行资料包已准备，可在 Chrome 使用；上传后请绑定官网作品 ID（文件夹："_s + folder + u"）"_s);
+    }
 
     void packageHoldsTheFourFiles()
     {

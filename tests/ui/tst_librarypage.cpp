@@ -175,6 +175,24 @@ private slots:
         QVERIFY(shell->pageState().selectedLibraryIDs().isEmpty());
     }
 
+    // "前往成品库" on the empty release records goes where the sidebar goes: a fresh scan, not the
+    // list of the last visit.
+    void goingToTheLibraryFromTheRecordsScans()
+    {
+        writeFile(out + QStringLiteral("/a/1.mp3"));
+        model->setIsAuthenticated(true);
+        open();
+        QCOMPARE(shell->pageState().discoveredRecords().size(), 1);
+        shell->findChild<QPushButton *>(QStringLiteral("sidebar:fanqie"))->click();
+        writeFile(out + QStringLiteral("/b/1.mp3"));
+        QPushButton *go = nullptr;
+        QTRY_VERIFY((go = shell->currentPageView()->findChild<QPushButton *>(QStringLiteral("goToLibrary"))));
+        QCOMPARE(go->text(), QStringLiteral("前往成品库"));
+        go->click();
+        QCOMPARE(shell->pageState().page(), QStringLiteral("library"));
+        QTRY_COMPARE(shell->pageState().discoveredRecords().size(), 2);
+    }
+
     void catalogue()
     {
         const QString f = out + QStringLiteral("/f");

@@ -3,8 +3,10 @@
 #include "../release/ReleaseFixture.h"
 #include "WidgetLookup.h"
 #include "ui/release/FanqieReleaseRecordControls.h"
+#include "ui/shell/Desktop.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +21,17 @@
 using namespace hv;
 using namespace hv::test;
 using namespace Qt::StringLiterals;
+
+// The desktop's file manager on the test's own session bus.
+class FileManagerStandin : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowFolders(const QStringList &uris, const QString &) { shown += uris; }
+};
 
 class TestReleaseRecordControls : public QObject
 {
@@ -236,6 +249,37 @@ private slots:
         QVERIFY(QFileInfo::exists(packages + u'/' + made.first() + u"/音频.mp3"_s));
         // Not uploadable: no cover choice for this one.
         QVERIFY(!button(&controls, u"选择本首封面"_s));
+    }
+
+    // The package folder goes to the file manager over D-Bus, whose answer is seen: without one on
+    // the bus the call reports it (and the folder still goes to the desktop's opener).
+    void packageFolderGoesToTheFileManager()
+    {
+        const QString folder = fx->home.path() + u"/发行资料包/A #1"_s;
+        QDir().mkpath(folder);
+        QList<QUrl> opened;
+        Desktop::setOpener([&opened](const QUrl &url) { opened << url; });
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.isConnected());
+        FileManagerStandin service;
+        QVERIFY(bus.registerObject(u"/org/freedesktop/FileManager1"_s, &service, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(u"org.freedesktop.FileManager1"_s));
+        std::optional<bool> shown;
+        Desktop::showFolder(folder, [&shown](bool ok) { shown = ok; });
+        QTRY_VERIFY(shown.has_value());
+        QVERIFY(*shown);
+        QCOMPARE(service.shown, QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
+        QVERIFY(service.shown.first().endsWith(u"/A%20%231"_s));
+        QVERIFY(opened.isEmpty());
+
+        bus.unregisterService(u"org.freedesktop.FileManager1"_s);
+        bus.unregisterObject(u"/org/freedesktop/FileManager1"_s);
+        shown.reset();
+        Desktop::showFolder(folder, [&shown](bool ok) { shown = ok; });
+        QTRY_VERIFY(shown.has_value());
+        QVERIFY(!*shown);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+        Desktop::setOpener({});
     }
 };
 

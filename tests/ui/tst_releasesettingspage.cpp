@@ -2,6 +2,7 @@
 // show its answer again, bound fields write at once, and the rows that come and go with the state.
 #include "../release/ReleaseFixture.h"
 #include "ui/release/FanqieUploadPage.h"
+#include "ui/shell/Theme.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,7 +13,13 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace hv;
@@ -64,6 +71,7 @@ class TestReleaseSettingsPage : public QObject
     }
 
 private slots:
+    void initTestCase() { applyTheme(*qApp); } // the theme brings the application's wheel rule
     void init() { fx = std::make_unique<ReleaseFixture>(); }
     void cleanup()
     {
@@ -202,6 +210,95 @@ private slots:
         QVERIFY(resume->isEnabled());
         resume->click(); // too short: the manager ignores it
         QVERIFY(!m->isWorking());
+    }
+
+    // A wheel run down the sheet scrolls it: an unfocused picker, spin box or slider keeps its value
+    // and the stored settings; only a focused one takes the wheel, and a wheel never gives focus.
+    // The sheet has no spin box or slider of its own, so the test puts one among its rows.
+    void wheelChangesOnlyAFocusedControl_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("focused");
+        for (const char *kind : {"combo box", "spin box", "slider"}) {
+            QTest::newRow(qPrintable(QString::fromLatin1(kind) + u", unfocused"_s)) << QString::fromLatin1(kind) << false;
+            QTest::newRow(qPrintable(QString::fromLatin1(kind) + u", focused"_s)) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void wheelChangesOnlyAFocusedControl()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, focused);
+        start();
+        auto *rows = qobject_cast<QVBoxLayout *>(child<QWidget>(u"settingsPane"_s)->layout());
+        QWidget *control = nullptr;
+        std::function<int()> value;
+        if (kind == u"combo box") {
+            auto *combo = child<QComboBox>(u"authorizationMode"_s);
+            control = combo;
+            value = [combo] { return combo->currentIndex(); };
+        } else if (kind == u"spin box") {
+            auto *spin = new QSpinBox;
+            spin->setRange(0, 100);
+            spin->setValue(50);
+            rows->insertWidget(rows->indexOf(child<QWidget>(u"authorizationMode"_s)->parentWidget()), spin);
+            control = spin;
+            value = [spin] { return spin->value(); };
+        } else {
+            auto *slider = new QSlider(Qt::Horizontal);
+            slider->setRange(0, 100);
+            slider->setValue(50);
+            rows->insertWidget(rows->indexOf(child<QWidget>(u"authorizationMode"_s)->parentWidget()), slider);
+            control = slider;
+            value = [slider] { return slider->value(); };
+        }
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QCOMPARE(control->focusPolicy(), Qt::StrongFocus);
+        auto *scroll = child<QScrollArea>(u"settingsScroll"_s);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->ensureWidgetVisible(control);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        QVERIFY(scrolled < scroll->verticalScrollBar()->maximum());
+        if (focused) {
+            control->setFocus();
+            QTRY_VERIFY(control->hasFocus());
+        } else {
+            child<QPushButton>(u"closeSheet"_s)->setFocus();
+            QTRY_VERIFY(child<QPushButton>(u"closeSheet"_s)->hasFocus());
+        }
+        const int before = value();
+        const QString mode = m->authorizationMode();
+        const std::optional<QByteArray> stored = fx->storedAccounts();
+
+        const QPointF at = control->rect().center();
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &wheel);
+        if (focused) {
+            QVERIFY(value() != before);
+            QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
+        } else {
+            QCOMPARE(value(), before);
+            QCOMPARE(m->authorizationMode(), mode);
+            QCOMPARE(fx->storedAccounts(), stored);
+            QVERIFY(scroll->verticalScrollBar()->value() > scrolled);
+            QVERIFY(!control->hasFocus());
+        }
+    }
+
+    // The pane scrolls over a viewport of the sheet's own colour, never a see-through one that
+    // leaves stale pixels at the pane's rounded corners.
+    void settingsScrollPaintsItsOwnBackground()
+    {
+        start();
+        auto *scroll = child<QScrollArea>(u"settingsScroll"_s);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        const QImage top = scroll->viewport()->grab().toImage();
+        QCOMPARE(top.pixelColor(0, 0).name(QColor::HexArgb), u"#fffaf7fc"_s); // the sheet's colour beside the pane's rounded corner
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const QImage bottom = scroll->viewport()->grab().toImage();
+        QCOMPARE(bottom.pixelColor(0, bottom.height() - 1).name(QColor::HexArgb), u"#fffaf7fc"_s);
+        QCOMPARE(bottom.pixelColor(6, bottom.height() / 2).name(QColor::HexArgb), u"#ffffffff"_s); // the pane's own margin
     }
 
     void theSheet()

@@ -261,6 +261,29 @@ private slots:
             QCOMPARE(w->windowHandle()->title(), w->windowTitle());
     }
 
+    // The settings window closes as the desktop's own do, and opens again as it was.
+    void settingsWindowClosesWithEscAndCtrlW_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+    void settingsWindowClosesWithEscAndCtrlW()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        startSignedOut();
+        app->showSettings();
+        QWidget *settings = app->settingsWindow();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(settings, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!settings->isVisible());
+        app->showSettings();
+        QCOMPARE(app->settingsWindow(), settings);
+        QVERIFY(settings->isVisible());
+    }
+
     void signOutDiscardsTheFrameAndItsReleaseManager()
     {
         startSignedOut();

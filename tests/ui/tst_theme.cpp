@@ -1,13 +1,17 @@
 #include "base/Property.h"
+#include "ui/shell/Application.h"
 #include "ui/shell/PageRegistry.h"
 #include "ui/shell/SymbolIcon.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -160,6 +164,130 @@ private slots:
             QVERIFY2(hasSymbol(name), qPrintable(name));
             QVERIFY(!symbolPixmap(name, Theme::mint(), 16).toImage().allGray());
         }
+    }
+
+    // A disabled button never passes for a live one, nor a chosen one for the others, in every role;
+    // and a disabled one does not light up under the mouse.
+    void buttonRolesShowDisabledAndChecked_data()
+    {
+        QTest::addColumn<QString>("role"); // hvRole; "menu" for a menu button
+        QTest::newRow("bordered") << "";
+        QTest::newRow("prominent") << "primary";
+        QTest::newRow("destructive") << "destructive";
+        QTest::newRow("mint tint") << "tinted";
+        QTest::newRow("gold tint") << "gold";
+        QTest::newRow("menu button") << "menu";
+    }
+    void buttonRolesShowDisabledAndChecked()
+    {
+        QFETCH(QString, role);
+        QWidget host;
+        auto *l = new QVBoxLayout(&host);
+        QAbstractButton *button = nullptr;
+        if (role == u"menu") {
+            auto *menu = new QToolButton;
+            menu->setText(QStringLiteral("网页操作"));
+            menu->setPopupMode(QToolButton::InstantPopup);
+            menu->setMenu(new QMenu(menu));
+            button = menu;
+        } else {
+            auto *push = new QPushButton(QStringLiteral("标记已发行"));
+            if (!role.isEmpty())
+                setRole(push, role.toLatin1().constData());
+            button = push;
+        }
+        button->setCheckable(true);
+        l->addWidget(button, 0, Qt::AlignLeft | Qt::AlignTop);
+        host.resize(420, 140);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        // The mouse over the button or beside it, moved as the window system reports it.
+        const auto look = [&host, button](bool enabled, bool checked, bool underMouse) {
+            button->setEnabled(enabled);
+            button->setChecked(checked);
+            if (underMouse)
+                QTest::mouseMove(button);
+            else
+                QTest::mouseMove(&host, QPoint(host.width() - 4, host.height() - 4));
+            QCoreApplication::processEvents();
+            return button->grab().toImage();
+        };
+        const QImage live = look(true, false, false);
+        QVERIFY(look(true, false, true) != live); // the hover look exists…
+        const QImage dead = look(false, false, false);
+        QVERIFY(dead != live);
+        QCOMPARE(look(false, false, true), dead); // …and is gone while disabled
+        QVERIFY(look(true, true, false) != live);
+        QVERIFY(look(false, true, false) != look(true, true, false));
+    }
+
+    // The arrow of a menu button stays clear of its text: a run of empty columns lies between them.
+    void menuButtonTextKeepsClearOfItsArrow()
+    {
+        QWidget host;
+        auto *l = new QVBoxLayout(&host);
+        auto *menu = new QToolButton;
+        menu->setText(QStringLiteral("录入已核对的官网状态"));
+        menu->setPopupMode(QToolButton::InstantPopup);
+        menu->setMenu(new QMenu(menu));
+        l->addWidget(menu, 0, Qt::AlignLeft);
+        host.show();
+        QTRY_VERIFY(menu->isVisible());
+        const QImage image = menu->grab().toImage();
+        const auto inked = [&](int x) {
+            for (int y = 3; y < image.height() - 3; ++y)
+                if (image.pixelColor(x, y).lightness() < 200)
+                    return true;
+            return false;
+        };
+        int x = image.width() - 3; // inside the border
+        while (x > 0 && !inked(x))
+            --x; // the arrow's right edge
+        while (x > 0 && inked(x))
+            --x; // across the arrow
+        int gap = 0;
+        while (x > 0 && !inked(x)) {
+            --x;
+            ++gap;
+        }
+        QVERIFY(x > 0); // the text was reached
+        QVERIFY2(gap >= 6, qPrintable(QString::number(gap)));
+    }
+
+    // Dates as the pages show them: the user's locale, and Chinese (China) under C/POSIX, so no English
+    // month name reaches the Chinese interface.
+    void datesFollowTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("abbreviated");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("C, numeric") << QLocale::c() << false << "2026/12/31 14:11";
+        QTest::newRow("C, abbreviated") << QLocale::c() << true << "2026年12月31日 14:11";
+        QTest::newRow("zh_CN, numeric") << QLocale(QLocale::Chinese, QLocale::China) << false << "2026/12/31 14:11";
+        QTest::newRow("de_DE, numeric") << QLocale(QLocale::German, QLocale::Germany) << false << "31.12.26 14:11";
+        QTest::newRow("de_DE, abbreviated") << QLocale(QLocale::German, QLocale::Germany) << true << "31. Dez. 2026 14:11";
+        QTest::newRow("en_GB, abbreviated") << QLocale(QLocale::English, QLocale::UnitedKingdom) << true << "31 Dec 2026 14:11";
+    }
+    void datesFollowTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, abbreviated);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const QDateTime date(QDate(2026, 12, 31), QTime(14, 11, 26));
+        const QString shown = abbreviated ? abbreviatedDateTime(date.toUTC()) : shortDateTime(date.toUTC());
+        QLocale::setDefault(before);
+        QCOMPARE(shown, text);
+    }
+
+    // Qt's own dialogs and buttons speak Chinese whatever the system locale.
+    void standardButtonsSpeakChinese()
+    {
+        QVERIFY(speakChinese(*qApp));
+        QDialogButtonBox box(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     }
 };
 

@@ -111,8 +111,9 @@ public:
         std::function<std::optional<QString>(const QString &title, const QStringList &filters)> openFile;
         // The windows' open panel "选择番茄音乐上传封面" (JPEG and PNG only); empty: no panel.
         CoverChooser coverChooser;
-        // Shows a folder in the desktop's file browser; empty: nothing is opened.
-        std::function<void(const QString &folder)> openFolder;
+        // Shows a folder in the desktop's file browser and tells `done` whether one took it (at once
+        // or later); empty: nothing is opened.
+        std::function<void(const QString &folder, std::function<void(bool shown)> done)> openFolder;
         // Opens a web address in the user's default browser; empty: nothing is opened.
         std::function<void(const QUrl &url)> openURL;
         // Where the daily scheduler hands a run to be continued; empty: continueArtistRun.

@@ -7,6 +7,7 @@
 #include "release/model/SongArtifactStore.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -133,9 +134,16 @@ void FanqieUploadManager::exportReleasePackage(const FanqieUploadJob &argument)
         setMessage(QStringLiteral("发行资料包准备失败：") + errorText(e));
         return;
     }
-    if (m_factories.openFolder)
-        m_factories.openFolder(folder);
-    setMessage(QStringLiteral("发行资料包已准备，可在 Chrome 使用；上传后请绑定官网作品 ID"));
+    const QString done = QStringLiteral("发行资料包已准备，可在 Chrome 使用；上传后请绑定官网作品 ID");
+    setMessage(done);
+    if (m_factories.openFolder) {
+        // No file manager took the folder: the line says where it is, unless another has replaced it.
+        QPointer self(this);
+        m_factories.openFolder(folder, [self, done, folder](bool shown) {
+            if (!shown && self && self->message() == done)
+                self->setMessage(done + QStringLiteral("（文件夹：") + folder + QStringLiteral("）"));
+        });
+    }
 }
 
 } // namespace hv

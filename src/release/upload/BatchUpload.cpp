@@ -28,6 +28,24 @@ bool mayBeSubmitted(const FanqieUploadJob &job)
     return job.materialSubmissionStarted ? *job.materialSubmissionStarted : job.uploadBatchID.has_value();
 }
 
+// Songs chosen again after their release: at least one job matches the chosen records or jobs, and
+// every match is released. A second start then says so instead of sending the user to the preflight.
+bool allChosenReleased(const FanqieUploadJobList &jobs, const FanqieUploadManager::IDSet &recordIDs,
+                       const FanqieUploadManager::IDSet &jobIDs)
+{
+    if (!recordIDs && !jobIDs)
+        return false;
+    bool matched = false;
+    for (const FanqieUploadJob &job : jobs) {
+        if ((jobIDs && !jobIDs->contains(job.id)) || (recordIDs && !recordIDs->contains(job.recordID)))
+            continue;
+        if (!job.isReleased())
+            return false;
+        matched = true;
+    }
+    return matched;
+}
+
 } // namespace
 
 QString FanqieUploadManager::batchKey(QStringList ids)
@@ -68,7 +86,8 @@ void FanqieUploadManager::startBatchUpload(IDSet recordIDs, IDSet jobIDs)
         chosen.append(job);
     }
     if (chosen.isEmpty()) {
-        setMessage(QStringLiteral("当前账号没有预检通过的歌曲，请查看每首歌的预检问题"));
+        setMessage(allChosenReleased(visibleJobs(), recordIDs, jobIDs) ? QStringLiteral("所选版本均已发行，无需重复发行")
+                                                                       : QStringLiteral("当前账号没有预检通过的歌曲，请查看每首歌的预检问题"));
         return;
     }
     for (const FanqieUploadJob &job : chosen) {

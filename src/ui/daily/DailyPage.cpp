@@ -221,6 +221,7 @@ void DailyPage::refresh(bool force, const QSet<QString> &dirty)
             m_rows.insert(id, row);
         }
         m_table->insertWidget(int(i) + 1, row); // after the empty-state label; moves an existing row
+        setStyleFlag(row, "first", i == 0);         // the panel's outline is the first row's top edge
         const DailyMusicRun *run = latest.value(id);
         if (force || dirty.contains(id) || !row->shows(plan, run))
             drawRow(row, plan, run);

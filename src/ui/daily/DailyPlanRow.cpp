@@ -50,8 +50,7 @@ bool askReset(QWidget *parent)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("结束当前批次跟踪？"),
                     QStringLiteral("历史记录、成品和提交凭据保留。重置后可安排新一批，不会把旧批次重新上传。"),
                     QMessageBox::NoButton, parent);
-    QPushButton *reset = box.addButton(QStringLiteral("重置本批"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QPushButton *reset = addDestructiveChoice(&box, QStringLiteral("取消"), QStringLiteral("重置本批")).confirm;
     box.exec();
     return box.clickedButton() == reset;
 }
@@ -61,6 +60,8 @@ bool askReset(QWidget *parent)
 DailyPlanRow::DailyPlanRow(AppModel &app, FanqieUploadManager &manager, QWidget *parent)
     : QWidget(parent), m_app(app), m_manager(manager)
 {
+    setAttribute(Qt::WA_StyledBackground); // the divider above the row
+    setRole(this, "tableRow");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(8);

@@ -1,8 +1,7 @@
 #include "ui/models/GenerationRecordsTableModel.h"
 #include "app/AppModel.h"
 #include "generation/RecordStatus.h"
-
-#include <QLocale>
+#include "ui/shell/ViewPieces.h"
 
 namespace hv {
 
@@ -79,7 +78,7 @@ QVariant GenerationRecordsTableModel::data(const QModelIndex &index, int role) c
     }
     switch (index.column()) {
     case TimeColumn:
-        return QLocale().toString(r.startedAt.toLocalTime(), QLocale::ShortFormat);
+        return shortDateTime(r.startedAt);
     case TitleColumn:
         return r.title;
     case StatusColumn:

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/release/FanqieUploadPage.h"
+#include "ui/shell/SymbolIcon.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
 
@@ -19,12 +20,15 @@ namespace hv {
 
 namespace {
 
+// A column scrolling on its own panel card.
 QScrollArea *column(QWidget *content)
 {
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    content->setAttribute(Qt::WA_StyledBackground);
+    setRole(content, "captureColumn");
     return scroll;
 }
 
@@ -70,7 +74,7 @@ FanqieArtistCapturePage::FanqieArtistCapturePage(AppModel &app, FanqieUploadMana
     connect(m_delete, &QPushButton::clicked, this, &FanqieArtistCapturePage::askToDelete);
     a->addWidget(m_delete);
     auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
+    setRole(line, "divider");
     a->addWidget(line);
     m_label = new QLineEdit;
     m_label->setObjectName(QStringLiteral("accountLabel"));
@@ -147,9 +151,18 @@ void FanqieArtistCapturePage::rebuildAccounts()
         auto *l = new QVBoxLayout(row);
         l->setContentsMargins(14, 14, 14, 14);
         l->setSpacing(7);
-        QLabel *label = plainLabel(account.label + (current ? QStringLiteral("  ✓") : QString()), textFont(TextStyle::Headline), "ink");
+        auto *first = new QHBoxLayout;
+        QLabel *label = plainLabel(account.label, textFont(TextStyle::Headline), "ink");
         label->setObjectName(QStringLiteral("accountName"));
-        l->addWidget(label);
+        first->addWidget(label);
+        first->addStretch(1);
+        if (current) {
+            auto *mark = new QLabel;
+            mark->setObjectName(QStringLiteral("currentAccountMark"));
+            mark->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), Theme::mint(), 18, devicePixelRatioF()));
+            first->addWidget(mark);
+        }
+        l->addLayout(first);
         const qsizetype count = account.musicians ? account.musicians->size() : 0;
         l->addWidget(plainLabel(QStringLiteral("已采集 ") + QString::number(count) + QStringLiteral(" 位音乐人"), textFont(TextStyle::Caption), "muted"));
         row->setMinimumHeight(l->sizeHint().height());
@@ -175,9 +188,15 @@ void FanqieArtistCapturePage::rebuildMusicians()
         const bool current = musician.id == m_manager.selectedMusicianID();
         auto *row = new QFrame;
         row->setObjectName(QStringLiteral("musician:") + musician.id);
+        setRole(row, "musicianRow");
         auto *l = new QHBoxLayout(row);
         l->setContentsMargins(18, 18, 18, 18);
         l->setSpacing(18);
+        auto *icon = new QLabel;
+        icon->setObjectName(QStringLiteral("musicianIcon"));
+        icon->setPixmap(symbolPixmap(QStringLiteral("person.crop.circle"), Theme::mint(), textFont(TextStyle::LargeTitle).pixelSize() + 8,
+                                     devicePixelRatioF()));
+        l->addWidget(icon);
         auto *text = new QVBoxLayout;
         text->setSpacing(7);
         text->addWidget(plainLabel(musician.name, textFont(TextStyle::Headline), "ink"));
@@ -230,8 +249,7 @@ void FanqieArtistCapturePage::askToDelete()
         QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("deleteAccountAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    QPushButton *confirm = alert->addButton(QStringLiteral("删除账号"), QMessageBox::DestructiveRole);
+    QPushButton *confirm = addDestructiveChoice(alert, QStringLiteral("取消"), QStringLiteral("删除账号")).confirm;
     alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
         // The copy decides, not the selection at the time of the click.

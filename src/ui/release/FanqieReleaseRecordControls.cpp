@@ -1,6 +1,7 @@
 #include "ui/release/FanqieReleaseRecordControls.h"
 
 #include "release/model/FanqieUploadManager.h"
+#include "ui/shell/ViewPieces.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -87,7 +87,7 @@ FanqieReleaseRecordControls::FanqieReleaseRecordControls(FanqieUploadManager &ma
         stack->addWidget(id);
         if (m_job.statusCheckedAt) {
             QLabel *checked = plainLabel(m_job.statusSource.value_or(QString()) + QStringLiteral(" · ")
-                                             + QLocale().toString(m_job.statusCheckedAt->toLocalTime(), QLocale::ShortFormat), this);
+                                             + abbreviatedDateTime(*m_job.statusCheckedAt), this);
             checked->setObjectName(QStringLiteral("statusChecked"));
             checked->setStyleSheet(QStringLiteral("color: palette(mid); font-size: 11px;"));
             stack->addWidget(checked);

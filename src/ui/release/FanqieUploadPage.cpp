@@ -464,9 +464,14 @@ QWidget *FanqieUploadPage::settingsPane()
     rows->addStretch(1);
 
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    // The viewport paints the sheet's own colour: a see-through one left the page's stale pixels
+    // behind the pane's rounded corners while scrolling.
+    scroll->viewport()->setAutoFillBackground(true);
+    scroll->setStyleSheet(QStringLiteral("#settingsScroll, #settingsScroll > QWidget { background: %1; }").arg(Theme::css(Theme::background())));
     return scroll;
 }
 

@@ -92,8 +92,9 @@ PendingPage::PendingPage(const PageContext &context, QWidget *parent)
     emptyLayout->setContentsMargins(0, 0, 0, 0);
     emptyLayout->addWidget(emptyState(QStringLiteral("当前账号还没有发行记录。到成品库选择歌曲并启动发行。")));
     auto *library = new QPushButton(QStringLiteral("前往成品库"));
+    library->setObjectName(QStringLiteral("goToLibrary"));
     setRole(library, "primary");
-    connect(library, &QPushButton::clicked, &state, [&state] { state.setPage(QStringLiteral("library")); });
+    connect(library, &QPushButton::clicked, &state, &PageState::openLibrary);
     emptyLayout->addWidget(library, 0, Qt::AlignLeft);
     m_empty = empty;
     m_empty->setObjectName(QStringLiteral("noReleaseRecords"));

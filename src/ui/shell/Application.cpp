@@ -2,6 +2,7 @@
 #include "app/AppModel.h"
 #include "base/AppIdentity.h"
 #include "base/QuitSignals.h"
+#include "base/UserLocale.h"
 #include "ui/creation/RecordsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/SettingsView.h"
@@ -9,6 +10,9 @@
 #include "ui/shell/Theme.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QShortcut>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace hv {
@@ -64,9 +68,18 @@ HalvoraPelloApp *HalvoraPelloApp::current()
 
 void HalvoraPelloApp::showSettings()
 {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = sceneWindow(makeSettingsView(*m_model), QStringLiteral("设置"), QStringLiteral("settings"),
                                  {SettingsView::viewWidth, SettingsView::viewHeight});
+        // Closes like the desktop's own settings windows: Esc and the platform's close key (Ctrl+W).
+        QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+        for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
+            if (!keys.contains(key))
+                keys.append(key);
+        auto *close = new QShortcut(m_settings);
+        close->setKeys(keys);
+        connect(close, &QShortcut::activated, m_settings, &QWidget::close);
+    }
     raise(m_settings);
 }
 
@@ -84,8 +97,20 @@ void nameApplication()
     QCoreApplication::setApplicationName(identity::application);
 }
 
+bool speakChinese(QApplication &app)
+{
+    QLocale::setDefault(userLocale());
+    auto *qtbase = new QTranslator(&app);
+    if (!qtbase->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qtbase;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qtbase);
+}
+
 int runApplication(QApplication &app)
 {
+    speakChinese(app);
     applyTheme(app);
     HalvoraPelloApp scenes;
     // A kill or the end of the session quits as the menu's 退出 does; exit() as well, because a

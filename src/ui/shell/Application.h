@@ -49,6 +49,10 @@ QWidget *makeSettingsView(AppModel &app, QWidget *parent = nullptr);
 // would append it to every window title.
 void nameApplication();
 
+// Qt's own dialogs and buttons in Chinese whatever the system locale (qtbase_zh_CN from Qt's
+// translations), and dates in the user's locale; false when the translation is not installed.
+bool speakChinese(QApplication &app);
+
 // Themes the application, builds the application object and runs the event loop.
 int runApplication(QApplication &app);
 

@@ -21,6 +21,11 @@ void openFolder(const QString &path);
 // bus); where no file manager answers, opens the file's folder instead.
 void revealFile(const QString &path);
 
+// Shows a folder in the file manager (org.freedesktop.FileManager1.ShowFolders on the session bus).
+// `done` learns whether a file manager took it; where none answers, the folder is also handed to
+// the desktop's opener, whose outcome cannot be seen.
+void showFolder(const QString &path, std::function<void(bool shown)> done);
+
 } // namespace Desktop
 
 } // namespace hv

@@ -48,6 +48,12 @@ public:
     // The library scan: rescans the output folder for local songs that no record covers, into
     // discoveredRecords (defined with the library pages).
     void refreshLibrary();
+    // Shows the library with a fresh scan, also when it is already on screen: every way there does.
+    void openLibrary()
+    {
+        setPage(QStringLiteral("library"));
+        refreshLibrary();
+    }
     // Every local audio version of the records and the discovered records (the library catalogue).
     QList<LibraryTrack> libraryTracks() const;
 

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "base/Errors.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ViewPieces.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -187,12 +188,9 @@ QString settingsStyleSheet()
 #hvSettingsView QScrollArea, #hvSettingsView QScrollArea > QWidget > QWidget { background: transparent; }
 QFrame[hvRole="settingsGroup"] { background: @panel; border: 1px solid @line; border-radius: 12px; }
 QFrame[hvRole="settingsRule"] { background: @line; border: none; min-height: 1px; max-height: 1px; }
-QPushButton[hvRole="destructive"]:disabled { background: #e7bcc5; border-color: #e7bcc5; color: white; }
 QPushButton[hvRole="stepper"] { padding: 2px 0; min-width: 30px; max-width: 30px; font-weight: 600; }
 QCheckBox { color: @ink; spacing: 8px; }
-#hvSettingsView QComboBox { padding: 5px 10px; }
-#hvSettingsView QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 26px; border: none; }
-#hvSettingsView QComboBox::down-arrow { image: url(:/settings/chevron-down.png); width: 12px; height: 8px; }
+#hvSettingsView QComboBox { padding: 5px 30px 5px 10px; }
 )");
     s.replace(QStringLiteral("@background"), Theme::css(Theme::background()));
     s.replace(QStringLiteral("@panel"), Theme::css(Theme::panel()));
@@ -538,13 +536,7 @@ void SettingsView::presentConfirmation()
     box->setWindowTitle(QStringLiteral("澜禾音乐"));
     box->setText(QStringLiteral("确认清除本机素材？"));
     box->setInformativeText(QStringLiteral("歌曲、歌词与封面文件将从本机删除，无法通过软件恢复。网站记录和选题去重历史保留。"));
-    QPushButton *cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    QPushButton *confirm = box->addButton(QStringLiteral("确认清除"), QMessageBox::DestructiveRole);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    confirm->setObjectName(QStringLiteral("confirm"));
-    setRole(confirm, "destructive");
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    QPushButton *confirm = addDestructiveChoice(box, QStringLiteral("取消"), QStringLiteral("确认清除")).confirm;
     connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *clicked) {
         if (clicked == confirm)
             confirmCleanup();

@@ -161,6 +161,14 @@ const QMap<QString, Draw> &drawings()
              p.setPen(mark);
              p.drawPolyline(QPolygonF{QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)});
          }},
+        {QStringLiteral("person.crop.circle"), [](QPainter &p, const QPen &, const QColor &) {
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             p.drawEllipse(QPointF(12, 9.6), 3.1, 3.1);
+             QPainterPath shoulders(QPointF(6.4, 18.2));
+             shoulders.cubicTo(7.6, 15.2, 9.6, 14.2, 12, 14.2);
+             shoulders.cubicTo(14.4, 14.2, 16.4, 15.2, 17.6, 18.2);
+             p.drawPath(shoulders);
+         }},
         {QStringLiteral("gearshape"), [](QPainter &p, const QPen &, const QColor &) {
              QPainterPath g;
              const int teeth = 8;

@@ -1,4 +1,5 @@
 #include "ui/shell/Theme.h"
+#include "ui/shell/WheelGuard.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -96,20 +97,43 @@ QScrollBar::handle:hover { background: @muted; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 
-QPushButton { background: @panel; color: @ink; border: 1px solid @line; border-radius: 8px; padding: 7px 16px; }
-QPushButton:hover { background: @field; }
-QPushButton:pressed { background: @line; }
-QPushButton:focus { border-color: @mint; }
+QPushButton, QToolButton[popupMode="2"] { background: @panel; color: @ink; border: 1px solid @line; border-radius: 8px; padding: 7px 16px; }
+QPushButton:hover, QToolButton[popupMode="2"]:hover { background: @field; }
+QPushButton:pressed, QToolButton[popupMode="2"]:pressed { background: @line; }
+QPushButton:focus, QToolButton[popupMode="2"]:focus { border-color: @mint; }
+QPushButton:checked, QToolButton[popupMode="2"]:checked { background: @mintWash; color: @mint; border-color: @mint; font-weight: 600; }
+QPushButton:disabled, QToolButton[popupMode="2"]:disabled { background: @background; color: @faint; border-color: @line; }
+QPushButton:checked:disabled, QToolButton[popupMode="2"]:checked:disabled { background: @field; color: @faint; border-color: @mintLine; }
+QToolButton[popupMode="2"] { padding-right: 30px; }
+QToolButton[popupMode="2"]::menu-indicator { image: url(:/settings/chevron-down.png); width: 12px; height: 8px;
+    subcontrol-origin: padding; subcontrol-position: center right; right: 10px; }
 QPushButton[hvRole="primary"] { background: @mint; color: white; border: 1px solid @mint; font-weight: 600; }
 QPushButton[hvRole="primary"]:hover { background: @mintHover; }
-QPushButton[hvRole="primary"]:pressed { background: @ink; }
+QPushButton[hvRole="primary"]:pressed { background: @ink; border-color: @ink; }
+QPushButton[hvRole="primary"]:checked { background: @mintDeep; border-color: @ink; }
+QPushButton[hvRole="primary"]:disabled { background: @mintFaded; border-color: @mintFaded; color: @fadedText; }
+QPushButton[hvRole="primary"]:checked:disabled { background: @inkFaded; border-color: @inkFaded; }
 QPushButton[hvRole="destructive"] { background: @danger; color: white; border: 1px solid @danger; }
+QPushButton[hvRole="destructive"]:hover { background: @dangerHover; border-color: @dangerHover; }
+QPushButton[hvRole="destructive"]:pressed, QPushButton[hvRole="destructive"]:checked { background: @dangerDeep; border-color: @dangerDeep; }
+QPushButton[hvRole="destructive"]:disabled { background: @dangerFaded; border-color: @dangerFaded; color: @fadedText; }
+QPushButton[hvRole="destructive"]:checked:disabled { background: @dangerDeepFaded; border-color: @dangerDeepFaded; }
 QPushButton[hvRole="tinted"] { background: @mintWash; color: @mint; border: 1px solid @mintLine; border-radius: 7px; padding: 6px 12px; }
 QPushButton[hvRole="tinted"]:hover { background: @mintWashHover; }
+QPushButton[hvRole="tinted"]:pressed, QPushButton[hvRole="tinted"]:checked { background: @mint; color: white; border-color: @mint; }
+QPushButton[hvRole="tinted"]:disabled { background: @background; color: @mintFaded; border-color: @line; }
+QPushButton[hvRole="tinted"]:checked:disabled { background: @mintFaded; color: @fadedText; border-color: @mintFaded; }
+QPushButton[hvRole="gold"] { background: @goldWash; color: @gold; border: 1px solid @goldLine; border-radius: 7px; padding: 6px 12px; }
+QPushButton[hvRole="gold"]:hover { background: @goldWashHover; }
+QPushButton[hvRole="gold"]:pressed, QPushButton[hvRole="gold"]:checked { background: @gold; color: white; border-color: @gold; }
+QPushButton[hvRole="gold"]:disabled { background: @background; color: @goldFaded; border-color: @line; }
+QPushButton[hvRole="gold"]:checked:disabled { background: @goldFaded; color: @fadedText; border-color: @goldFaded; }
 QPushButton[hvRole="borderless"] { background: transparent; color: @muted; border: none; padding: 6px 8px; }
-QPushButton[hvRole="borderless"]:hover { color: @mint; }
+QPushButton[hvRole="borderless"]:hover, QPushButton[hvRole="borderless"]:checked { color: @mint; }
+QPushButton[hvRole="borderless"]:disabled { color: @faint; }
 QPushButton[hvRole="link"] { background: transparent; color: @mint; border: none; padding: 0; text-align: left; }
 QPushButton[hvRole="link"]:hover { text-decoration: underline; }
+QPushButton[hvRole="link"]:disabled { color: @faint; text-decoration: none; }
 QPushButton[hvRole="sidebarEntry"] { background: @panel; border: none; border-radius: 9px; padding: 0; text-align: left; }
 QPushButton[hvRole="sidebarEntry"]:hover { background: @fieldSoft; }
 QPushButton[hvRole="sidebarEntry"][selected="true"] { background: @field; }
@@ -117,7 +141,11 @@ QPushButton[hvRole="sidebarEntry"][selected="true"] { background: @field; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
     background: @panel; color: @ink; border: 1px solid @line; border-radius: 8px; padding: 7px 10px;
     selection-background-color: @mint; selection-color: white; lineedit-password-character: 8226; }
-QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: @mint; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus { border-color: @mint; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QSpinBox:disabled, QComboBox:disabled { background: @background; color: @faint; }
+QComboBox { padding-right: 30px; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url(:/settings/chevron-down.png); width: 12px; height: 8px; }
 QLineEdit[hvRole="darkInput"], QPlainTextEdit[hvRole="darkInput"], QTextEdit[hvRole="darkInput"] {
     background: @field; color: @ink; border: 1px solid @line; border-radius: 9px; padding: 11px; }
 
@@ -133,7 +161,17 @@ QLabel[hvRole="mint"] { color: @mint; }
 QLabel[hvRole="gold"] { color: @gold; }
 QLabel[hvRole="capsule"] { background: @field; color: @mint; border-radius: 16px; padding: 8px 13px; }
 QLabel[hvRole="badge"] { background: @field; border-radius: 9px; padding: 3px 7px; }
-QLabel[hvRole="attention"] { color: #f08a00; }
+QLabel[hvRole="attention"], QLabel[hvRole="orange"] { color: @orange; }
+
+QWidget[hvRole="captureColumn"] { background: @panel; border-radius: 14px; }
+QPushButton[hvRole="fieldRow"], QPushButton[hvRole="panelRow"] { border: none; border-radius: 10px; padding: 0; text-align: left; }
+QPushButton[hvRole="fieldRow"] { background: @field; }
+QPushButton[hvRole="panelRow"] { background: @panel; }
+QPushButton[hvRole="fieldRow"]:disabled, QPushButton[hvRole="panelRow"]:disabled { color: @faint; }
+QFrame[hvRole="musicianRow"] { background: @field; border: none; border-radius: 12px; }
+QFrame[hvRole="panel"] { background: @panel; border: 1px solid @line; border-radius: 12px; }
+QWidget[hvRole="tableRow"] { background: transparent; border: none; border-top: 1px solid @line; }
+QWidget[hvRole="tableRow"][first="true"] { border-top: none; }
 
 #hvHeader { background: @panel; border-bottom: 1px solid @line; }
 #hvSidebarColumn { background: @panel; border-right: 1px solid @line; }
@@ -141,6 +179,19 @@ QLabel[hvRole="attention"] { color: #f08a00; }
 #hvMainColumn { background: @background; }
 #hvLoginView, #hvSpinnerView { background: @background; }
 )");
+    // A colour laid over the panel: what a dimmed (disabled) control shows.
+    const auto faded = [](const QColor &c, float strength) {
+        const QColor &p = panel();
+        return QColor::fromRgbF(p.redF() + (c.redF() - p.redF()) * strength, p.greenF() + (c.greenF() - p.greenF()) * strength,
+                                p.blueF() + (c.blueF() - p.blueF()) * strength);
+    };
+    const QColor danger(0xc4, 0x31, 0x4b);
+    QColor goldWash = gold();
+    goldWash.setAlphaF(0.10f);
+    QColor goldWashHover = gold();
+    goldWashHover.setAlphaF(0.18f);
+    QColor goldLine = gold();
+    goldLine.setAlphaF(0.40f);
     QColor mintHover = mint().lighter(125);
     QColor mintWash = mint();
     mintWash.setAlphaF(0.10f);
@@ -157,7 +208,21 @@ QLabel[hvRole="attention"] { color: #f08a00; }
     s.replace(QStringLiteral("@mintLine"), rgba(mintLine));
     s.replace(QStringLiteral("@mintHover"), css(mintHover));
     s.replace(QStringLiteral("@fieldSoft"), css(QColor::fromRgbF(0.98f, 0.969f, 0.992f)));
-    s.replace(QStringLiteral("@danger"), QStringLiteral("#c4314b"));
+    s.replace(QStringLiteral("@goldWashHover"), rgba(goldWashHover));
+    s.replace(QStringLiteral("@goldWash"), rgba(goldWash));
+    s.replace(QStringLiteral("@goldLine"), rgba(goldLine));
+    s.replace(QStringLiteral("@goldFaded"), css(faded(gold(), 0.45f)));
+    s.replace(QStringLiteral("@mintFaded"), css(faded(mint(), 0.40f)));
+    s.replace(QStringLiteral("@mintDeep"), css(mint().darker(130)));
+    s.replace(QStringLiteral("@inkFaded"), css(faded(ink(), 0.45f)));
+    s.replace(QStringLiteral("@dangerHover"), css(danger.lighter(115)));
+    s.replace(QStringLiteral("@dangerDeepFaded"), css(faded(danger.darker(140), 0.45f)));
+    s.replace(QStringLiteral("@dangerDeep"), css(danger.darker(140)));
+    s.replace(QStringLiteral("@dangerFaded"), css(faded(danger, 0.40f)));
+    s.replace(QStringLiteral("@danger"), css(danger));
+    s.replace(QStringLiteral("@fadedText"), rgba(QColor(255, 255, 255, 230)));
+    s.replace(QStringLiteral("@faint"), css(faded(muted(), 0.55f)));
+    s.replace(QStringLiteral("@orange"), QStringLiteral("#f08a00"));
     s.replace(QStringLiteral("@background"), css(background()));
     s.replace(QStringLiteral("@panel"), css(panel()));
     s.replace(QStringLiteral("@field"), css(field()));
@@ -215,6 +280,7 @@ void applyTheme(QApplication &app)
     p.setColor(QPalette::ToolTipText, Theme::ink());
     app.setPalette(p);
     app.setStyleSheet(Theme::styleSheet());
+    installWheelGuard(app);
 }
 
 void setRole(QWidget *widget, const char *role)

@@ -35,7 +35,7 @@ QString fontFamily();
 enum class TextStyle { LargeTitle, Title2, Headline, Body, Subheadline, Caption, Caption2 };
 QFont textFont(TextStyle style, QFont::Weight weight = QFont::Normal);
 
-// Application-wide font, palette and style sheet.
+// Application-wide font, palette, style sheet and wheel rule (WheelGuard.h).
 void applyTheme(QApplication &app);
 
 // Sets a widget's hvRole (and re-polishes it, so the style sheet applies the new look at once).

@@ -1,4 +1,5 @@
 #include "ui/shell/ViewPieces.h"
+#include "base/UserLocale.h"
 #include "ui/shell/Application.h"
 #include "ui/shell/SymbolIcon.h"
 #include "ui/shell/Theme.h"
@@ -6,6 +7,8 @@
 #include <QLabel>
 #include <QDateTime>
 #include <QLocale>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace hv {
@@ -34,7 +37,34 @@ QLabel *plainLabel(const QString &text, const QFont &font, const char *role)
 
 QString shortDateTime(const QDateTime &date)
 {
-    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    const QLocale locale = userLocale();
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString abbreviatedDateTime(const QDateTime &date)
+{
+    const QLocale locale = userLocale();
+    const QDateTime local = date.toLocalTime();
+    // The locale's long date without the weekday, its month names shortened.
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*|[,\\s]*d{4}")));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(local.date(), format.trimmed()) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+AlertChoice addDestructiveChoice(QMessageBox *box, const QString &cancelText, const QString &confirmText)
+{
+    QPushButton *cancel = box->addButton(cancelText, QMessageBox::RejectRole);
+    QPushButton *confirm = box->addButton(confirmText, QMessageBox::DestructiveRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    confirm->setObjectName(QStringLiteral("confirm"));
+    setRole(confirm, "destructive");
+    confirm->setAutoDefault(false);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    cancel->setFocus();
+    return {cancel, confirm};
 }
 
 QFont eyebrowFont()

@@ -7,6 +7,7 @@
 #include <utility>
 
 class QLabel;
+class QMessageBox;
 class QVBoxLayout;
 
 namespace hv {
@@ -41,8 +42,18 @@ QLabel *plainLabel(const QString &text, const QFont &font, const char *role);
 // The small bold, widely spaced accent line above titles.
 QFont eyebrowFont();
 
-// A date as the user's locale writes a numeric date with a short time.
+// A date as the user's locale writes a numeric date with a short time (Chinese (China) under C/POSIX).
 QString shortDateTime(const QDateTime &date);
+// A date as the user's locale writes an abbreviated date (no weekday) with a short time.
+QString abbreviatedDateTime(const QDateTime &date);
+
+// The two buttons of a destructive alert, named "cancel" and "confirm": the safe one is the default,
+// takes the focus and answers Esc, so Return never destroys anything.
+struct AlertChoice {
+    QPushButton *cancel;
+    QPushButton *confirm;
+};
+AlertChoice addDestructiveChoice(QMessageBox *box, const QString &cancelText, const QString &confirmText);
 
 // A placeholder box with one message, as wide as it is offered and at least 90 px tall.
 QWidget *emptyState(const QString &message);

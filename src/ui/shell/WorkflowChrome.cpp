@@ -166,10 +166,10 @@ SidebarButton *WorkflowShell::sidebarButton(const QString &label, const QString 
 
 void WorkflowShell::chooseSidebarEntry(const QString &id)
 {
-    m_state->setPage(id);
-    // Each visit to the library shows a fresh scan, also when it is already on screen.
     if (id == u"library")
-        m_state->refreshLibrary();
+        m_state->openLibrary();
+    else
+        m_state->setPage(id);
     if (id == u"original" || id == u"copywrite" || id == u"parody")
         m_app.setCreativeMode(id);
 }

@@ -1,4 +1,5 @@
 #include "ui/shell/WorkflowShell.h"
+#include "ui/shell/Desktop.h"
 #include "app/AppModel.h"
 #include "app/WorkflowHeartbeat.h"
 #include "generation/RecordStatus.h"
@@ -9,6 +10,7 @@
 #include "ui/shell/PageRegistry.h"
 #include "ui/shell/PageState.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ViewPieces.h"
 
 #include <QDialog>
 #include <QDesktopServices>
@@ -162,7 +164,7 @@ FanqieUploadManager *WorkflowShell::fanqie()
                                                               QStringLiteral("PNG/JPG (*.png *.jpg *.jpeg)"));
             return path.isEmpty() ? std::nullopt : std::optional(path);
         };
-        factories.openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+        factories.openFolder = &Desktop::showFolder;
         factories.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
         // The stored jobs are read on a worker: the frame paints first, the release pages fill in after.
         m_fanqie = new FanqieUploadManager(std::move(factories), FanqieUploadManager::JobsLoad::Background, this);
@@ -259,13 +261,7 @@ void WorkflowShell::presentHideConfirmation()
     box->setText(QStringLiteral("删除记录？"));
     box->setInformativeText(QStringLiteral("从列表删除 %1 条记录，可通过恢复记录找回。本地成品、去重历史和官网作品保留；正在执行的任务会继续。")
                                 .arg(n));
-    QPushButton *cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    QPushButton *remove = box->addButton(QStringLiteral("删除 %1 条记录").arg(n), QMessageBox::DestructiveRole);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    remove->setObjectName(QStringLiteral("confirm"));
-    setRole(remove, "destructive");
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    QPushButton *remove = addDestructiveChoice(box, QStringLiteral("取消"), QStringLiteral("删除 %1 条记录").arg(n)).confirm;
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton *clicked) {
         if (clicked == remove)
             confirmHide();

@@ -75,6 +75,55 @@ private slots:
         QVERIFY(!f.stored(QStringLiteral("job-b")).uploadBatchID || f.stored(QStringLiteral("job-b")).uploadBatchID == u"OLD");
     }
 
+    // Songs chosen again after their release: the line says so rather than sending the user to the
+    // preflight problems; the preflight text stays when nothing was chosen or a match is not released.
+    void chosenReleasedSaysSo_data()
+    {
+        QTest::addColumn<QList<Change>>("changes"); // applied to job-a (rec-1), job-b (rec-2)
+        QTest::addColumn<QStringList>("records");   // empty: no record ids
+        QTest::addColumn<QStringList>("jobs");      // empty: no job ids
+        QTest::addColumn<QString>("message");
+
+        const QString released = QStringLiteral("所选版本均已发行，无需重复发行");
+        const QString none = QStringLiteral("当前账号没有预检通过的歌曲，请查看每首歌的预检问题");
+        const Change marked = [](FanqieUploadJob &j) { j.releaseMark = QStringLiteral("已发行"); };
+        const Change listed = [](FanqieUploadJob &j) { j.state = QStringLiteral("已上架"); };
+        const Change noAudio = [](FanqieUploadJob &j) { j.audioPath = QStringLiteral("/nonexistent.mp3"); };
+        const Change keep = [](FanqieUploadJob &) {};
+
+        QTest::newRow("chosen records, all marked") << QList<Change>{marked, marked} << QStringList{"rec-1", "rec-2"}
+                                                    << QStringList{} << released;
+        QTest::newRow("chosen job on the site") << QList<Change>{listed, noAudio} << QStringList{} << QStringList{"job-a"}
+                                                << released;
+        QTest::newRow("records and jobs, the match released") << QList<Change>{marked, keep} << QStringList{"rec-1", "rec-2"}
+                                                              << QStringList{"job-a"} << released;
+        QTest::newRow("one match not released") << QList<Change>{marked, noAudio} << QStringList{}
+                                                << QStringList{"job-a", "job-b"} << none;
+        QTest::newRow("nothing chosen") << QList<Change>{marked, marked} << QStringList{} << QStringList{} << none;
+        QTest::newRow("the choice matches no job") << QList<Change>{marked, marked} << QStringList{} << QStringList{"job-x"}
+                                                   << none;
+    }
+
+    void chosenReleasedSaysSo()
+    {
+        QFETCH(QList<Change>, changes);
+        QFETCH(QStringList, records);
+        QFETCH(QStringList, jobs);
+        QFETCH(QString, message);
+        UploadFixture f;
+        FanqieUploadJob a = f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("甲歌"));
+        FanqieUploadJob b = f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("乙歌"));
+        changes[0](a);
+        changes[1](b);
+        f.seed({a, b});
+        const auto ids = [](const QStringList &list) {
+            return list.isEmpty() ? FanqieUploadManager::IDSet() : FanqieUploadManager::IDSet(QSet<QString>(list.begin(), list.end()));
+        };
+        f.manager->startBatchUpload(ids(records), ids(jobs));
+        QCOMPARE(f.manager->message(), message);
+        QVERIFY(!f.manager->isWorking());
+    }
+
     void silentWhileWorking()
     {
         UploadFixture f;
