@@ -119,7 +119,8 @@ private slots:
         for (const QString &id : {u"7100000000100"_s, u"7100000000200"_s}) {
             auto *row = page.findChild<QFrame *>(u"musician:"_s + id);
             QVERIFY(row);
-            const QImage card = row->grab().toImage();
+            // Grabbed from the page, so the column shows beside the rounded corners.
+            const QImage card = page.grab(QRect(row->mapTo(&page, QPoint(0, 0)), row->size())).toImage();
             QVERIFY(near(card.pixelColor(row->width() - 6, row->height() / 2), Theme::field())); // inside the 18 px margin
             QVERIFY(!near(card.pixelColor(1, 1), Theme::field()));                                // the 12 px corner
             QVERIFY(near(card.pixelColor(8, 1), Theme::field()));
