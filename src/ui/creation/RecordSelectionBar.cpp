@@ -42,10 +42,11 @@ RecordSelectionBar::RecordSelectionBar(const PageContext &context, bool release,
     row->addStretch(1);
     row->addWidget(m_restore);
 
-    connect(all, &QPushButton::clicked, this, [this] { setSelection(selection() + m_visible); });
+    connect(all, &QPushButton::clicked, this,
+            [this] { setSelection(selection() + (m_listing.visible ? m_listing.visible() : m_visible)); });
     connect(none, &QPushButton::clicked, this, [this] { setSelection({}); });
     connect(m_deleteSelected, &QPushButton::clicked, this, [this] { handOff(selected()); });
-    connect(m_deleteAll, &QPushButton::clicked, this, [this] { handOff(m_all); });
+    connect(m_deleteAll, &QPushButton::clicked, this, [this] { handOff(m_listing.all ? m_listing.all() : m_all); });
     connect(m_restore, &QPushButton::clicked, this, &RecordSelectionBar::restore);
 
     PageState &state = m_context.state;
@@ -64,6 +65,18 @@ void RecordSelectionBar::setIDs(const QSet<QString> &visibleIDs, const QSet<QStr
     refresh();
 }
 
+void RecordSelectionBar::setListing(Listing listing)
+{
+    m_listing = std::move(listing);
+}
+
+void RecordSelectionBar::setCounts(qsizetype ticked, qsizetype all)
+{
+    m_tickedCount = ticked;
+    m_allCount = all;
+    refresh();
+}
+
 QSet<QString> RecordSelectionBar::selection() const
 {
     return m_release ? m_context.state.selectedReleaseIDs() : m_context.state.selectedTaskIDs();
@@ -79,7 +92,13 @@ void RecordSelectionBar::setSelection(const QSet<QString> &ids)
 
 QSet<QString> RecordSelectionBar::selected() const
 {
-    return selection() & m_all;
+    if (!m_listing.listed)
+        return selection() & m_all;
+    QSet<QString> out;
+    for (const QString &id : selection())
+        if (m_listing.listed(id))
+            out.insert(id);
+    return out;
 }
 
 void RecordSelectionBar::handOff(const QSet<QString> &ids)
@@ -118,10 +137,11 @@ void RecordSelectionBar::restore()
 
 void RecordSelectionBar::refresh()
 {
-    const qsizetype n = selected().size();
+    const bool kept = bool(m_listing.listed);
+    const qsizetype n = kept ? m_tickedCount : selected().size();
     m_count->setText(QStringLiteral("已选 %1 条").arg(n));
     m_deleteSelected->setEnabled(n > 0);
-    m_deleteAll->setEnabled(!m_all.isEmpty());
+    m_deleteAll->setEnabled(kept ? m_allCount > 0 : !m_all.isEmpty());
     m_restore->setEnabled(canRestore());
 }
 

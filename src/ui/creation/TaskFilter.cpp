@@ -36,7 +36,9 @@ void TaskFilterProxy::setCriteria(const QSet<QString> &hidden, const QString &se
     m_hidden = hidden;
     m_search = search;
     m_filter = filter;
-    invalidateFilter();
+    // One layout change for the whole list: a filter pass reports every run of rows that leaves or
+    // comes on its own, and each report made the page walk the list again.
+    invalidate();
 }
 
 const GenerationRecord &TaskFilterProxy::record(int row) const

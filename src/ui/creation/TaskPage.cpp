@@ -75,14 +75,42 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     l->addWidget(m_list, 1);
     l->addStretch(); // keeps the empty states at the top while the list is hidden
 
+    // Counters and ticks follow the rows by the difference; only a reload counts everything again.
+    m_bar->setListing({[this] { return visibleIDs(); }, [this] { return allIDs(); },
+                       [this](const QString &id) { return m_counts.listed(id); }});
+    const AppModel::GenerationRecordStore &store = m_context.app.recordStore();
+    connect(m_records, &QAbstractItemModel::rowsInserted, this, [this, &store](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            m_counts.insert(row, store.at(row));
+    });
+    connect(m_records, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
+        for (int row = last; row >= first; --row)
+            m_counts.remove(row);
+    });
+    connect(m_records, &QAbstractItemModel::dataChanged, this,
+            [this, &store](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+        if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))
+            return; // what plays now: no count moves
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+            m_counts.change(row, store.at(row));
+        showCounts();
+    });
+    connect(m_records, &QAbstractItemModel::modelReset, this, &TaskPage::recount);
     connect(&state, &PageState::taskSearchChanged, this, &TaskPage::applyCriteria);
     connect(&state, &PageState::taskFilterChanged, this, &TaskPage::applyCriteria);
-    connect(&m_context.hidden, &HiddenRecords::deletedTaskIDsChanged, this, &TaskPage::applyCriteria);
-    connect(&state, &PageState::selectedTaskIDsChanged, this, &TaskPage::updateTicks);
+    connect(&m_context.hidden, &HiddenRecords::deletedTaskIDsChanged, this, [this] {
+        m_counts.setHidden(m_context.hidden.deletedTaskIDs());
+        applyCriteria();
+    });
+    connect(&state, &PageState::selectedTaskIDsChanged, this, [this] {
+        m_counts.setTicked(m_context.state.selectedTaskIDs());
+        showCounts();
+    });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_proxy, signal, this, &TaskPage::refresh);
-    connect(m_proxy, &QAbstractItemModel::modelReset, this, &TaskPage::refresh);
-    connect(m_records, &QAbstractItemModel::dataChanged, this, &TaskPage::refresh);
+        connect(m_proxy, signal, this, &TaskPage::showCounts);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &TaskPage::showCounts);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &TaskPage::showCounts);
+    recount();
     applyCriteria();
 }
 
@@ -110,14 +138,14 @@ QWidget *TaskPage::header()
     panel->content()->addLayout(top);
 
     auto *metrics = new QHBoxLayout;
-    metrics->addWidget(metric(QStringLiteral("生成任务"), "metric:records"), 1);
-    metrics->addWidget(metric(QStringLiteral("取得链接"), "metric:links"), 1);
-    metrics->addWidget(metric(QStringLiteral("已保存版本"), "metric:saved"), 1);
+    metrics->addWidget(metric(QStringLiteral("生成任务"), "metric:records", m_recordCount), 1);
+    metrics->addWidget(metric(QStringLiteral("取得链接"), "metric:links", m_linkCount), 1);
+    metrics->addWidget(metric(QStringLiteral("已保存版本"), "metric:saved", m_savedCount), 1);
     panel->content()->addLayout(metrics);
     return panel;
 }
 
-QWidget *TaskPage::metric(const QString &label, const char *name)
+QWidget *TaskPage::metric(const QString &label, const char *name, QLabel *&shown)
 {
     auto *tile = new QFrame;
     setRole(tile, "tile");
@@ -128,6 +156,7 @@ QWidget *TaskPage::metric(const QString &label, const char *name)
     QLabel *value = plainLabel(QStringLiteral("0"), textFont(TextStyle::Title2, QFont::DemiBold), "ink");
     value->setObjectName(QString::fromLatin1(name));
     l->addWidget(value);
+    shown = value;
     return tile;
 }
 
@@ -148,6 +177,11 @@ QWidget *TaskPage::makeRow(int row)
         on ? void(ids.insert(id)) : void(ids.remove(id));
         state.setSelectedTaskIDs(ids);
     });
+    // Each made row follows the ticks itself: a tick costs the rows on screen, not the list.
+    connect(&state, &PageState::selectedTaskIDsChanged, tick, [&state, tick, id] {
+        const QSignalBlocker quiet(tick);
+        tick->setChecked(state.selectedTaskIDs().contains(id));
+    });
     line->addWidget(tick, 0, Qt::AlignTop);
     auto *taskRow = new TaskRow(m_context, record, m_expanded.contains(id));
     connect(taskRow, &TaskRow::expandedChanged, this, [this, panel](const QString &recordID, bool open) {
@@ -163,44 +197,43 @@ void TaskPage::applyCriteria()
 {
     const PageState &state = m_context.state;
     m_proxy->setCriteria(m_context.hidden.deletedTaskIDs(), state.taskSearch(), state.taskFilter());
-    refresh();
+    showCounts();
 }
 
-void TaskPage::refresh()
+void TaskPage::recount()
 {
-    const StringSet &hidden = m_context.hidden.deletedTaskIDs();
-    QSet<QString> all;
-    qsizetype links = 0;
-    qsizetype saved = 0;
-    for (const GenerationRecord &r : m_context.app.generationRecords()) {
-        if (hidden.contains(r.id))
-            continue;
-        all.insert(r.id);
-        links += r.remoteAudioURLs ? r.remoteAudioURLs->size() : 0;
-        saved += r.audioFiles.size();
-    }
-    QSet<QString> visible;
+    m_counts.reset(m_context.app.generationRecords(), m_context.hidden.deletedTaskIDs(), m_context.state.selectedTaskIDs());
+    showCounts();
+}
+
+void TaskPage::showCounts()
+{
+    m_recordCount->setText(QString::number(m_counts.records()));
+    m_linkCount->setText(QString::number(m_counts.links()));
+    m_savedCount->setText(QString::number(m_counts.saved()));
+    m_bar->setCounts(m_counts.ticked(), m_counts.records());
+    const bool any = m_counts.records() > 0;
+    const bool listed = m_proxy->rowCount() > 0;
+    m_noRecords->setVisible(!any);
+    m_noMatches->setVisible(any && !listed);
+    m_list->setVisible(listed);
+}
+
+QSet<QString> TaskPage::visibleIDs() const
+{
+    QSet<QString> ids;
     for (int row = 0; row < m_proxy->rowCount(); ++row)
-        visible.insert(m_proxy->record(row).id);
-    findChild<QLabel *>(QStringLiteral("metric:records"))->setText(QString::number(all.size()));
-    findChild<QLabel *>(QStringLiteral("metric:links"))->setText(QString::number(links));
-    findChild<QLabel *>(QStringLiteral("metric:saved"))->setText(QString::number(saved));
-    m_bar->setIDs(visible, all);
-    m_noRecords->setVisible(all.isEmpty());
-    m_noMatches->setVisible(!all.isEmpty() && visible.isEmpty());
-    m_list->setVisible(!visible.isEmpty());
+        ids.insert(m_proxy->record(row).id);
+    return ids;
 }
 
-void TaskPage::updateTicks()
+QSet<QString> TaskPage::allIDs() const
 {
-    const StringSet &ticked = m_context.state.selectedTaskIDs();
-    for (int row = 0; row < m_proxy->rowCount(); ++row) {
-        if (QWidget *w = m_list->rowWidget(row)) {
-            auto *tick = w->findChild<QCheckBox *>(QStringLiteral("select"));
-            const QSignalBlocker quiet(tick);
-            tick->setChecked(ticked.contains(m_proxy->record(row).id));
-        }
-    }
+    QSet<QString> ids;
+    for (const GenerationRecord &r : m_context.app.generationRecords())
+        if (m_counts.listed(r.id))
+            ids.insert(r.id);
+    return ids;
 }
 
 } // namespace hv

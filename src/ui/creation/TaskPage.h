@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/creation/TaskCounts.h"
+
 #include <QSet>
 #include <QWidget>
 
@@ -25,11 +27,13 @@ public:
 
 private:
     QWidget *header();
-    QWidget *metric(const QString &label, const char *name);
+    QWidget *metric(const QString &label, const char *name, QLabel *&shown);
     QWidget *makeRow(int row);
     void applyCriteria();
-    void refresh();
-    void updateTicks();
+    void recount();
+    void showCounts();
+    QSet<QString> visibleIDs() const;
+    QSet<QString> allIDs() const;
 
     const PageContext &m_context;
     GenerationRecordsTableModel *m_records;
@@ -38,6 +42,10 @@ private:
     LazyRowView *m_list = nullptr;
     QWidget *m_noRecords = nullptr;
     QWidget *m_noMatches = nullptr;
+    QLabel *m_recordCount = nullptr;
+    QLabel *m_linkCount = nullptr;
+    QLabel *m_savedCount = nullptr;
+    TaskCounts m_counts;
     QSet<QString> m_expanded; // records whose versions group is open, kept while rows come and go
 };
 
