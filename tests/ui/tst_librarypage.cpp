@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace hv;
@@ -422,6 +423,56 @@ private slots:
         connect(model.get(), &AppModel::alertRequested, this, [&](const QString &t) { alerts << t; });
         model->setPlayingPath(out + QStringLiteral("/a #1/1.mp3"));
         QTRY_COMPARE(card(song)->findChild<QPushButton *>(QStringLiteral("play"))->text(), QStringLiteral("暂停"));
+    }
+
+    // Adaptive columns at least 340 wide share the page's width; a few songs leave no scroll bar,
+    // a dozen bring one: either way the cards reach the right edge.
+    void columnsFillTheWidth_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("songs");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1280, three songs") << 1280 << 3 << 2;
+        QTest::newRow("1280, a dozen songs") << 1280 << 12 << 2;
+        QTest::newRow("1600") << 1600 << 12 << 3;
+        QTest::newRow("1900, the page at its widest") << 1900 << 12 << 4;
+    }
+    void columnsFillTheWidth()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, songs);
+        QFETCH(int, columns);
+        GenerationRecordList records;
+        for (int i = 0; i < songs; ++i) {
+            const QString file = out + QStringLiteral("/s%1/1.mp3").arg(i);
+            writeFile(file);
+            records.append(generated(QStringLiteral("g%1").arg(i), {file}));
+        }
+        model->setGenerationRecords(records);
+        open();
+        shell->resize(windowWidth, 820);
+        LazyRowView *grid = page()->grid();
+        QTRY_COMPARE(grid->liveRowCount() >= std::min(songs, columns), true);
+        QCoreApplication::processEvents();
+        QMap<int, QRect> firstRow; // by left edge
+        int top = -1;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QRect r = grid->visualRect(grid->model()->index(row, 0));
+            if (top < 0)
+                top = r.top();
+            if (r.top() == top)
+                firstRow.insert(r.left(), r);
+        }
+        const QString seen = QStringLiteral("%1 columns from %2 to %3 in %4").arg(firstRow.size()).arg(firstRow.firstKey()).arg(firstRow.last().right()).arg(grid->viewport()->width());
+        QVERIFY2(firstRow.size() == std::min(songs, columns), qPrintable(seen));
+        for (const QRect &r : std::as_const(firstRow))
+            QVERIFY2(r.width() >= 340, qPrintable(QString::number(r.width())));
+        if (songs >= columns) {
+            // The last column ends at the right edge, less the spacing around a card.
+            const int right = firstRow.last().right();
+            const int edge = grid->viewport()->width();
+            QVERIFY2(right < edge && right >= edge - 20, qPrintable(QStringLiteral("%1 of %2").arg(right).arg(edge)));
+        }
     }
 
     void tenThousandTracksKeepFewLiveCards()

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
@@ -87,11 +88,25 @@ void LazyRowView::setColumnWidth(int minimum)
 
 int LazyRowView::itemWidth() const
 {
-    const int available = viewport()->width() - 2 * spacing();
     if (m_columnWidth <= 0)
-        return std::max(1, available);
-    const int columns = std::max(1, (available + 2 * spacing()) / (m_columnWidth + 2 * spacing()));
-    return std::max(1, (available - 2 * spacing() * (columns - 1)) / columns - 1);
+        return std::max(1, viewport()->width() - 2 * spacing());
+    // The list puts a column every width + 2 × spacing from one spacing in, and starts a new line
+    // once the next would reach the edge of its layout width.
+    const int room = layoutWidth() - spacing() - 1;
+    const int step = m_columnWidth + 2 * spacing();
+    const int columns = std::max(1, room / step);
+    return std::max(1, room / columns - 2 * spacing());
+}
+
+int LazyRowView::layoutWidth() const
+{
+    // Rows side by side keep room for an as-needed scroll bar whether it shows or not.
+    int width = maximumViewportSize().width();
+    const QScrollBar *bar = verticalScrollBar();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && (flow() == QListView::LeftToRight || bar->isVisible())
+        && bar->parentWidget() && !bar->parentWidget()->isHidden())
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    return width;
 }
 
 void LazyRowView::remakeRows()

@@ -53,6 +53,8 @@ private:
     int rowsTop() const;
     void placeFrame();
     void headerChanged();
+    // The width the list lays its items out in.
+    int layoutWidth() const;
     void scheduleSync();
     void sync();
     void drop(const QModelIndex &index);
