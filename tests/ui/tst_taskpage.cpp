@@ -188,7 +188,7 @@ private slots:
         // nothing passes: only the no-match state, the counters still count every visible record
         child<QLineEdit>(QStringLiteral("taskSearch"))->setText(QStringLiteral("没有这首"));
         QVERIFY(child(QStringLiteral("noMatches"))->isVisible());
-        QVERIFY(!page()->list()->isVisible());
+        QCOMPARE(page()->list()->model()->rowCount(), 0);
         QCOMPARE(text("metric:records"), QStringLiteral("2"));
         QVERIFY(button("deleteAll")->isEnabled());
 

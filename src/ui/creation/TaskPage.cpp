@@ -33,8 +33,10 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     m_proxy->setSourceModel(m_records);
     PageState &state = m_context.state;
 
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
+    // The cards above the rows are the list's header: the page scrolls as one.
+    auto *cards = new QWidget;
+    auto *l = new QVBoxLayout(cards);
+    l->setContentsMargins(0, 0, 0, 14 - 5); // the rows' own spacing makes up the rest of 14
     l->setSpacing(14);
     l->addWidget(header());
 
@@ -72,8 +74,10 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     m_list->setObjectName(QStringLiteral("taskList"));
     m_list->setSpacing(5);
     m_list->setModel(m_proxy);
-    l->addWidget(m_list, 1);
-    l->addStretch(); // keeps the empty states at the top while the list is hidden
+    m_list->setHeaderWidget(cards);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_list);
 
     // Counters and ticks follow the rows by the difference; only a reload counts everything again.
     m_bar->setListing({[this] { return visibleIDs(); }, [this] { return allIDs(); },
@@ -216,7 +220,6 @@ void TaskPage::showCounts()
     const bool listed = m_proxy->rowCount() > 0;
     m_noRecords->setVisible(!any);
     m_noMatches->setVisible(any && !listed);
-    m_list->setVisible(listed);
 }
 
 QSet<QString> TaskPage::visibleIDs() const

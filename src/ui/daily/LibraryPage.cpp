@@ -53,8 +53,10 @@ QVariant LibrarySongModel::data(const QModelIndex &index, int role) const
 LibraryPage::LibraryPage(const PageContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_songs(new LibrarySongModel(this))
 {
-    auto *l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
+    // The panel above the cards is the grid's header: the page scrolls as one.
+    auto *top = new QWidget;
+    auto *l = new QVBoxLayout(top);
+    l->setContentsMargins(0, 0, 0, 14 - 7); // the cards' own spacing makes up the rest of 14
     l->setSpacing(14);
     l->addWidget(header());
     m_empty = emptyState(QStringLiteral("成品库暂无本地音频。生成并保存歌曲后，或将已有成品放入当前成品目录，再点“刷新成品库”。"));
@@ -67,8 +69,10 @@ LibraryPage::LibraryPage(const PageContext &context, QWidget *parent)
     m_grid->setColumnWidth(340);
     m_grid->setSpacing(7); // 14 between cards
     m_grid->setModel(m_songs);
-    l->addWidget(m_grid, 1);
-    l->addStretch();
+    m_grid->setHeaderWidget(top);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_grid);
 
     PageState &state = m_context.state;
     AppModel &app = m_context.app;
@@ -365,7 +369,6 @@ void LibraryPage::refresh()
     m_message->setText(state.libraryMessage());
     m_message->setVisible(!state.libraryMessage().isEmpty());
     m_empty->setVisible(m_filtered.isEmpty());
-    m_grid->setVisible(!m_filtered.isEmpty());
 }
 
 } // namespace hv
