@@ -504,6 +504,133 @@ private slots:
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(out)});
     }
 
+    // The cards above the list scroll away with the rows: at the default window size, scrolled to
+    // the list, whole task cards fill the view; at the top no heading is cut.
+    void pageScrollsAsOne()
+    {
+        GenerationRecordList records;
+        for (int i = 0; i < 10; ++i) {
+            GenerationRecord r = record(QStringLiteral("s%1").arg(i), QStringLiteral("生成中"));
+            r.apiJobId = QStringLiteral("job-s%1").arg(i);
+            records << r;
+        }
+        fx->model->setGenerationRecords(records);
+        shell = std::make_unique<WorkflowShell>(*fx->model);
+        shell->resize(1280, 820);
+        shell->show();
+        shell->pageState().setPage(QStringLiteral("tasks"));
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        LazyRowView *list = page()->list();
+        QWidget *viewport = list->viewport();
+        QTRY_VERIFY(list->rowWidget(0));
+        saveShot(shell.get(), QStringLiteral("tasks-top.png"));
+
+        int headings = 0;
+        for (QLabel *label : shell->findChildren<QLabel *>()) {
+            static const QStringList titles{QStringLiteral("HALVORA · RECORDS"), QStringLiteral("生成任务"),
+                                            QStringLiteral("全流程追踪"), QStringLiteral("全部创作任务")};
+            if (!titles.contains(label->text()) || !label->isVisible() || label->window() != shell.get())
+                continue;
+            if (qobject_cast<QPushButton *>(label->parentWidget()))
+                continue; // the sidebar's own text
+            ++headings;
+            QVERIFY2(label->visibleRegion().boundingRect() == label->rect() && label->height() >= label->sizeHint().height(),
+                     qPrintable(label->text()));
+        }
+        QVERIFY(headings >= 4);
+
+        QScrollBar *bar = list->verticalScrollBar();
+        bar->setValue(bar->value() + list->visualRect(list->model()->index(0, 0)).top());
+        QVERIFY(list->visualRect(list->model()->index(0, 0)).top() <= 10);
+        const auto wholeCards = [&] {
+            int n = 0;
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (QWidget *w = list->rowWidget(row); w && w->isVisible() && viewport->rect().contains(w->geometry()))
+                    ++n;
+            return n;
+        };
+        QTRY_VERIFY2(wholeCards() >= 3, qPrintable(QString::number(wholeCards())));
+        saveShot(shell.get(), QStringLiteral("tasks-list.png"));
+    }
+
+    // The counters and the tick count are kept by the difference as records come, go and change;
+    // after each step they must equal a count made afresh over the whole list.
+    void keptCountsMatchAFullCount()
+    {
+        GenerationRecord a = record(QStringLiteral("a"), QStringLiteral("生成成功"));
+        a.remoteAudioURLs = QStringList{QStringLiteral("https://x/a1.mp3"), QStringLiteral("https://x/a2.mp3")};
+        a.audioFiles = {QStringLiteral("/x/a1.mp3")};
+        GenerationRecord b = record(QStringLiteral("b"), QStringLiteral("生成中"));
+        b.apiJobId = QStringLiteral("job-b");
+        GenerationRecord c = record(QStringLiteral("c"), QStringLiteral("平台生成失败"));
+        c.audioFiles = {QStringLiteral("/x/c1.mp3"), QStringLiteral("/x/c2.mp3")};
+        fx->model->setGenerationRecords({a, b, c});
+        open();
+        PageState &state = shell->pageState();
+        HiddenRecords &hidden = shell->hiddenRecords();
+        auto &store = const_cast<AppModel::GenerationRecordStore &>(fx->model->recordStore());
+        state.setSelectedTaskIDs({QStringLiteral("a"), QStringLiteral("n"), QStringLiteral("gone")});
+
+        GenerationRecord n = record(QStringLiteral("n"), QStringLiteral("等待提交"));
+        n.remoteAudioURLs = QStringList{QStringLiteral("https://x/n1.mp3")};
+        GenerationRecord copyOfB = b;
+        copyOfB.audioFiles = {QStringLiteral("/x/b-copy.mp3")};
+        struct Step
+        {
+            const char *name;
+            std::function<void()> run;
+            int records, ticked, rows; // what a user reads then: counters, "已选", listed rows
+        };
+        const QList<Step> steps{
+            {"start", [] {}, 3, 1, 3},
+            {"insert a ticked record", [&] { store.prepend(n); }, 4, 2, 4},
+            {"insert a repeated id", [&] { store.append(copyOfB); }, 4, 2, 5},
+            {"remove the repeat", [&] { store.remove(QStringLiteral("b")); }, 4, 2, 4},
+            {"status change", [&] { fx->model->updateRecord(QStringLiteral("a"), [](GenerationRecord &r) { r.status = QStringLiteral("生成中"); }); }, 4, 2, 4},
+            {"saved versions change", [&] { fx->model->updateRecord(QStringLiteral("n"), [](GenerationRecord &r) { r.audioFiles = {QStringLiteral("/x/n1.mp3"), QStringLiteral("/x/n2.mp3")}; }); }, 4, 2, 4},
+            {"hide a ticked and an unticked record", [&] { hidden.hide({QStringLiteral("n"), QStringLiteral("c")}, false); }, 2, 1, 2},
+            {"a hidden record changes", [&] { fx->model->updateRecord(QStringLiteral("c"), [](GenerationRecord &r) { r.remoteAudioURLs = QStringList{QStringLiteral("https://x/c.mp3")}; }); }, 2, 1, 2},
+            {"a hidden record is removed", [&] { store.remove(QStringLiteral("c")); }, 2, 1, 2},
+            {"restore", [&] { hidden.restoreTasks(); }, 3, 2, 3},
+            {"filter", [&] { state.setTaskFilter(QStringLiteral("生成中")); }, 3, 2, 3},
+            {"search", [&] { state.setTaskSearch(QStringLiteral("歌 a")); }, 3, 2, 1},
+            {"search finds nothing", [&] { state.setTaskSearch(QStringLiteral("没有这首")); }, 3, 2, 0},
+            {"tick every listed record", [&] {
+                 state.setTaskSearch(QString());
+                 button("selectVisible")->click();
+             }, 3, 3, 3},
+            {"remove a ticked record", [&] { store.remove(QStringLiteral("a")); }, 2, 2, 2},
+            {"untick", [&] { state.setSelectedTaskIDs({QStringLiteral("n")}); }, 2, 1, 2},
+            {"reload", [&] { fx->model->setGenerationRecords({a, c}); }, 2, 0, 0},
+            {"hide everything", [&] { hidden.hide({QStringLiteral("a"), QStringLiteral("c")}, false); }, 0, 0, 0},
+        };
+        for (const Step &step : steps) {
+            step.run();
+            const StringSet &hiddenIDs = hidden.deletedTaskIDs();
+            QSet<QString> ids;
+            qsizetype links = 0, saved = 0;
+            for (const GenerationRecord &r : fx->model->generationRecords()) {
+                if (hiddenIDs.contains(r.id))
+                    continue;
+                ids.insert(r.id);
+                links += r.remoteAudioURLs ? r.remoteAudioURLs->size() : 0;
+                saved += r.audioFiles.size();
+            }
+            const qsizetype ticked = (state.selectedTaskIDs() & ids).size();
+            const QByteArray at = QByteArray("after: ") + step.name;
+            QVERIFY2(text("metric:records") == QString::number(ids.size()), at);
+            QVERIFY2(text("metric:links") == QString::number(links), at);
+            QVERIFY2(text("metric:saved") == QString::number(saved), at);
+            QVERIFY2(text("selectedCount") == QStringLiteral("已选 %1 条").arg(ticked), at);
+            QVERIFY2(button("deleteSelected")->isEnabled() == (ticked > 0), at);
+            QVERIFY2(button("deleteAll")->isEnabled() == !ids.isEmpty(), at);
+            QVERIFY2(ids.size() == step.records && ticked == step.ticked, at);
+            QVERIFY2(page()->list()->model()->rowCount() == step.rows, at);
+            QVERIFY2(child(QStringLiteral("noTasks"))->isVisible() == (step.records == 0), at);
+            QVERIFY2(child(QStringLiteral("noMatches"))->isVisible() == (step.records > 0 && step.rows == 0), at);
+        }
+    }
+
     void tenThousandRecordsKeepFewLiveRows()
     {
         GenerationRecordList many;

@@ -86,11 +86,13 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     connect(m_records, &QAbstractItemModel::rowsInserted, this, [this, &store](const QModelIndex &, int first, int last) {
         for (int row = first; row <= last; ++row)
             m_counts.insert(row, store.at(row));
+        showCounts();
     });
     connect(m_records, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
         for (int row = last; row >= first; --row)
             m_counts.remove(row);
     });
+    connect(m_records, &QAbstractItemModel::rowsRemoved, this, &TaskPage::showCounts);
     connect(m_records, &QAbstractItemModel::dataChanged, this,
             [this, &store](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
         if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))
