@@ -200,7 +200,7 @@ private slots:
         QTest::newRow("daily") << "daily" << true << QWIDGETSIZE_MAX;
         QTest::newRow("artists") << "artists" << false << QWIDGETSIZE_MAX;
         // list pages scroll their own view
-        QTest::newRow("tasks") << "tasks" << false << 1500;
+        QTest::newRow("tasks, one view that keeps the frame itself") << "tasks" << false << QWIDGETSIZE_MAX;
         QTest::newRow("fanqie") << "fanqie" << false << 1500;
     }
     void pageAreaSizeRules()
