@@ -37,8 +37,10 @@ class TestSession : public QObject
     std::unique_ptr<AppModel> startedModel()
     {
         auto model = std::make_unique<AppModel>();
+        // A restore that never ends fails the test here; the model is still handed back, so the
+        // caller's lines run on it without crashing.
         if (!QTest::qWaitFor([&] { return !model->checkingSession(); }, 10000))
-            qWarning("start-up restore did not finish");
+            QTest::qFail("start-up restore did not finish", __FILE__, __LINE__);
         return model;
     }
 
@@ -49,7 +51,7 @@ class TestSession : public QObject
         model->setLoginPassword(demoPassword);
         await(model->login());
         if (!model->isAuthenticated())
-            qWarning("sign-in failed: %s", qPrintable(model->balanceText()));
+            QTest::qFail(qPrintable(QStringLiteral("sign-in failed: ") + model->balanceText()), __FILE__, __LINE__);
         maker->clearLog();
         return model;
     }

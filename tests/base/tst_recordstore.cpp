@@ -107,7 +107,7 @@ private slots:
         QTRY_COMPARE(store.writeCount(), 1);
         QVERIFY(!store.savePending());
         QCOMPARE(readFile(store.path()), QByteArray("a=0\nb=5\n"));
-        QTest::qWait(100);
+        QCOMPARE(store.flush(), QString()); // the burst left nothing to write
         QCOMPARE(store.writeCount(), 1);
     }
 

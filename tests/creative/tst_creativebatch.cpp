@@ -97,20 +97,21 @@ private slots:
     void countBoundsStart_data()
     {
         QTest::addColumn<qint64>("count");
-        QTest::newRow("1") << qint64(1);
-        QTest::newRow("200") << qint64(200);
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("1") << qint64(1) << "已提交 1 首，生成状态请查看任务记录";
+        QTest::newRow("200") << qint64(200) << "去重后只有 1 个可用题材，需要 200 个；请补充素材或调整首数";
     }
     void countBoundsStart()
     {
         QFETCH(qint64, count);
+        QFETCH(QString, outcome);
         AppModel &model = f->makeModel(false);
         QStringList messages;
         connect(&model, &AppModel::creativeMessageChanged, this, [&] { messages << model.creativeMessage(); });
         startManual(model, QStringLiteral("甲"), count);
         QVERIFY(waitForEnd(model));
         QCOMPARE(messages.value(0), gathering);
-        QCOMPARE(messages.last(), count == 1 ? QStringLiteral("已提交 1 首，生成状态请查看任务记录")
-                                             : CreativeBatchRules::shortageText(1, 200));
+        QCOMPARE(messages.last(), outcome);
     }
 
     void manualTopics_data()
@@ -214,7 +215,7 @@ private slots:
         f->maker.clearLog();
         startManual(again, QStringLiteral("《晚风》\n夜空\n海岸"), 2);
         QVERIFY(waitForEnd(again));
-        QCOMPARE(again.creativeMessage(), CreativeBatchRules::shortageText(1, 2));
+        QCOMPARE(again.creativeMessage(), QStringLiteral("去重后只有 1 个可用题材，需要 2 个；请补充素材或调整首数"));
         QVERIFY(f->maker.received(lyricsKey).isEmpty());
 
         startManual(again, QStringLiteral("《晚风》\n夜空\n海岸"), 1);

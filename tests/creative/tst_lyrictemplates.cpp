@@ -163,6 +163,7 @@ private slots:
         const QDateTime checked = fx->model->lyricTemplatesCheckedAt();
         fx->model->refreshLyricTemplates(true);
         fx->model->refreshLyricTemplates(false);
+        QVERIFY(settle());
         QCOMPARE(fx->model->lyricTemplatesCheckedAt(), checked);
         QVERIFY(fx->maker.requests().isEmpty());
     }

@@ -288,7 +288,7 @@ private slots:
         const QString text = alerts.first().first().toString();
         QVERIFY(text.startsWith(QStringLiteral("生成记录无法读取，原文件已另存为：")));
         QVERIFY(QFile::exists(text.section(u'：', 1)));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(alerts.size(), 1);
     }
 

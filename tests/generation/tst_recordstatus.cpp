@@ -37,10 +37,29 @@ private slots:
                                     recordWith(QStringLiteral("等待网络恢复")), recordWith(QStringLiteral("奇怪的状态"))});
         QCOMPARE(model.executingTaskCount(), 2);
         QCOMPARE(model.attentionTaskCount(), 2);
-        QVERIFY(RecordStatus::syncExempt().contains(QStringLiteral("失败已跳过")));
-        QVERIFY(RecordStatus::cleanupEligible().contains(QStringLiteral("失败已跳过")));
         QCOMPARE(RecordStatus::obtained(2), QStringLiteral("已取得 2 个成品，正在保存"));
         QCOMPARE(RecordStatus::savedProgress(1, 2), QStringLiteral("已保存 1/2 个成品"));
+    }
+
+    // The fixed lists whole, in their order: a status added to or missing from one changes what is
+    // counted, synced or cleaned.
+    void fixedLists_data()
+    {
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("executing") << RecordStatus::executing()
+                                   << QStringList{"排队中", "读取参考歌词", "正在写词", "等待提交", "生成中", "保存中"};
+        QTest::newRow("attention") << RecordStatus::attention()
+                                   << QStringList{"需处理", "生成失败", "失败已跳过", "保存失败", "待核对"};
+        QTest::newRow("sync-exempt") << RecordStatus::syncExempt() << QStringList{"失败已跳过", "已停止"};
+        QTest::newRow("cleanup-eligible") << RecordStatus::cleanupEligible()
+                                          << QStringList{"生成成功", "生成失败", "失败已跳过", "已停止"};
+    }
+    void fixedLists()
+    {
+        QFETCH(QStringList, list);
+        QFETCH(QStringList, statuses);
+        QCOMPARE(list, statuses);
     }
 
     void retryWindowAndCount_data()

@@ -778,16 +778,19 @@ private slots:
     {
         QTest::addColumn<QString>("ending");
         QTest::addColumn<bool>("result");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("saved") << "saved" << true << "生成成功";
-        QTest::newRow("stopped by the user") << "stop" << false << "已停止";
-        QTest::newRow("record deleted") << "deleted" << false << "生成中";
+        QTest::addColumn<QString>("songStatus");
+        QTest::addColumn<QString>("recordStatus"); // empty: no record is left
+        // A stop is seen before the next sync; a deleted record is not copied into the song.
+        QTest::newRow("saved") << "saved" << true << "生成成功" << "生成成功";
+        QTest::newRow("stopped by the user") << "stop" << false << "生成中" << "已停止";
+        QTest::newRow("record deleted") << "deleted" << false << "等待" << "";
     }
     void batchSongFollowUp()
     {
         QFETCH(QString, ending);
         QFETCH(bool, result);
-        QFETCH(QString, status);
+        QFETCH(QString, songStatus);
+        QFETCH(QString, recordStatus);
         fx->model->setStyle(QStringLiteral("民谣"));
         fx->maker.addJob(QStringLiteral("job-1"), 2, QStringLiteral("mp3"), 1);
         SongItem song;
@@ -802,12 +805,12 @@ private slots:
             connect(&fx->maker, &StandinServer::requestReceived, this, [this] { fx->model->setGenerationRecords({}); });
         const auto outcome = await(fx->model->monitorAndDownload(0, QStringLiteral("r1"), QStringLiteral("job-1"), base));
         QCOMPARE(*outcome.value, result);
-        // A stop is seen before the next sync; a deleted record is not copied into the song.
-        QCOMPARE(fx->model->songs()[0].status, ending == u"stop" ? QStringLiteral("生成中")
-                                           : ending == u"deleted" ? QStringLiteral("等待") : status);
-        if (ending == u"deleted")
+        QCOMPARE(fx->model->songs()[0].status, songStatus);
+        if (recordStatus.isEmpty()) {
+            QVERIFY(fx->model->generationRecords().isEmpty());
             return;
-        QCOMPARE(stored().status, status);
+        }
+        QCOMPARE(stored().status, recordStatus);
         QVERIFY(stored().isWorkflow());
         QCOMPARE(*stored().dailyStyle, QStringLiteral("民谣"));
         QCOMPARE(fx->model->songs()[0].localFile, result ? stored().audioFiles[0] : QString());

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(model.selectedRank(), 0);
         QCOMPARE(model.rankPage(), 1);
         QVERIFY(model.referenceSource().isEmpty());
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(!model.kugouLoggedIn());
         QVERIFY(kugou->requests().isEmpty());
     }
@@ -114,7 +114,8 @@ private slots:
         AppModel model;
         model.startKugouLogin();
         QTRY_COMPARE_WITH_TIMEOUT(model.kugouLoginStatus(), expiredStatus, 20000);
-        QTest::qWait(100); // room for a 91st check, which must not come
+        clock->advance(std::chrono::seconds(10)); // past the next check's time: a 91st must not come
+        QVERIFY(settle());
         QCOMPARE(kugou->received(checkKey).size(), 90);
         QVERIFY(!model.kugouLoggedIn());
         QVERIFY(!model.kugouQRCode().isNull()); // the last code stays until a new login
@@ -142,7 +143,7 @@ private slots:
         AppModel model;
         model.startKugouLogin();
         QTRY_COMPARE(model.kugouLoginStatus(), status);
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(kugou->received(checkKey).size(), 1);
         QVERIFY(!model.kugouLoggedIn());
         QVERIFY(!storedSession().session.isLoggedIn());
@@ -154,7 +155,7 @@ private slots:
         AppModel model;
         model.startKugouLogin();
         QTRY_COMPARE(model.kugouLoginStatus(), QStringLiteral("酷狗没有返回可用的登录二维码"));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(kugou->received(checkKey).isEmpty());
         QVERIFY(model.kugouQRCode().isNull());
     }
@@ -194,7 +195,7 @@ private slots:
         QCOMPARE(model.kugouLoginStatus(), QStringLiteral("已退出酷狗"));
         clock->advance(std::chrono::seconds(1));
         QTRY_COMPARE(kugou->inFlight(), 0);
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(kugou->received(checkKey).isEmpty());
         QVERIFY(model.kugouQRCode().isNull());
         QCOMPARE(model.kugouLoginStatus(), QStringLiteral("已退出酷狗"));
@@ -248,7 +249,7 @@ private slots:
         QCOMPARE(kugou->requests().size(), sent); // nothing goes to Kugou
 
         AppModel restarted;
-        QTest::qWait(100);
+        QVERIFY(settle());
         QVERIFY(!restarted.kugouLoggedIn());
     }
 
@@ -259,7 +260,7 @@ private slots:
         half.nickname = QStringLiteral("半个");
         QVERIFY(!await(KugouSessionStore::save(half)).error);
         AppModel model;
-        QTest::qWait(100);
+        QVERIFY(settle());
         QVERIFY(!model.kugouLoggedIn());
         QVERIFY(kugou->received(QStringLiteral("GET /ocean/v6/rank/list")).isEmpty());
 

@@ -272,7 +272,7 @@ private slots:
         const QString shown = model.rankLoadMessage();
         TextLog messages(model, &AppModel::rankLoadMessageChanged, &AppModel::rankLoadMessage);
         QTRY_COMPARE_WITH_TIMEOUT(kugou->inFlight(), 0, 10000);
-        QTest::qWait(400); // anything the loading would still do has had its time
+        QVERIFY(settle()); // anything the loading would still do has been answered
 
         QVERIFY(messages.values.isEmpty());
         QCOMPARE(model.rankLoadMessage(), shown);

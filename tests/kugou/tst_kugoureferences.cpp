@@ -108,7 +108,7 @@ private slots:
         QVERIFY(!model->creativeBusy());
         QCOMPARE(model->referenceRequestSerial(), serial);
         QCOMPARE(model->referenceSource(), source);
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(kugou->received(searchKey).isEmpty());
     }
 
@@ -246,7 +246,7 @@ private slots:
         const qint64 serial = model->referenceRequestSerial();
         model->loadRankSongs();
         QCOMPARE(model->referenceRequestSerial(), serial);
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(kugou->received(rankSongKey).isEmpty());
     }
 };

@@ -1,4 +1,5 @@
 #include "ReleaseFixture.h"
+#include "base/Clock.h"
 #include "generation/GenerationRecord.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ class TestReleaseQueue : public QObject
             writeFile(r.audioFiles.last(), "audio");
         }
         r.lyrics = u"第一行\n"_s;
-        r.finishedAt = QDateTime::currentDateTimeUtc();
+        r.finishedAt = hv::clock().now();
         return r;
     }
 
@@ -113,7 +114,7 @@ private slots:
         m->reconcile({finished, unfinished, daily}, {});
         QVERIFY(m->jobs().isEmpty()); // automatic queueing is off
 
-        finished.finishedAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+        finished.finishedAt = hv::clock().now().addSecs(3600);
         m->setAutomaticQueue(true);
         m->reconcile({finished, unfinished, daily}, {});
         QCOMPARE(m->jobs().size(), 2);

@@ -1,4 +1,6 @@
 #include "ReleaseFixture.h"
+#include "release/browser/ChromeSession.h"
+#include "release/browser/ReleaseSite.h"
 #include "release/model/ReleaseNaming.h"
 
 #include <QtTest>
@@ -144,6 +146,24 @@ private slots:
         QCOMPARE(m->contractAuthorizationLabel(), u"独家"_s);
         m->setContractAuthorizationMode(u"nonexclusive"_s);
         QCOMPARE(m->contractAuthorizationLabel(), u"非独家"_s);
+    }
+
+    // Sentences other tests take as their expected values, pinned here once.
+    void userFacingSentences_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("browser gone") << ChromeSessionFailure::interruptedText()
+                                      << u"发行浏览器已关闭或页面已刷新，本批上传中断，可重新开始"_s;
+        QTest::newRow("no site address") << ReleaseSite::notConfiguredMessage()
+                                         << u"尚未设置番茄音乐官网地址（fanqieSiteHost），请先在设置中填写"_s;
+        QTest::newRow("jobs still loading") << FanqieUploadManager::jobsLoadingText() << u"正在读取发行任务，请稍候…"_s;
+    }
+    void userFacingSentences()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, sentence);
+        QCOMPARE(shown, sentence);
     }
 
     void namingOperationsReportThroughTheMessage()

@@ -151,10 +151,7 @@ public:
 private:
     void waitGone(int ms) const
     {
-        QDeadlineTimer gone(ms);
-        for (qint64 pid : std::as_const(pids))
-            while (alive(pid) && !gone.hasExpired())
-                QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return std::none_of(pids.cbegin(), pids.cend(), alive); }, ms);
     }
 };
 

@@ -183,6 +183,12 @@ QCoro::Task<> TestClock::sleep(std::chrono::milliseconds d, CancelToken token) c
 
 void TestClock::advance(std::chrono::milliseconds d) { m_state->advanceBy(d.count()); }
 
+void TestClock::advancePastNextDeadline()
+{
+    if (const std::optional<qint64> next = nextDeadlineMs())
+        m_state->advanceBy(*next - m_state->nowMs + 1);
+}
+
 void TestClock::setRealPace(bool on)
 {
     State &state = *m_state;

@@ -26,6 +26,8 @@ public:
     // Moves time on by d, waking every sleep due on the way in deadline order; each woken task runs
     // up to its next wait before the next one wakes.
     void advance(std::chrono::milliseconds d);
+    // Moves time on just past the next pending sleep's deadline; nothing when no sleep is pending.
+    void advancePastNextDeadline();
     // Sets the date and time the clock shows, as when the user changes the system clock; sleeps and
     // monotonic time are not moved.
     void setNow(const QDateTime &now);

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 #include "base/AppIdentity.h"
+#include "base/Clock.h"
+#include "TestClock.h"
 #include "base/Errors.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -28,6 +31,48 @@ IsolatedHome::IsolatedHome()
 }
 
 IsolatedHome::~IsolatedHome() = default;
+
+namespace {
+// Counts what a resumed task or a finished answer hands on through the loop.
+class Deliveries : public QObject
+{
+public:
+    Deliveries() { QCoreApplication::instance()->installEventFilter(this); }
+    ~Deliveries() override { QCoreApplication::instance()->removeEventFilter(this); }
+    quint64 count = 0;
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::MetaCall || e->type() >= QEvent::User)
+            ++count;
+        return QObject::eventFilter(watched, e);
+    }
+};
+} // namespace
+
+bool settle(int timeoutMs)
+{
+    auto *testClock = dynamic_cast<TestClock *>(&Clock::instance());
+    const bool idleAdvance = testClock && testClock->idleAdvance();
+    if (testClock)
+        testClock->setIdleAdvance(false);
+    const auto restore = qScopeGuard([&] {
+        if (testClock)
+            testClock->setIdleAdvance(idleAdvance);
+    });
+    const Deliveries deliveries;
+    const QDeadlineTimer deadline(timeoutMs);
+    std::optional<quint64> seen;
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents();
+        const bool quiet = Clock::realWorkInFlight() == 0;
+        if (quiet && seen == deliveries.count)
+            return true;
+        seen = quiet ? std::optional<quint64>(deliveries.count) : std::nullopt;
+    }
+    return false;
+}
 
 QString IsolatedHome::dataHome() const { return path() + QStringLiteral("/data"); }
 QString IsolatedHome::configHome() const { return path() + QStringLiteral("/config"); }

@@ -69,6 +69,14 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 20000)
     return *outcome;
 }
 
+// Runs the loop until no answer of a real peer is awaited (Clock::RealWork) and a pass of the loop
+// delivers no queued call or posted event: every request already started has been answered, and
+// what each answer started in turn. A test then asserts that something was not asked. Sleeps are
+// not waited for: a test clock's idle advance is held meanwhile (a poll would never let the loop
+// settle), so a test that looks past a deadline advances the clock first. False when it does not
+// settle within timeoutMs.
+[[nodiscard]] bool settle(int timeoutMs = 10000);
+
 // Writes a file, making its folders; sets its modification time when one is given.
 void writeFile(const QString &path, const QByteArray &data = "x", const QDateTime &modified = {});
 // A file's bytes, or empty when it cannot be read.

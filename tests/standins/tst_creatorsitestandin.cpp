@@ -216,7 +216,9 @@ bool TestCreatorSiteStandin::fillRow(int row, const QString &title, bool waitCro
 
 void TestCreatorSiteStandin::artifact(const QString &name)
 {
-    const QString dir = qEnvironmentVariable("HV_ARTIFACTS", QDir::tempPath());
+    const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
+    if (dir.isEmpty())
+        return; // pictures go only where a run asked for them
     QDir().mkpath(dir);
     QVERIFY(m_chrome.screenshot(dir + u'/' + name));
 }
@@ -617,9 +619,15 @@ void TestCreatorSiteStandin::artistPagesChangeLate()
     const QString ids = QStringLiteral("[...document.querySelectorAll('.artist-card')].map(c => c.innerText.match(/艺人ID：(\\d+)/)[1]).join()");
     QVERIFY(m_chrome.waitFor(QStringLiteral("document.querySelectorAll('.artist-card').length === 10")));
     const QString first = eval(ids).toString();
+    const qsizetype presses = m_site.events(QStringLiteral("press")).size();
     eval(QStringLiteral("document.querySelector('.arco-pagination-item-next').click()"));
-    QTest::qWait(1500);
-    QCOMPARE(eval(ids).toString(), first); // a dead next changes nothing
+    QCOMPARE(eval(ids).toString(), first);
+    // A dead next changes nothing. The page button pressed after it is the sentinel: once its page
+    // shows, a press of the next button would have been logged before its own.
+    eval(QStringLiteral("[...document.querySelectorAll('.arco-pagination-item')].find(li => li.textContent === '2').click()"));
+    QVERIFY(m_chrome.waitFor(ids + QStringLiteral(" !== ") + js(first)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.events(QStringLiteral("press")).size(), presses + 1, 10000);
+    QCOMPARE(m_site.events(QStringLiteral("press")).last()[u"page"].toInt(), 2);
 
     QVERIFY(open(QStringLiteral("/creator/music/account/artist"), QJsonObject{{QStringLiteral("total"), 30}}));
     QVERIFY(m_chrome.waitFor(QStringLiteral("document.querySelectorAll('.artist-card').length === 10")));

@@ -55,9 +55,7 @@ class TestDemoState : public QObject
         QFile::remove(out);
         program.start(qEnvironmentVariable("HV_BUILD_DIR") + QStringLiteral("/tests/") + name,
                       {fileFlag, out, QStringLiteral("--state-file"), state});
-        QDeadlineTimer deadline(20000);
-        while (QFileInfo(out).size() == 0 && !deadline.hasExpired())
-            QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return QFileInfo(out).size() > 0; }, 20000);
         return QString::fromUtf8(readFile(out)).trimmed(); // empty: the checks that follow fail
     }
     static void stop(QProcess &program)

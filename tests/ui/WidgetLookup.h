@@ -1,11 +1,29 @@
 #pragma once
 
-#include <QDebug>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <QtTest>
+#include <type_traits>
 
 namespace hv::test {
+
+// The child of root with this object name. A missing one fails the test, by name, and a fresh
+// widget of the kind asked for stands in for it (left to leak), so the lines after the lookup
+// still run instead of crashing the whole executable.
+template<typename W = QWidget>
+W *namedChild(const QObject *root, const QString &name)
+{
+    if (W *w = root->findChild<W *>(name))
+        return w;
+    QTest::qFail(qPrintable(QStringLiteral("no widget named \"%1\"").arg(name)), __FILE__, __LINE__);
+    if constexpr (!std::is_abstract_v<W>)
+        return new W;
+    else if constexpr (std::is_base_of_v<W, QPushButton>)
+        return new QPushButton;
+    else
+        return nullptr; // nothing can stand in; the failure is logged first
+}
 
 // The first push button below root whose text is exactly text, or null.
 inline QPushButton *button(QWidget *root, const QString &text)
@@ -17,8 +35,7 @@ inline QPushButton *button(QWidget *root, const QString &text)
 }
 
 // Named children of the widget a test looks at (the page on screen, say): the test class derives
-// from this and says where to look. A missing child is warned about, so a renamed widget shows up
-// by name in the log rather than only as a crash.
+// from this and says where to look. A missing child fails the test by name (namedChild).
 class NamedChildren
 {
 public:
@@ -27,10 +44,7 @@ public:
     template<typename W = QWidget>
     W *child(const QString &name) const
     {
-        W *w = lookupRoot()->findChild<W *>(name);
-        if (!w)
-            qWarning() << "no child" << name;
-        return w;
+        return namedChild<W>(lookupRoot(), name);
     }
     QPushButton *button(const QString &name) const { return child<QPushButton>(name); }
     QString text(const QString &name) const { return child<QLabel>(name)->text(); }

@@ -51,14 +51,12 @@ class TestCapturePageChromium : public QObject
     // Evaluated in the account's Chromium until it is true.
     bool chromeShows(const QString &check)
     {
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            const auto v = await(f.chrome->evaluate(check), 10000);
-            if (v.value && *v.value && (*v.value)->toBool())
-                return true;
-            QTest::qWait(200);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] {
+                const auto v = await(f.chrome->evaluate(check), 10000);
+                return v.value && *v.value && (*v.value)->toBool();
+            },
+            60000);
     }
 
 private slots:

@@ -1,4 +1,6 @@
 #include "ModelFixture.h"
+#include "PageShot.h"
+#include "base/Clock.h"
 #include "WidgetLookup.h"
 #include "app/AppModel.h"
 #include "generation/RecordStatus.h"
@@ -48,7 +50,7 @@ GenerationRecord rec(const QString &id, const QString &status, int files, bool l
     r.id = id;
     r.title = id;
     r.status = status;
-    r.startedAt = QDateTime::currentDateTimeUtc();
+    r.startedAt = hv::clock().now();
     for (int i = 0; i < files; ++i)
         r.audioFiles << QStringLiteral("/a/%1-%2.mp3").arg(id).arg(i);
     if (lyrics)
@@ -209,8 +211,8 @@ private slots:
         const DailyMusicPlan one = plan(QStringLiteral("P1")), two = plan(QStringLiteral("P2"), QStringLiteral("小雨"));
         app->setDailyPlans({one, two});
         app->setIsAuthenticated(false); // the batches are only prepared
-        app->prepareDailyRecords(one, QStringLiteral("D"), QDateTime::currentDateTimeUtc());
-        app->prepareDailyRecords(two, QStringLiteral("D"), QDateTime::currentDateTimeUtc());
+        app->prepareDailyRecords(one, QStringLiteral("D"), hv::clock().now());
+        app->prepareDailyRecords(two, QStringLiteral("D"), hv::clock().now());
         const QString songOfTwo = app->dailyRuns().last().requestIDs.first();
         const QString songOfOne = app->dailyRuns().first().requestIDs.first();
         FanqieUploadJob released = job(songOfOne, 0, QStringLiteral("待上传"), QStringLiteral("acc-1"));
@@ -356,7 +358,7 @@ private slots:
         const DailyMusicPlan p = plan(QStringLiteral("P1"));
         app->setDailyPlans({p});
         app->setIsAuthenticated(false); // no run task starts; the batch is only prepared
-        app->prepareDailyRecords(p, QStringLiteral("D"), QDateTime::currentDateTimeUtc());
+        app->prepareDailyRecords(p, QStringLiteral("D"), hv::clock().now());
         auto page = makePage();
         QTRY_VERIFY(page->rows().first()->findChild<QWidget *>() != nullptr);
         bool answer = false;
@@ -376,9 +378,7 @@ private slots:
         DailyPlanRow::confirmReset = nullptr;
         QTRY_VERIFY(button(page->rows().first(), QStringLiteral("安排新一批"))->isVisibleTo(page->rows().first()));
 
-        const QString dir = qEnvironmentVariable("HV_ARTIFACTS", QDir::tempPath());
-        QDir().mkpath(dir);
-        page->grab().save(dir + QStringLiteral("/daily-page.png"));
+        saveShot(page.get(), QStringLiteral("daily-page.png"));
     }
 
     void addTaskSheetFollowsTheEditingPlan()
@@ -414,7 +414,7 @@ private slots:
         const DailyMusicPlan p = plan(QStringLiteral("P1"));
         app->setDailyPlans({p});
         app->setIsAuthenticated(false); // the batch is only prepared, no run task starts
-        app->prepareDailyRecords(p, QStringLiteral("D"), QDateTime::currentDateTimeUtc());
+        app->prepareDailyRecords(p, QStringLiteral("D"), hv::clock().now());
         app->setIsAuthenticated(true);
         auto page = makePage();
         DailyPlanRow *row = page->rows().first();
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(app->dailyPlans().first().musicianID, QStringLiteral("m-4"));
         QCOMPARE(app->dailyPlans().first().musicianName, QStringLiteral("小周"));
         // the batch went on to the release side, which says what holds it up
-        QCOMPARE(manager->message(), manager->artistRunBlocker(app->dailyRuns().last(), app->generationRecords(), p.autoUpload));
+        QCOMPARE(manager->message(), QStringLiteral("当前步骤：《阿木 · 原创 · 第 2 首》排队中"));
     }
 
     void threePlansPicture()

@@ -1,5 +1,7 @@
 #include "../release/ReleaseFixture.h"
+#include "base/Clock.h"
 #include "ModelFixture.h"
+#include "WidgetLookup.h"
 #include "app/AppModel.h"
 #include "base/Settings.h"
 #include "release/model/FanqieUploadManager.h"
@@ -100,10 +102,7 @@ class TestDailyPlanEditor : public QObject
     template<typename W = QWidget>
     static W *child(DailyPlanEditor *e, const QString &name)
     {
-        W *w = e->findChild<W *>(name);
-        if (!w)
-            qWarning("no %s", qPrintable(name));
-        return w;
+        return namedChild<W>(e, name);
     }
     static void choose(DailyPlanEditor *e, const QString &combo, const QString &text)
     {
@@ -351,7 +350,7 @@ private slots:
         const DailyMusicPlan p = plan(f->output);
         QVERIFY(app->saveDailyPlan(p));
         for (int day = 1; day <= 8; ++day)
-            app->prepareDailyRecords(p, QStringLiteral("2026-12-0%1").arg(day), QDateTime::currentDateTimeUtc());
+            app->prepareDailyRecords(p, QStringLiteral("2026-12-0%1").arg(day), hv::clock().now());
         auto e = open(p);
         // the blocks are made anew at each redraw: look them up after the old ones are gone
         const auto blocks = [&] {
@@ -365,18 +364,15 @@ private slots:
         const DailyMusicRun newest = app->dailyRuns().last();
         QCOMPARE(blocks().size(), 7);
         QCOMPARE(blocks().first()->objectName(), QStringLiteral("run:") + newest.id);
+        // The newest batch's placeholders, the later song first in the records, wait in the queue.
         QCOMPARE(blocks().first()->findChild<QLabel *>(QStringLiteral("blocker"))->text(),
-                 manager->artistRunBlocker(newest, app->generationRecords(), p.autoUpload));
+                 QStringLiteral("当前步骤：《 · 第 2 首》排队中"));
         manager->setIsWorking(true);
         QTRY_VERIFY(!blocks().first()->findChild<QPushButton *>(QStringLiteral("continueRun"))->isEnabled());
         manager->setIsWorking(false);
         QTRY_VERIFY(blocks().first()->findChild<QPushButton *>(QStringLiteral("continueRun"))->isEnabled());
         blocks().first()->findChild<QPushButton *>(QStringLiteral("continueRun"))->click();
-        DailyMusicRun now = newest;
-        for (const DailyMusicRun &r : app->dailyRuns())
-            if (r.id == newest.id)
-                now = r;
-        QCOMPARE(manager->message(), manager->artistRunBlocker(now, app->generationRecords(), p.autoUpload));
+        QCOMPARE(manager->message(), QStringLiteral("当前步骤：《 · 第 2 首》排队中"));
     }
 
     void musicianFollowsTheAccount()

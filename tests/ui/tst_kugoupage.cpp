@@ -224,7 +224,7 @@ private slots:
         field->clear();
         QTest::keyClicks(field, QStringLiteral("   "));
         button("search")->click();
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(fx->kugou.requests().isEmpty());
     }
 

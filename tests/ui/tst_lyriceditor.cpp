@@ -135,7 +135,7 @@ private slots:
         button("submitSong")->click();
         QCOMPARE(text("creativeMessage"), message);
         QVERIFY(!model.creativeBusy());
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(fx->maker.received(generationsKey).isEmpty());
     }
 
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(readA->text(), QStringLiteral("用作原创歌名"));
         QCOMPARE(text("referenceSongTitle"), QStringLiteral("晚风"));
         QVERIFY(!shown("referenceLyrics"));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(fx->kugou.requests().isEmpty());
 
         // Marks from two ranks collect; a second press unmarks, a third appends at the end.

@@ -87,7 +87,7 @@ private slots:
 
         shell->pageState().setPage(QStringLiteral("files"));
         shell->pageState().setPage(QStringLiteral("original"));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(loads().size(), 1);
     }
 
@@ -138,7 +138,7 @@ private slots:
         // Refilled entries and the same choice again are no change.
         QCOMPARE(categories->currentText(), QStringLiteral("城市夜色"));
         categories->setCurrentIndex(categories->findText(QStringLiteral("城市夜色")));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(loads().size(), 2);
         categories->setCurrentIndex(0);
         QTRY_COMPARE(loads().size(), 3);
@@ -204,7 +204,7 @@ private slots:
                     b->click();
         };
         answer(QStringLiteral("取消"));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(fx->maker.received(deleteKey).isEmpty());
         QCOMPARE(model.selectedInspirationIDs().size(), 2);
 

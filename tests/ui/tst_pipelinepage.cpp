@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(model.batchCount(), 500);
         button("startPipeline")->click();
         QCOMPARE(child<QLabel>("creativeMessage")->text(), QStringLiteral("请输入 1 至 200 首"));
-        QTest::qWait(50);
+        QVERIFY(settle());
         QVERIFY(fx->maker.received(lyricsKey).isEmpty());
         typeCount(QStringLiteral("-3"));
         QCOMPARE(model.batchCount(), -3);

@@ -103,7 +103,7 @@ private slots:
         QStringList entries;
         for (QAction *a : menu->menu()->actions())
             entries << a->text();
-        QCOMPARE(entries, FanqieReleaseRecordControls::officialStatuses());
+        QCOMPARE(entries, (QStringList{u"等待授权"_s, u"审核中"_s, u"已上架"_s, u"未通过"_s, u"已下架"_s}));
         menu->menu()->actions().at(2)->trigger();
         QCOMPARE(job().state, u"已上架"_s);
         QCOMPARE(job().detail, u"官网状态：已上架；用户按官网手动核对"_s);

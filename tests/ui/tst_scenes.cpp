@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "PageShot.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -55,16 +56,6 @@ class TestScenes : public QObject
         QTest::keyClicks(login()->passwordField(), QStringLiteral("demo-password"));
         QTest::mouseClick(login()->loginButton(), Qt::LeftButton);
         QTRY_COMPARE(content()->scene(), Scene::Workflow);
-    }
-    static void saveShot(QWidget *w, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QCoreApplication::processEvents(); // pending layout passes
-        QCoreApplication::processEvents();
-        QVERIFY(w->grab().save(QDir(dir).filePath(name)));
     }
 
 private slots:
@@ -327,9 +318,13 @@ private slots:
         }
         app->model().setGenerationRecords(records);
         app->mainWindow()->resize(1280, 820);
-        QTRY_VERIFY(app->model().balanceText().startsWith(QStringLiteral("可用积分")));
+        QTRY_COMPARE(app->model().balanceText(), QStringLiteral("可用积分：120"));
+        QCOMPARE(shell->pageState().page(), QStringLiteral("files"));
         saveShot(app->mainWindow(), QStringLiteral("workflow-files.png"));
-        shell->findChild<QPushButton *>(QStringLiteral("sidebar:original"))->click();
+        QPushButton *original = shell->findChild<QPushButton *>(QStringLiteral("sidebar:original"));
+        QVERIFY(original);
+        original->click();
+        QCOMPARE(shell->pageState().page(), QStringLiteral("original"));
         saveShot(app->mainWindow(), QStringLiteral("workflow-original.png"));
     }
 };

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
+#include "PageShot.h"
 #include "TestSupport.h"
+#include "WidgetLookup.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "app/SessionStore.h"
@@ -45,21 +47,18 @@ class TestSettingsView : public QObject
         view->refreshLyricTemplates = [this] { ++templateRefreshes; };
         view->show();
     }
-    void restartModel()
+    // False when the start-up restore does not finish: callers fail with QVERIFY.
+    [[nodiscard]] bool restartModel()
     {
         view.reset();
         fx->model.reset();
         fx->model = std::make_unique<AppModel>();
-        if (!QTest::qWaitFor([&] { return !fx->model->checkingSession(); }, 10000))
-            qWarning("start-up restore did not finish");
+        return QTest::qWaitFor([&] { return !fx->model->checkingSession(); }, 10000);
     }
     template<typename T = QPushButton>
     T *find(const char *name) const
     {
-        T *w = view->findChild<T *>(QString::fromLatin1(name));
-        if (!w)
-            qWarning("no %s", name);
-        return w;
+        return namedChild<T>(view.get(), QString::fromLatin1(name));
     }
     void click(const char *name) { QTest::mouseClick(find(name), Qt::LeftButton); }
     void typeDays(const QString &days)
@@ -104,15 +103,6 @@ class TestSettingsView : public QObject
                                      song(QStringLiteral("old-3"), 8), song(QStringLiteral("recent"), 2),
                                      song(QStringLiteral("busy"), 40, QStringLiteral("生成中"))});
     }
-    static void saveShot(QWidget *w, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QCoreApplication::processEvents();
-        QVERIFY(w->grab().save(QDir(dir).filePath(name)));
-    }
 
 private slots:
     void initTestCase()
@@ -142,7 +132,7 @@ private slots:
         open();
         QCOMPARE(view->size(), QSize(680, 820));
         QCOMPARE(find<QLabel>("accountLine")->text(), QStringLiteral("当前账号：demo@halvora.test"));
-        QCOMPARE(find<QLabel>("balanceLine")->text(), fx->model->balanceText());
+        QCOMPARE(find<QLabel>("balanceLine")->text(), QStringLiteral("尚未验证"));
         QCOMPARE(find<QComboBox>("modelVersion")->currentText(), QStringLiteral("V6 · Mini（chirp-goose）"));
         QCOMPARE(find<QComboBox>("modelVersion")->count(), 3);
         QCOMPARE(find<QComboBox>("vocalGender")->currentText(), QStringLiteral("女声"));
@@ -181,8 +171,8 @@ private slots:
         view = std::make_unique<SettingsView>(*fx->model);
         view->show();
         click("refreshTemplates");
-        QCoreApplication::processEvents();
-        QCOMPARE(maker.received(key).size(), 0);
+        QVERIFY(settle());
+        QVERIFY(maker.requests().isEmpty());
 
         fx->model->setApiKey(maker.issueToken());
         fx->model->setIsAuthenticated(true);
@@ -218,7 +208,7 @@ private slots:
         QCOMPARE(fx->model->lyricTemplateID(), QStringLiteral("mass-market"));
 
         // Without saving, the template choice survives but the generation settings do not.
-        restartModel();
+        QVERIFY(restartModel());
         QCOMPARE(fx->model->lyricTemplateID(), QStringLiteral("mass-market"));
         QCOMPARE(fx->model->mv(), QStringLiteral("chirp-hawk"));
         QCOMPARE(fx->model->submitInterval(), 0);
@@ -230,7 +220,7 @@ private slots:
         QTest::keyClicks(find<QLineEdit>("negativeTags"), QStringLiteral("edm"));
         click("intervalUp");
         QTest::keyClick(view.get(), Qt::Key_Return); // "保存设置" is the default button
-        restartModel();
+        QVERIFY(restartModel());
         QCOMPARE(fx->model->mv(), QStringLiteral("chirp-goose"));
         QCOMPARE(fx->model->vocalGender(), QStringLiteral("male"));
         QCOMPARE(fx->model->style(), QStringLiteral("民谣吉他"));
@@ -240,7 +230,7 @@ private slots:
         open();
         emit find<QComboBox>("modelVersion")->activated(0);
         click("saveSettings");
-        restartModel();
+        QVERIFY(restartModel());
         QCOMPARE(fx->model->mv(), QStringLiteral("chirp-hawk"));
     }
 
@@ -254,14 +244,33 @@ private slots:
         QVERIFY(find("intervalUp")->isEnabled());
     }
 
-    void signedOutAccountButtonsChangeNothing()
+    // 刷新积分 reads the balance of a signed-in account and shows it; signed out, it asks nothing.
+    void refreshBalanceButton_data()
     {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("balanceRequests");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("signed out") << false << 0 << "尚未验证";
+        QTest::newRow("signed in") << true << 1 << "可用积分：345";
+    }
+    void refreshBalanceButton()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(int, balanceRequests);
+        QFETCH(QString, line);
+        fx->maker.balance = 345;
+        if (signedIn) {
+            fx->model->setApiKey(fx->maker.issueToken());
+            fx->model->setIsAuthenticated(true);
+        }
         open();
-        const QString before = fx->model->balanceText();
+        QVERIFY(settle());
+        fx->maker.clearLog();
         click("refreshBalance");
-        QCoreApplication::processEvents();
-        QCOMPARE(fx->model->balanceText(), before);
-        QVERIFY(!fx->model->isAuthenticated());
+        QVERIFY(settle());
+        QCOMPARE(fx->maker.received(QStringLiteral("GET /v1/balance")).size(), balanceRequests);
+        QCOMPARE(find<QLabel>("balanceLine")->text(), line);
+        QCOMPARE(fx->model->isAuthenticated(), signedIn);
     }
 
     void signOutFromTheSettings()
@@ -271,7 +280,7 @@ private slots:
         open();
         click("signOut");
         QVERIFY(!fx->model->isAuthenticated());
-        QCOMPARE(find<QLabel>("balanceLine")->text(), fx->model->balanceText());
+        QCOMPARE(find<QLabel>("balanceLine")->text(), QStringLiteral("尚未登录"));
         QVERIFY(view->isVisible());
     }
 
@@ -498,9 +507,18 @@ private slots:
         open();
         click("previewCleanup");
         fx->model->setCleanupMessage(QStringLiteral("已清理 2 条本地素材及记录，0 条清理失败，已保留记录。去重历史已保留。"));
+        // The picture shows these lines, whether or not it is saved.
+        QCOMPARE(find<QLabel>("balanceLine")->text(), QStringLiteral("可用积分：120"));
+        QCOMPARE(find<QLabel>("templateMessage")->text(), QStringLiteral("已同步后台最新模板。"));
+        QCOMPARE(summary(), QStringLiteral("可清理 3 条记录 / 9 个文件 · 4 KB；保护或跳过 2 条"));
+        QCOMPARE(message(), QStringLiteral("已清理 2 条本地素材及记录，0 条清理失败，已保留记录。去重历史已保留。"));
         saveShot(view.get(), QStringLiteral("settings.png"));
         QScrollArea *scroll = view->findChild<QScrollArea *>();
+        QVERIFY(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QLabel *result = find<QLabel>("cleanupMessage");
+        QTRY_VERIFY(scroll->viewport()->rect().contains(
+            QRect(result->mapTo(scroll->viewport(), QPoint(0, 0)), result->size())));
         saveShot(view.get(), QStringLiteral("settings-cleanup.png"));
     }
 };

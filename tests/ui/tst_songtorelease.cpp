@@ -225,10 +225,7 @@ private slots:
         for (qint64 pid : std::as_const(m_chromium))
             if (alive(pid))
                 ::kill(pid_t(pid), SIGTERM);
-        QDeadlineTimer gone(10000);
-        for (qint64 pid : std::as_const(m_chromium))
-            while (alive(pid) && !gone.hasExpired())
-                QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return std::none_of(m_chromium.cbegin(), m_chromium.cend(), alive); }, 10000);
         for (qint64 pid : std::as_const(m_chromium))
             if (alive(pid))
                 ::kill(pid_t(pid), SIGKILL);

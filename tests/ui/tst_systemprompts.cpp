@@ -3,6 +3,8 @@
 #include "ui/shell/SystemPrompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -46,12 +48,61 @@ private slots:
             QCOMPARE(f, Qt::PlainText);
     }
 
-    void folderChooserIsInstalled()
+    // The installed chooser is a modal dialog for folders only, read-only unless the caller may
+    // create folders; choosing returns the folder, cancelling nothing.
+    void folderChooserIsADirectoryDialog_data()
     {
+        QTest::addColumn<bool>("canCreateFolders");
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("may create, chosen") << true << true;
+        QTest::newRow("read-only, chosen") << false << true;
+        QTest::newRow("cancelled") << true << false;
+    }
+    void folderChooserIsADirectoryDialog()
+    {
+        QFETCH(bool, canCreateFolders);
+        QFETCH(bool, choose);
         AppModel model;
         QVERIFY(!model.folderChooser());
         installSystemPrompts(model);
         QVERIFY(bool(model.folderChooser()));
+        const QString folder = home->path() + QStringLiteral("/歌曲 文件夹");
+        QVERIFY(QDir().mkpath(folder));
+
+        bool seen = false;
+        QString title;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        bool dirsOnly = false, readOnly = false, modal = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return; // not shown yet
+            poll.stop();
+            seen = true;
+            title = dialog->windowTitle();
+            mode = dialog->fileMode();
+            dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+            readOnly = dialog->testOption(QFileDialog::ReadOnly);
+            modal = dialog->isModal();
+            if (choose) {
+                dialog->setDirectory(home->path());
+                dialog->selectFile(folder);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                dialog->reject();
+            }
+        });
+        poll.start();
+        const std::optional<QString> answer = model.folderChooser()(FolderRequest{QStringLiteral("选择歌曲文件夹"), canCreateFolders});
+        QVERIFY(seen);
+        QCOMPARE(title, QStringLiteral("选择歌曲文件夹"));
+        QCOMPARE(mode, QFileDialog::Directory);
+        QVERIFY(dirsOnly);
+        QCOMPARE(readOnly, !canCreateFolders);
+        QVERIFY(modal);
+        QCOMPARE(answer, choose ? std::optional<QString>(folder) : std::nullopt);
     }
 };
 

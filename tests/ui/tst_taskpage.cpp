@@ -1,4 +1,5 @@
 #include "ModelFixture.h"
+#include "PageShot.h"
 #include "WidgetLookup.h"
 #include "TestSupport.h"
 #include "app/AppModel.h"
@@ -105,16 +106,6 @@ class TestTaskPage : public QObject, public NamedChildren
         auto *toggle = rowOf(id)->findChild<QToolButton *>(QStringLiteral("versionsToggle"));
         QVERIFY(toggle);
         toggle->click();
-    }
-    static void saveShot(QWidget *w, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QVERIFY(w->grab().save(QDir(dir).filePath(name)));
     }
 
     GenerationRecordList searchFixture() const
@@ -285,52 +276,62 @@ private slots:
         QTest::addColumn<QString>("statusRole");
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QStringList>("cards"); // each card's state caption
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<QString>("errorText"); // the service's brand name shown as ours
 
         GenerationRecord queued = record(QStringLiteral("q"), QStringLiteral("排队中"));
         queued.workflow = true;
         QTest::newRow("queued, not submitted") << queued << "0000" << "提交前进度：排队中 · 尚未提交音乐生成" << "mint"
-                                               << QStringList{} << QStringList{};
+                                               << QStringList{} << QStringList{}
+            << "排队中" << "";
 
         GenerationRecord imported = record(QStringLiteral("i"), QStringLiteral("生成成功"));
         imported.audioFiles = {QStringLiteral("/x/1.mp3")};
         QTest::newRow("saved without submission") << imported << "0101" << "提交前进度：生成成功 · 尚未提交音乐生成" << "mint"
-                                                  << QStringList{} << QStringList{"已保存到本地"};
+                                                  << QStringList{} << QStringList{"已保存到本地"}
+            << "生成成功" << "";
 
         GenerationRecord partly = record(QStringLiteral("p"), QStringLiteral("保存中"));
         partly.apiJobId = QStringLiteral("job-p");
         partly.remoteAudioURLs = QStringList{QStringLiteral("https://x/1.mp3"), QStringLiteral("https://x/2.mp3")};
         partly.audioFiles = {QStringLiteral("/x/p1.mp3")};
         QTest::newRow("two links, one file") << partly << "1110" << "" << "mint" << QStringList{}
-                                             << QStringList{"已保存到本地", "已取得音频链接"};
+                                             << QStringList{"已保存到本地", "已取得音频链接"}
+            << "保存中" << "";
 
         GenerationRecord full = partly;
         full.audioFiles = {QStringLiteral("/x/1.mp3"), QStringLiteral("/x/2.mp3"), QStringLiteral("/x/3.mp3")};
         QTest::newRow("three files, two links") << full << "1111" << "" << "mint" << QStringList{}
-                                                << QStringList{"已保存到本地", "已保存到本地", "已保存到本地"};
+                                                << QStringList{"已保存到本地", "已保存到本地", "已保存到本地"}
+            << "保存中" << "";
 
         GenerationRecord waiting = record(QStringLiteral("w"), QStringLiteral("生成中"));
         waiting.apiJobId = QStringLiteral("job-w");
         waiting.workflow = true;
         waiting.outputFolder = QStringLiteral("/x/w");
         QTest::newRow("workflow, generating") << waiting << "1000" << "" << "mint"
-                                              << QStringList{"resync", "openFolder"} << QStringList{};
+                                              << QStringList{"resync", "openFolder"} << QStringList{}
+            << "生成中" << "";
 
         GenerationRecord done = waiting;
         done.status = QStringLiteral("生成成功");
         done.error = QStringLiteral("佩洛封面下载失败");
         QTest::newRow("workflow, succeeded") << done << "1100" << "" << "mint"
-                                             << QStringList{"syncCover", "openFolder"} << QStringList{};
+                                             << QStringList{"syncCover", "openFolder"} << QStringList{}
+            << "生成成功" << "澜禾封面下载失败";
 
         GenerationRecord plain = done;
         plain.workflow.reset();
         plain.status = QStringLiteral("生成失败");
         QTest::newRow("not workflow, failed") << plain << "1000" << "" << "gold" << QStringList{"openFolder"}
-                                              << QStringList{};
+                                              << QStringList{}
+            << "生成失败" << "澜禾封面下载失败";
 
         GenerationRecord check = record(QStringLiteral("c"), QStringLiteral("待核对"));
         check.apiJobId = QStringLiteral("job-c");
         check.workflow = true;
-        QTest::newRow("to check, no folder") << check << "1000" << "" << "gold" << QStringList{"resync"} << QStringList{};
+        QTest::newRow("to check, no folder") << check << "1000" << "" << "gold" << QStringList{"resync"} << QStringList{}
+            << "待核对" << "";
     }
     void rows()
     {
@@ -340,6 +341,8 @@ private slots:
         QFETCH(QString, statusRole);
         QFETCH(QStringList, actions);
         QFETCH(QStringList, cards);
+        QFETCH(QString, statusText);
+        QFETCH(QString, errorText);
         open(QStringLiteral("files"));
         TaskRow row(shell->pageContext(), r, true);
         QString lit;
@@ -352,10 +355,10 @@ private slots:
         QCOMPARE(progressLine ? progressLine->text() : QString(), progress);
         auto *status = row.findChild<QLabel *>(QStringLiteral("taskStatus"));
         QCOMPARE(status->property("hvRole").toString(), statusRole);
-        QCOMPARE(status->text(), AppModel::publicText(r.status));
+        QCOMPARE(status->text(), statusText);
         QCOMPARE(row.findChild<QLabel *>(QStringLiteral("jobKey"))->text(), jobKey(r));
         auto *error = row.findChild<QLabel *>(QStringLiteral("taskError"));
-        QCOMPARE(error ? error->text() : QString(), r.error ? AppModel::publicText(*r.error) : QString());
+        QCOMPARE(error ? error->text() : QString(), errorText);
         QStringList shown;
         for (const char *name : {"resync", "syncCover", "openFolder"})
             if (row.findChild<QPushButton *>(QString::fromLatin1(name)))

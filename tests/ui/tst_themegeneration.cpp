@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(part<QLabel>("themeMessage")->text(), QStringLiteral("已完成 · 10/10 条"));
         QTRY_COMPARE(fx->maker.received(libraryKey).size(), loads + 1);
         nextPoll();
-        QTest::qWait(50);
+        QVERIFY(settle());
         QCOMPARE(fx->maker.received(libraryKey).size(), loads + 1);
     }
 
@@ -282,7 +282,7 @@ private slots:
             shell.pageState().setPage(QStringLiteral("files"));
         for (int i = 0; i < 12; ++i) {
             fx->clock.advance(5s);
-            QTest::qWait(10);
+            QVERIFY(settle());
         }
         QCOMPARE(fx->maker.received(statusKey).size(), 2);
     }

@@ -78,9 +78,7 @@ class TestChromiumPages : public QObject
         for (const QString &name : names)
             ids << openTab(chromium->page(ReleaseSite::uploadPath, name));
         // the title is in the page's head: once listed, the page's body has been parsed
-        QDeadlineTimer limit(20000);
-        while (!containsAll(loadedTabs(), ids) && !limit.hasExpired())
-            QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return containsAll(loadedTabs(), ids); }, 20000);
         return ids;
     }
     template<typename T>

@@ -65,14 +65,12 @@ class TestMusicianChromium : public QObject
             return false;
         track();
         await(s->command(u"Page.navigate"_s, QJsonObject{{u"url"_s, url.toString()}}), 30000);
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired()) {
-            const auto href = await(s->evaluate(u"document.readyState === 'complete' && location.href"_s), 10000);
-            if (href.done && !href.error && href.value && **href.value == QJsonValue(url.toString()))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] {
+                const auto href = await(s->evaluate(u"document.readyState === 'complete' && location.href"_s), 10000);
+                return href.done && !href.error && href.value && **href.value == QJsonValue(url.toString());
+            },
+            15000);
     }
     void openArtistPage()
     {
@@ -121,9 +119,7 @@ private slots:
         m.reset();
         for (qint64 pid : std::as_const(pids)) {
             const QString proc = QStringLiteral("/proc/%1").arg(pid);
-            QDeadlineTimer gone(10000);
-            while (QFile::exists(proc) && !gone.hasExpired())
-                QTest::qWait(50);
+            (void)QTest::qWaitFor([&] { return !QFile::exists(proc); }, 10000);
             if (QFile::exists(proc))
                 ::kill(pid_t(pid), SIGKILL);
         }

@@ -2,6 +2,7 @@
 // skip stops and keeps, which drafts a restart takes back, and the back-off of deferred batches.
 
 #include "../ReleaseFixture.h"
+#include "base/Clock.h"
 #include "../upload/UploadFixture.h"
 
 #include <QSignalSpy>
@@ -108,7 +109,7 @@ private slots:
         FanqieUploadJob job = releaseJob(QStringLiteral("A"), QStringLiteral("rec-1"), 0, state);
         if (!mark.isEmpty())
             job.releaseMark = mark;
-        job.automaticRetryAfter = QDateTime::currentDateTimeUtc().addSecs(30);
+        job.automaticRetryAfter = hv::clock().now().addSecs(30);
         f.storeJobs({job});
         auto m = f.start();
         m->skipArtistBatch(runOf({QStringLiteral("rec-1")}));

@@ -200,7 +200,7 @@ private slots:
         QFile::remove(f.jobsFile());
         m->reconcileDaily(records, {plan}, f.home.path());
         QCOMPARE(m->jobs().size(), 4);
-        QTest::qWait(50);
+        QVERIFY(!m->jobStore().savePending()); // no save was asked for, so none comes later
         QVERIFY(!QFileInfo::exists(f.jobsFile()));
     }
 

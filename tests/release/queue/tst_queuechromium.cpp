@@ -83,13 +83,7 @@ class TestQueueChromium : public QObject
     }
     bool waitFor(ChromeUploadSession *s, const QString &condition, int ms = 20000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            if (evaluate(s, u"!!("_s + condition + u')') == QJsonValue(true))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
+        return QTest::qWaitFor([&] { return evaluate(s, u"!!("_s + condition + u')') == QJsonValue(true); }, ms);
     }
     // The manager's attached page shows any address, the manager's own navigation refusing other sites.
     bool load(const QUrl &url)
@@ -264,9 +258,7 @@ private slots:
             driver.reset();
         }
         for (qint64 pid : std::as_const(pids)) {
-            QDeadlineTimer gone(10000);
-            while (running(pid) && !gone.hasExpired())
-                QTest::qWait(50);
+            (void)QTest::qWaitFor([&] { return !running(pid); }, 10000);
             if (running(pid))
                 ::kill(pid_t(pid), SIGKILL);
         }

@@ -32,6 +32,7 @@ private slots:
         QTest::addColumn<bool>("automatic");
         QTest::addColumn<Result>("outcome");
         QTest::addColumn<QStringList>("batchJobs"); // the restart's job ids; empty: by records alone
+        QTest::addColumn<QString>("message");        // what a message outcome shows
 
         const PlanChange samePlan = [](DailyMusicPlan &) {};
         const QDateTime t0 = QDateTime(QDate(2026, 12, 31), QTime(9, 0), Qt::UTC);
@@ -46,7 +47,7 @@ private slots:
                    // Old jobs from before the flag: with a tag they would count as started.
                    return jobs;
                })
-            << samePlan << true << Result::restart << QStringList{"rec-1-1", "rec-2-0"};
+            << samePlan << true << Result::restart << QStringList{"rec-1-1", "rec-2-0"} << QString();
         QTest::newRow("a tie goes to the first job")
             << Jobs([t0](UploadFixture &f) {
                    FanqieUploadJobList jobs{songJob(f, "rec-1", 0), songJob(f, "rec-1", 1), songJob(f, "rec-2", 0)};
@@ -55,40 +56,41 @@ private slots:
                    jobs[0].automaticRetryAfter = jobs[1].automaticRetryAfter = t0.addSecs(30);
                    return jobs;
                })
-            << samePlan << true << Result::restart << QStringList{"rec-1-0"};
+            << samePlan << true << Result::restart << QStringList{"rec-1-0"} << QString();
         QTest::newRow("no retry: all open jobs, selected by records")
             << Jobs([](UploadFixture &f) {
                    FanqieUploadJobList jobs{songJob(f, "rec-1", 0), songJob(f, "rec-2", 0, "已上架")};
                    jobs[0].releaseMark = QStringLiteral("发行失败");
                    return jobs;
                })
-            << samePlan << false << Result::restart << QStringList{};
+            << samePlan << false << Result::restart << QStringList{} << QString();
         QTest::newRow("manager busy") << Jobs([](UploadFixture &f) { return FanqieUploadJobList{songJob(f, "rec-1", 0)}; })
-                                      << samePlan << false << Result::kept << QStringList{};
+                                      << samePlan << false << Result::kept << QStringList{} << QString();
         QTest::newRow("no open job left")
             << Jobs([](UploadFixture &f) { return FanqieUploadJobList{songJob(f, "rec-1", 0, "已提交")}; }) << samePlan << false
-            << Result::message << QStringList{};
+            << Result::message << QStringList{} << QString("成品尚未进入发行队列，请点击继续执行检查账号、艺人或命名设置");
         QTest::newRow("an unset identity against a company plan")
             << Jobs([](UploadFixture &f) { return FanqieUploadJobList{songJob(f, "rec-1", 0)}; })
             << PlanChange([](DailyMusicPlan &p) {
                    p.signingIdentity = QStringLiteral("company");
                    p.signingCompany = QStringLiteral("甲");
                })
-            << false << Result::message << QStringList{};
+            << false << Result::message << QStringList{}
+            << QString("已有授权草稿的签约设置与任务不一致，请先核对或撤回官网草稿，再按当前设置重新发行。");
         QTest::newRow("an unset identity against a personal plan")
             << Jobs([](UploadFixture &f) { return FanqieUploadJobList{songJob(f, "rec-1", 0)}; })
             << PlanChange([](DailyMusicPlan &p) { p.signingIdentity = QStringLiteral("personal"); }) << false << Result::restart
-            << QStringList{};
+            << QStringList{} << QString();
         QTest::newRow("another batch of the account at authorization")
             << Jobs([](UploadFixture &f) { return FanqieUploadJobList{songJob(f, "rec-1", 0), songJob(f, "rec-9", 0, "等待授权")}; })
-            << samePlan << false << Result::silent << QStringList{};
+            << samePlan << false << Result::silent << QStringList{} << QString();
         QTest::newRow("that batch paused does not block")
             << Jobs([](UploadFixture &f) {
                    FanqieUploadJobList jobs{songJob(f, "rec-1", 0), songJob(f, "rec-9", 0, "等待授权")};
                    jobs[1].automaticUploadPaused = true;
                    return jobs;
                })
-            << samePlan << false << Result::restart << QStringList{};
+            << samePlan << false << Result::restart << QStringList{} << QString();
         QTest::newRow("an unset flag with a tag recovers")
             << Jobs([](UploadFixture &f) {
                    FanqieUploadJob j = songJob(f, "rec-1", 0, "待上传");
@@ -96,10 +98,10 @@ private slots:
                    j.uploadBatchID = QStringLiteral("T");
                    return FanqieUploadJobList{j};
                })
-            << samePlan << false << Result::recovery << QStringList{};
+            << samePlan << false << Result::recovery << QStringList{} << QString();
         QTest::newRow("at authorization with the flag false recovers")
             << Jobs([](UploadFixture &f) { return FanqieUploadJobList{songJob(f, "rec-1", 0, "等待授权")}; }) << samePlan << false
-            << Result::recovery << QStringList{};
+            << Result::recovery << QStringList{} << QString();
         QTest::newRow("materials incomplete: handed back")
             << Jobs([t0](UploadFixture &f) {
                    FanqieUploadJobList jobs{songJob(f, "rec-1", 0, "资料不全"), songJob(f, "rec-2", 0, "资料不全")};
@@ -107,7 +109,7 @@ private slots:
                    jobs[0].automaticRetryAfter = t0.addSecs(600);
                    return jobs;
                })
-            << samePlan << false << Result::handBack << QStringList{};
+            << samePlan << false << Result::handBack << QStringList{} << QString();
     }
 
     void continuation()
@@ -117,6 +119,7 @@ private slots:
         QFETCH(bool, automatic);
         QFETCH(Result, outcome);
         QFETCH(QStringList, batchJobs);
+        QFETCH(QString, message);
         UploadFixture f;
         f.clock.setNow(QDateTime(QDate(2026, 12, 31), QTime(9, 0), Qt::UTC));
         knowAccount(f);
@@ -137,9 +140,7 @@ private slots:
             break;
         case Result::message:
             QVERIFY(!f.manager->batch());
-            QCOMPARE(f.manager->message(), d.plan.signingIdentity
-                         ? QStringLiteral("已有授权草稿的签约设置与任务不一致，请先核对或撤回官网草稿，再按当前设置重新发行。")
-                         : f.manager->artistRunBlocker(d.run, d.records, true));
+            QCOMPARE(f.manager->message(), message);
             break;
         case Result::silent:
             QVERIFY(!f.manager->batch());

@@ -79,7 +79,8 @@ private slots:
         };
         f.manager->startBatchUpload(std::nullopt, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking() && f.uploads.size() == 6, 20000);
-        QTest::qWait(50);
+        f.clock.advancePastNextDeadline();
+        QVERIFY(settle());
         QCOMPARE(f.uploads.size(), 6); // a, b per run: b never again within a run
         QCOMPARE(f.manager->uploadRetryCounts().value(QStringLiteral("job-a|job-b|job-c")), 2);
         for (const QString &id : {QStringLiteral("job-a"), QStringLiteral("job-b"), QStringLiteral("job-c")}) {

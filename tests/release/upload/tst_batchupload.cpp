@@ -358,7 +358,8 @@ private slots:
         f.clock.setIdleAdvance(true);
         if (pauseWhileWaiting) {
             QTRY_VERIFY_WITH_TIMEOUT(!f.manager->isWorking(), 20000);
-            QTest::qWait(200);
+            f.clock.advance(std::chrono::seconds(10)); // well past the 2-second wait: no restart comes
+            QVERIFY(settle());
             QCOMPARE(batchIDs.size(), 1);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(batchIDs.size(), 2, 20000);

@@ -60,9 +60,7 @@ private slots:
                 return;
             const std::optional<qint64> pid = chrome->processID();
             await(chrome->closeBrowser(), 10000);
-            QDeadlineTimer gone(5000);
-            while (pid && QFile::exists(QStringLiteral("/proc/%1").arg(*pid)) && !gone.hasExpired())
-                QTest::qWait(100);
+            (void)QTest::qWaitFor([&] { return !pid || !QFile::exists(QStringLiteral("/proc/%1").arg(*pid)); }, 5000);
             if (pid && QFile::exists(QStringLiteral("/proc/%1").arg(*pid)))
                 ::kill(pid_t(*pid), SIGKILL);
         });

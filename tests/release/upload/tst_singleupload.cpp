@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(f.manager->message(), refusal);
         QVERIFY(!f.manager->isWorking());
         QCOMPARE(f.stored(QStringLiteral("job-1")).state, job.state);
-        QTest::qWait(20);
+        f.clock.advancePastNextDeadline();
+        QVERIFY(settle());
         QVERIFY(f.session->openedPages.isEmpty());
         QVERIFY(f.uploads.isEmpty());
     }
@@ -237,7 +238,8 @@ private slots:
         f.manager->setIsWorking(true);
         f.manager->setMessage(QStringLiteral("之前"));
         f.manager->openUploadPageInChrome();
-        QTest::qWait(20);
+        f.clock.advancePastNextDeadline();
+        QVERIFY(settle());
         QCOMPARE(f.session->shows, 0);
         QCOMPARE(f.manager->message(), QStringLiteral("之前"));
         f.manager->setIsWorking(false);

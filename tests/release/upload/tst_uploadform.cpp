@@ -130,7 +130,8 @@ private slots:
         f.manager->setIsWorking(true);
         f.manager->setMessage(QStringLiteral("原状态"));
         f.manager->inspectArtistBindings();
-        QTest::qWait(50);
+        f.clock.advancePastNextDeadline();
+        QVERIFY(settle());
         QCOMPARE(f.manager->message(), QStringLiteral("原状态"));
         QVERIFY(!QFile::exists(path));
 

@@ -231,12 +231,20 @@ private slots:
                     return !href.isEmpty() && !href.endsWith(u'#');
                 }(),
                 30000);
+            // The page retitles itself when the click reaches it, in the task that then follows the link.
+            QVERIFY(pageAnswer(view->page(),
+                               QStringLiteral("document.getElementById('a').addEventListener('click', () => { document.title = 'clicked'; }); true"))
+                        .value_or(false)
+                        .toBool());
+            QSignalSpy titles(view, &QWebEngineView::titleChanged);
             QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy(), 30000);
             QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(titles.cbegin(), titles.cend(),
+                                                 [](const QList<QVariant> &t) { return t.first().toString() == u"clicked"; }),
+                                     30000);
         }
-        // A web address opened after it marks the point by which the first request was handled.
+        // A web address the page opens after the first marks the point by which that was handled.
         const QUrl marker(QStringLiteral("http://other.test/marker"));
-        QTest::qWait(300);
         run(QStringLiteral("window.open('%1'); true").arg(marker.toString()));
         QTRY_VERIFY_WITH_TIMEOUT(opened.contains(marker), 30000);
         opened.removeAll(marker);
@@ -290,8 +298,12 @@ private slots:
         QVERIFY(show(site.url(QStringLiteral("/creator/music/finished/ugc/uploadProduct"))));
         QTRY_VERIFY_WITH_TIMEOUT(
             pageAnswer(view->page(), QStringLiteral("!!document.querySelector('.form-footer')"), 5000).value_or(false).toBool(), 30000);
-        QTest::qWait(300); // the frame after the form's last paint
-        saveShot(view, QStringLiteral("release-webview.png"));
+        if (!qEnvironmentVariableIsEmpty("HV_ARTIFACTS")) {
+            // The frame after the form's last paint: two animation frames on, the page has been drawn.
+            run(QStringLiteral("window.drawn = false; requestAnimationFrame(() => requestAnimationFrame(() => { window.drawn = true; })); true"));
+            QTRY_VERIFY_WITH_TIMEOUT(pageAnswer(view->page(), QStringLiteral("window.drawn"), 5000).value_or(false).toBool(), 30000);
+            saveShot(view, QStringLiteral("release-webview.png"));
+        }
         view->hide();
     }
 

@@ -57,11 +57,23 @@ private slots:
         QCOMPARE(page[u"marked"].toInt(), 0);
         QVERIFY(page[u"title"].toString() != u"pwned"_s);
 
-        // The first frames may come after the load; the picture is for people, the checks above are the test.
-        QTest::qWait(500);
-        const QString dir = qEnvironmentVariable("HV_ARTIFACTS", QDir::tempPath());
+        // The picture is for people, the checks above are the test. The first frames may come after
+        // the load: wait until the grab shows the page rather than a blank.
+        const QString dir = qEnvironmentVariable("HV_ARTIFACTS");
+        if (dir.isEmpty())
+            return;
         QDir().mkpath(dir);
-        QVERIFY(view->grab().save(QDir(dir).filePath(u"release-status-page.png"_s)));
+        QImage shot;
+        const auto painted = [&] {
+            shot = view->grab().toImage();
+            for (int y = 0; y < shot.height(); y += 4)
+                for (int x = 0; x < shot.width(); x += 4)
+                    if (shot.pixel(x, y) != shot.pixel(0, 0))
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(painted(), 15000);
+        QVERIFY(shot.save(QDir(dir).filePath(u"release-status-page.png"_s)));
     }
 };
 
