@@ -18,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -87,6 +89,40 @@ private slots:
         QCOMPARE(login()->size(), QSize(LoginView::viewWidth, LoginView::viewHeight));
         QCOMPARE(login()->statusLine()->text(), QStringLiteral("尚未验证"));
         QVERIFY(!app->mainWindow()->content()->workflowShell());
+    }
+
+    // Every window the user meets carries the program's icon (the brand note on its tile), and the
+    // desktop ties them to the installed entry by its name.
+    void everyWindowCarriesTheProgramsIcon()
+    {
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("app.halvora.music"));
+        const QImage large = QApplication::windowIcon().pixmap(QSize(256, 256)).toImage();
+        QCOMPARE(large.size(), QSize(256, 256));
+        QCOMPARE(large.pixelColor(0, 0).alpha(), 0);                          // the tile's rounded corner
+        QCOMPARE(large.pixelColor(213, 213).name(), QStringLiteral("#f5f0fa")); // the tile
+        QCOMPARE(large.pixelColor(101, 187).name(), QStringLiteral("#542078")); // the note's head
+
+        QStringList bare;
+        const auto check = [&](QWidget *window, const QString &name) {
+            if (!window || window->windowIcon().isNull() || window->windowIcon().pixmap(QSize(32, 32)).isNull())
+                bare << name;
+        };
+        startSignedOut();
+        check(app->mainWindow(), QStringLiteral("sign-in"));
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            check(box, QStringLiteral("alert"));
+            if (box)
+                box->accept();
+        });
+        app->model().presentAlert(QStringLiteral("提示"));
+        signIn();
+        check(app->mainWindow(), QStringLiteral("workflow"));
+        app->showSettings();
+        check(app->settingsWindow(), QStringLiteral("settings"));
+        app->showTaskCenter();
+        check(app->taskCenterWindow(), QStringLiteral("task centre"));
+        QCOMPARE(bare, QStringList{});
     }
 
     void savedSessionGoesStraightToTheWorkflowWindow()

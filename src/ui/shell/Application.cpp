@@ -4,6 +4,7 @@
 #include "base/QuitSignals.h"
 #include "base/UserLocale.h"
 #include "ui/creation/RecordsView.h"
+#include "ui/shell/AppIcon.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/SettingsView.h"
 #include "ui/shell/SystemPrompts.h"
@@ -13,6 +14,7 @@
 #include <QLibraryInfo>
 #include <QShortcut>
 #include <QTranslator>
+#include <cstdio>
 #include <QVBoxLayout>
 
 namespace hv {
@@ -32,6 +34,27 @@ QWidget *sceneWindow(QWidget *content, const QString &title, const QString &id, 
     l->addWidget(content);
     window->resize(size);
     return window;
+}
+
+// HALVORA_QUIT_WHEN_SHOWN, for the install check only: once the first window is on screen, say
+// so on standard output and quit through the normal path.
+void quitOnceAWindowIsShown(QApplication &app)
+{
+    struct Watch : QObject
+    {
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (e->type() == QEvent::Show && widget && widget->isWindow()) {
+                std::printf("window shown: %s\n", qPrintable(widget->windowTitle()));
+                std::fflush(stdout);
+                qApp->removeEventFilter(this);
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    };
+    app.installEventFilter(new Watch);
 }
 
 void raise(QWidget *window)
@@ -95,6 +118,10 @@ void nameApplication()
 {
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);
+    // Ties every window to the installed desktop entry (the Wayland app id) and gives each one,
+    // alerts included, the program's icon.
+    QGuiApplication::setDesktopFileName(identity::bundleIdentifier);
+    QApplication::setWindowIcon(appIcon());
 }
 
 bool speakChinese(QApplication &app)
@@ -112,6 +139,8 @@ int runApplication(QApplication &app)
 {
     speakChinese(app);
     applyTheme(app);
+    if (qEnvironmentVariableIsSet("HALVORA_QUIT_WHEN_SHOWN"))
+        quitOnceAWindowIsShown(app);
     HalvoraPelloApp scenes;
     // A kill or the end of the session quits as the menu's 退出 does; exit() as well, because a
     // signal's quit cannot wait for a window that stays open.

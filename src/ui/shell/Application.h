@@ -45,15 +45,17 @@ private:
 // The content of the settings window.
 QWidget *makeSettingsView(AppModel &app, QWidget *parent = nullptr);
 
-// The names settings, data folders and the keychain go by. No display name is set: the platform
-// would append it to every window title.
+// The names settings, data folders and the keychain go by, the desktop entry's name and the window
+// icon. No display name is set: the platform would append it to every window title.
 void nameApplication();
 
 // Qt's own dialogs and buttons in Chinese whatever the system locale (qtbase_zh_CN from Qt's
 // translations), and dates in the user's locale; false when the translation is not installed.
 bool speakChinese(QApplication &app);
 
-// Themes the application, builds the application object and runs the event loop.
+// Themes the application, builds the application object and runs the event loop. With
+// HALVORA_QUIT_WHEN_SHOWN set (the install check), it prints "window shown: <title>" and quits as
+// soon as the first window is on screen.
 int runApplication(QApplication &app);
 
 } // namespace hv

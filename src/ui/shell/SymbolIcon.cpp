@@ -199,12 +199,9 @@ bool hasSymbol(const QString &name)
     return drawings().contains(name);
 }
 
-QPixmap symbolPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+void paintSymbol(QPainter &p, const QString &name, const QColor &color, qreal size)
 {
-    QPixmap pm(QSize(size, size) * devicePixelRatio);
-    pm.setDevicePixelRatio(devicePixelRatio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 24.0, size / 24.0);
     QPen pen(color, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -217,6 +214,16 @@ QPixmap symbolPixmap(const QString &name, const QColor &color, int size, qreal d
         p.setBrush(color);
         p.drawEllipse(QPointF(12, 12), 3, 3);
     }
+    p.restore();
+}
+
+QPixmap symbolPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    QPixmap pm(QSize(size, size) * devicePixelRatio);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paintSymbol(p, name, color, size);
     return pm;
 }
 
