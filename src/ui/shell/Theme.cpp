@@ -186,19 +186,17 @@ QWidget[hvRole="tableRow"][first="true"] { border-top: none; }
                                 p.blueF() + (c.blueF() - p.blueF()) * strength);
     };
     const QColor danger(0xc4, 0x31, 0x4b);
-    QColor goldWash = gold();
-    goldWash.setAlphaF(0.10f);
-    QColor goldWashHover = gold();
-    goldWashHover.setAlphaF(0.18f);
-    QColor goldLine = gold();
-    goldLine.setAlphaF(0.40f);
-    QColor mintHover = mint().lighter(125);
-    QColor mintWash = mint();
-    mintWash.setAlphaF(0.10f);
-    QColor mintWashHover = mint();
-    mintWashHover.setAlphaF(0.18f);
-    QColor mintLine = mint();
-    mintLine.setAlphaF(0.35f);
+    const auto seeThrough = [](QColor c, float alpha) {
+        c.setAlphaF(alpha);
+        return c;
+    };
+    const QColor goldWash = seeThrough(gold(), 0.10f);
+    const QColor goldWashHover = seeThrough(gold(), 0.18f);
+    const QColor goldLine = seeThrough(gold(), 0.40f);
+    const QColor mintHover = mint().lighter(125);
+    const QColor mintWash = seeThrough(mint(), 0.10f);
+    const QColor mintWashHover = seeThrough(mint(), 0.18f);
+    const QColor mintLine = seeThrough(mint(), 0.35f);
     const auto rgba = [](const QColor &c) {
         return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 2);
     };

@@ -21,6 +21,16 @@ class TestBatchUpload : public QObject
 {
     Q_OBJECT
 
+    // Two ready songs, job-a of rec-1 and job-b of rec-2, each changed by its own change first.
+    static void seedTwo(UploadFixture &f, const QList<Change> &changes)
+    {
+        FanqieUploadJob a = f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("甲歌"));
+        FanqieUploadJob b = f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("乙歌"));
+        changes[0](a);
+        changes[1](b);
+        f.seed({a, b});
+    }
+
 private slots:
     void startRefusals_data()
     {
@@ -62,11 +72,7 @@ private slots:
         QFETCH(bool, scheduled);
         QFETCH(QString, message);
         UploadFixture f;
-        FanqieUploadJob a = f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("甲歌"));
-        FanqieUploadJob b = f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("乙歌"));
-        changes[0](a);
-        changes[1](b);
-        f.seed({a, b});
+        seedTwo(f, changes);
         f.manager->startBatchUpload(scheduled ? FanqieUploadManager::IDSet(QSet<QString>{QStringLiteral("rec-1"), QStringLiteral("rec-2")})
                                               : std::nullopt,
                                     std::nullopt);
@@ -111,11 +117,7 @@ private slots:
         QFETCH(QStringList, jobs);
         QFETCH(QString, message);
         UploadFixture f;
-        FanqieUploadJob a = f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("甲歌"));
-        FanqieUploadJob b = f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("乙歌"));
-        changes[0](a);
-        changes[1](b);
-        f.seed({a, b});
+        seedTwo(f, changes);
         const auto ids = [](const QStringList &list) {
             return list.isEmpty() ? FanqieUploadManager::IDSet() : FanqieUploadManager::IDSet(QSet<QString>(list.begin(), list.end()));
         };
