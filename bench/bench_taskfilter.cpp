@@ -14,10 +14,10 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTextStream>
-#include <algorithm>
 #include <memory>
 
 using namespace hv;
+using hv::bench::median;
 
 namespace {
 
@@ -107,12 +107,6 @@ qint64 elapsedUs(const std::function<void()> &run)
     run();
     QCoreApplication::processEvents();
     return t.nsecsElapsed() / 1000;
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 struct Figure
@@ -213,24 +207,21 @@ QList<Figure> measure(int n, int rounds)
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     const bench::ScratchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const bool quick = QCoreApplication::arguments().contains(QStringLiteral("--quick"));
-    const QList<int> sizes = quick ? QList<int>{200} : QList<int>{1000, 10000, 50000};
-    const int rounds = quick ? 1 : 5;
 
     QTextStream out(stdout);
     out << "task page 生成任务 beside a plain QSortFilterProxyModel + QTableView; project / plain (us), ratio\n";
-    for (const int n : sizes) {
-        const QList<Figure> figures = measure(n, rounds);
+    for (const int n : bench::recordCounts()) {
+        const QList<Figure> figures = measure(n, bench::rounds(5));
         if (figures.isEmpty())
             return 1;
         out << n << " records\n";
         for (const Figure &f : figures)
-            out << "  " << f.step << ": " << f.project << " / " << f.plain << ", "
-                << QString::number(double(f.project) / double(std::max<qint64>(1, f.plain)), 'f', 1) << "x\n";
+            out << "  " << f.step << ": " << f.project << " / " << f.plain << ", " << bench::ratio(f.project, f.plain) << "\n";
         out.flush();
     }
     return 0;

@@ -28,7 +28,7 @@ public:
     {
         Q_UNUSED(option);
         const int width = m_view->itemWidth();
-        if (QWidget *w = m_view->indexWidget(index))
+        if (QWidget *w = m_view->liveWidget(index))
             return {width, w->sizeHint().height()};
         return {width, m_estimate(index)};
     }
@@ -86,8 +86,31 @@ void LazyRowView::setColumnWidth(int minimum)
     scheduleDelayedItemsLayout();
 }
 
+void LazyRowView::doItemsLayout()
+{
+    // A layout asks every row for its size: the width and the rows with widgets are the same for
+    // all of them, and looking a widget up by index costs more than the estimate.
+    m_layoutWidth = itemWidth();
+    m_liveRows.clear();
+    for (const QPersistentModelIndex &index : std::as_const(m_live))
+        if (index.isValid())
+            m_liveRows.insert(index.row());
+    m_inLayout = true;
+    QListView::doItemsLayout();
+    m_inLayout = false;
+}
+
+QWidget *LazyRowView::liveWidget(const QModelIndex &index) const
+{
+    if (m_inLayout && !m_liveRows.contains(index.row()))
+        return nullptr;
+    return indexWidget(index);
+}
+
 int LazyRowView::itemWidth() const
 {
+    if (m_inLayout)
+        return m_layoutWidth;
     if (m_columnWidth <= 0)
         return std::max(1, viewport()->width() - 2 * spacing());
     // The list puts a column every width + 2 × spacing from one spacing in, and starts a new line

@@ -3,6 +3,7 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 namespace hv {
@@ -29,6 +30,9 @@ public:
     void setColumnWidth(int minimum);
     // The width of one item: the viewport's, or one column's share of it.
     int itemWidth() const;
+    // The row's widget, as the rows' sizes are asked for.
+    QWidget *liveWidget(const QModelIndex &index) const;
+    void doItemsLayout() override;
 
     // Makes the view a whole page that scrolls as one: the header (the page's cards) lies above the
     // first row and scrolls away with the rows, at the height it asks for at the view's width. Header
@@ -64,6 +68,9 @@ private:
     int m_columnWidth = 0;
     QPointer<QWidget> m_header;
     int m_headerHeight = 0;
+    QSet<int> m_liveRows; // during a layout: the rows of m_live
+    int m_layoutWidth = 0;
+    bool m_inLayout = false;
     bool m_placing = false;
     bool m_syncPending = false;
 };

@@ -43,7 +43,12 @@ void TaskFilterProxy::setCriteria(const QSet<QString> &hidden, const QString &se
 
 const GenerationRecord &TaskFilterProxy::record(int row) const
 {
-    return m_app.recordStore().at(mapToSource(index(row, 0)).row());
+    return record(index(row, 0));
+}
+
+const GenerationRecord &TaskFilterProxy::record(const QModelIndex &index) const
+{
+    return m_app.recordStore().at(mapToSource(index).row());
 }
 
 bool TaskFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const

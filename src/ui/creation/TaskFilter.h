@@ -31,6 +31,7 @@ public:
 
     void setCriteria(const QSet<QString> &hidden, const QString &search, const QString &filter);
     const GenerationRecord &record(int row) const;
+    const GenerationRecord &record(const QModelIndex &index) const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

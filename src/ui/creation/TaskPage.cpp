@@ -68,7 +68,7 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
 
     m_list = new LazyRowView([this](const QModelIndex &index) { return makeRow(index.row()); },
                              [this](const QModelIndex &index) {
-                                 const GenerationRecord &r = m_proxy->record(index.row());
+                                 const GenerationRecord &r = m_proxy->record(index);
                                  return TaskRow::estimatedHeight(r, m_expanded.contains(r.id)) + 44;
                              });
     m_list->setObjectName(QStringLiteral("taskList"));

@@ -113,7 +113,8 @@ int TaskRow::estimatedHeight(const GenerationRecord &record, bool expanded)
         h += 26;
     if (hasText(record.error))
         h += 26;
-    if (!recordVersions(record).isEmpty())
+    // Asked for every row at each layout of the list: no list of versions is made here.
+    if ((record.remoteAudioURLs && !record.remoteAudioURLs->isEmpty()) || !record.audioFiles.isEmpty())
         h += 40 + (expanded ? 110 : 0);
     return h;
 }
