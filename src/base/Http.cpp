@@ -132,7 +132,7 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
     if (r.transferTimeout() <= 0)
         r.setTransferTimeout(int(defaultTimeout.count()));
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    const bool credentials = request.carriesCredentials();
+    const bool keepAtHome = request.carriesCredentials() || !request.body.isEmpty();
 
     QNetworkReply *raw = request.method == "GET" && request.body.isEmpty()
                              ? manager.get(r)
@@ -147,9 +147,9 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
     progress->reply = raw;
     progress->current = r.url();
 
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, progress, credentials](const QUrl &target) {
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, progress, keepAtHome](const QUrl &target) {
         const bool downgrade = progress->current.scheme() == u"https" && target.scheme() != u"https";
-        if (downgrade || (credentials && !sameOrigin(progress->current, target))) {
+        if (downgrade || (keepAtHome && !sameOrigin(progress->current, target))) {
             progress->refusedRedirect = target;
             raw->abort();
             return;

@@ -26,7 +26,8 @@ class QObject;
 // - no cookie jar: nothing one answer sets is replayed to anyone;
 // - loopback addresses are always reached directly, never through a proxy;
 // - a request that carries credentials (Authorization or Cookie header, user info in the address)
-//   follows no redirect that changes scheme, host or port; no request follows https to http.
+//   or a body (a 307 or 308 sends it again, a password with it) follows no redirect that changes
+//   scheme, host or port; no request follows https to http.
 namespace hv::http {
 
 using namespace std::chrono_literals;

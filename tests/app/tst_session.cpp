@@ -184,6 +184,47 @@ private slots:
         QVERIFY(!model->isAuthenticated());
     }
 
+    // The password travels in the login's body, and a 307 or 308 re-sends the body: only a redirect
+    // that stays on the service's scheme, host and port may be followed.
+    void signInFollowsNoRedirectToAnotherHost_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("otherHost");
+        QTest::newRow("307 to another host") << 307 << true;
+        QTest::newRow("308 to another host") << 308 << true;
+        QTest::newRow("307 to the same address") << 307 << false;
+    }
+    void signInFollowsNoRedirectToAnotherHost()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, otherHost);
+        const QString key = QStringLiteral("POST /v1/auth/login");
+        StandinServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+        QVERIFY(elsewhere.port() != 0);
+        elsewhere.route(key, [](const StandinRequest &) { return StandinReply::json(QJsonObject{}); });
+        const QUrl target = (otherHost ? elsewhere.baseUrl() : maker->baseUrl()).resolved(QUrl(QStringLiteral("/v1/auth/login")));
+        StandinReply redirect = StandinReply::raw("", status, "text/plain");
+        redirect.headers.append(qMakePair(QByteArray("Location"), target.toEncoded()));
+        maker->script(key, redirect);
+
+        auto model = startedModel();
+        model->setLoginEmail(demoEmail);
+        model->setLoginPassword(demoPassword);
+        await(model->login());
+
+        QVERIFY(elsewhere.requests().isEmpty());
+        if (otherHost) {
+            QCOMPARE(model->balanceText(), QStringLiteral("登录失败：HTTP 请求失败"));
+            QVERIFY(!model->isAuthenticated());
+            QCOMPARE(maker->received(key).size(), 1);
+        } else {
+            QVERIFY(model->isAuthenticated());
+            const auto sent = maker->received(key);
+            QCOMPARE(sent.size(), 2);
+            QCOMPARE(sent[1].json().value(u"password").toString(), demoPassword);
+        }
+    }
+
     void verifyLoginShowsTheBalanceAndStartsPolling()
     {
         QVERIFY(await(SessionStore::save(maker->issueToken())).value.value_or(false));

@@ -37,15 +37,20 @@ StandinReply StandinReply::dropped(int times)
     return r;
 }
 
-StandinServer::StandinServer(QObject *parent) : QObject(parent)
+StandinServer::StandinServer(QObject *parent) : StandinServer(QHostAddress(QHostAddress::LocalHost), parent) {}
+
+StandinServer::StandinServer(const QHostAddress &address, QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &StandinServer::onConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(address, 0);
 }
 
 StandinServer::~StandinServer() = default;
 
-QUrl StandinServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
+QUrl StandinServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(port()));
+}
 
 void StandinServer::route(const QString &key, Handler handler) { m_routes.prepend({key, std::move(handler)}); }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -47,7 +48,7 @@ struct StandinReply
     static StandinReply dropped(int times = 3);
 };
 
-// A small HTTP/1.1 peer on 127.0.0.1 with a free port. Every request is logged; answers come from
+// A small HTTP/1.1 peer on 127.0.0.1 (or another loopback address) with a free port. Every request is logged; answers come from
 // per-request scripts (consumed in order) and then from the route handlers.
 class StandinServer : public QObject
 {
@@ -56,6 +57,8 @@ public:
     using Handler = std::function<StandinReply(const StandinRequest &)>;
 
     explicit StandinServer(QObject *parent = nullptr);
+    // On another loopback address (127.0.0.2, say): a second host for origin checks.
+    explicit StandinServer(const QHostAddress &address, QObject *parent = nullptr);
     ~StandinServer() override;
 
     quint16 port() const { return m_server.serverPort(); }
