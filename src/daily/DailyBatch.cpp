@@ -2,6 +2,7 @@
 // fresh slots for songs that were given up.
 #include "app/AppModel.h"
 #include "base/Clock.h"
+#include "base/FileNames.h"
 #include "daily/TaskTextTitles.h"
 #include "generation/RecordStatus.h"
 
@@ -12,7 +13,8 @@ namespace hv {
 
 namespace {
 
-// Outside data (account id, the site's musician id, the day key) as exactly one harmless path component.
+// Outside data (account id, the site's musician id, the day key) as exactly one harmless path component
+// that the file system can hold.
 QString cleanComponent(QString text)
 {
     text.replace(u'/', u'_');
@@ -20,7 +22,7 @@ QString cleanComponent(QString text)
     text.replace(QChar(u'\0'), u'_');
     if (text.isEmpty() || text == u"." || text == u"..")
         text = QString(qMax<qsizetype>(1, text.size()), u'_');
-    return text;
+    return fileNames::fittedStem(text);
 }
 
 } // namespace

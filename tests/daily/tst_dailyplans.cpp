@@ -123,6 +123,14 @@ private slots:
         QTest::newRow("climbing account, separator in the id") << "../x" << "a/b" << "/tmp/out/每日任务/.._x/a_b/D";
         QTest::newRow("dot names and empty") << ".." << "" << "/tmp/out/每日任务/__/_/D";
         QTest::newRow("backslash and NUL") << QStringLiteral("a\\b") << QString::fromUtf16(u"n\0m", 3) << "/tmp/out/每日任务/a_b/n_m/D";
+        // A component holds at most 255 bytes: a longer one keeps its start, cut between characters,
+        // and the first 8 hex digits of its whole text's SHA-256.
+        const QString root = QStringLiteral("/tmp/out/每日任务/");
+        QTest::newRow("255 bytes stay whole") << QString(255, u'a') << "m" << root + QString(255, u'a') + "/m/D";
+        QTest::newRow("256 bytes are cut and marked") << QString(256, u'a') << "m" << root + QString(246, u'a') + "-02d7160d/m/D";
+        QTest::newRow("another ending stays apart") << QString(299, u'a') + u'b' << "m" << root + QString(246, u'a') + "-daf00507/m/D";
+        QTest::newRow("cut between characters") << "A" << QStringLiteral("😀").repeated(70)
+                                                << root + "A/" + QStringLiteral("😀").repeated(61) + "-6461d28f/D";
     }
     void outsideValuesStayOneFolderEach()
     {

@@ -63,6 +63,12 @@ private slots:
         QTest::newRow("half-width group goes whole") << "晴天 (Live)" << "晴天";
         QTest::newRow("punctuation only") << "……！？ ()" << "歌曲";
         QTest::newRow("digits and other scripts stay") << "Love 2 爱・ラブ" << "Love2爱ラブ";
+        // Names of at most 255 bytes: a longer one is cut between characters and marked with the first
+        // 8 hex digits of its whole text's SHA-256, so two titles with one start stay apart.
+        QTest::newRow("a long title is cut and marked") << QStringLiteral("晴").repeated(100)
+                                                        << QStringLiteral("晴").repeated(80) + "-cb156858";
+        QTest::newRow("another long title stays apart") << QStringLiteral("晴").repeated(100) + "（DJ版）"
+                                                        << QStringLiteral("晴").repeated(80) + "-599585d5";
     }
     void uploadNames()
     {

@@ -1,4 +1,5 @@
 #include "release/model/ReleaseNaming.h"
+#include "base/FileNames.h"
 #include "release/model/FanqieUploadJob.h"
 
 #include <QRandomGenerator>
@@ -117,6 +118,8 @@ QMap<QString, QString> uploadNames(const QString &base, const QString &audioExte
     name.remove(notLetterOrDigit);
     if (name.isEmpty())
         name = QStringLiteral("歌曲");
+    // Audio and lyrics keep one stem, cut for the longer of their extensions.
+    name = fileNames::fittedStem(name, 1 + std::max<qsizetype>(audioExtension.toUtf8().size(), 3));
     return {{QStringLiteral("audio"), name + u'.' + audioExtension},
             {QStringLiteral("lyric"), name + QStringLiteral(".txt")},
             {QStringLiteral("cover"), coverName}};
