@@ -61,7 +61,8 @@ namespace {
 // use: it must be a private folder of ours.
 void prepareProfile(const QString &path)
 {
-    switch (makePrivateFolder(path)) {
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    switch (makePrivateFolder(path, QDir(support).filePath(identity::productFolder))) {
     case PrivateFolder::Ready:
         return;
     case PrivateFolder::CannotCreate:
@@ -72,6 +73,8 @@ void prepareProfile(const QString &path)
         throw HvError(QStringLiteral("专属 Chrome 目录属于其他用户，已拒绝使用：%1").arg(path));
     case PrivateFolder::CannotProtect:
         throw HvError(QStringLiteral("无法设置专属 Chrome 目录权限：%1").arg(path));
+    case PrivateFolder::OpenParent:
+        throw HvError(QStringLiteral("专属 Chrome 目录的上级文件夹可被其他用户修改，已拒绝使用：%1").arg(path));
     }
 }
 

@@ -77,8 +77,9 @@ std::optional<QString> profileFolder(const QString &name)
 {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString folder = QDir(support).filePath(identity::productFolder + QStringLiteral("/WebProfiles/") + name);
-    if (makePrivateFolder(folder) != PrivateFolder::Ready) {
-        qWarning("web profile folder refused (a link, not a folder, or not ours): %s", qPrintable(folder));
+    if (makePrivateFolder(folder, QDir(support).filePath(identity::productFolder)) != PrivateFolder::Ready) {
+        qWarning("web profile folder refused (a link, not a folder, not ours, or under a folder others can change): %s",
+                 qPrintable(folder));
         return std::nullopt;
     }
     return folder;

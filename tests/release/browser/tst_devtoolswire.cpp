@@ -6,11 +6,14 @@
 #include "release/browser/ChromeUploadSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hv;
 using namespace hv::test;
@@ -104,6 +107,53 @@ private slots:
         const auto outcome = await(session->connect());
         QVERIFY(failureOf(outcome.error).contains(u"已拒绝使用"));
         QVERIFY(peer->http().requests().isEmpty());
+    }
+
+    // Whoever can change a folder above the profile can swap the profile: every existing folder from
+    // the app's data folder down must be this user's and closed to the writes of others, links followed.
+    void profileUnderAnOpenFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("folder"); // "app": the app's data folder; "profiles": the folder of the profiles
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("profiles folder open to its group") << "profiles" << "mode 0770" << true;
+        QTest::newRow("app folder open to all") << "app" << "mode 0777" << true;
+        QTest::newRow("app folder readable by all") << "app" << "mode 0755" << false;
+        QTest::newRow("a link to an open folder") << "profiles" << "link to 0777" << true;
+        QTest::newRow("a link to a private folder") << "app" << "link to 0700" << false;
+        QTest::newRow("another user's folder") << "profiles" << "other owner" << true;
+    }
+    void profileUnderAnOpenFolderIsRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, change);
+        QFETCH(bool, refused);
+        const QString app = home->dataHome() + QStringLiteral("/澜禾音乐");
+        const QString target = folder == u"app" ? app : app + QStringLiteral("/Chrome发行账号");
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        const QByteArray native = QFile::encodeName(target);
+        if (change.startsWith(u"link to ")) {
+            const QString real = home->path() + QStringLiteral("/real");
+            QDir().mkpath(real);
+            QVERIFY(::chmod(QFile::encodeName(real).constData(), change.mid(8).toUInt(nullptr, 8)) == 0);
+            QVERIFY(QFile::link(real, target));
+        } else if (change.startsWith(u"mode ")) {
+            QDir().mkpath(target);
+            QVERIFY(::chmod(native.constData(), change.mid(5).toUInt(nullptr, 8)) == 0);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QDir().mkpath(target);
+            QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
+        }
+        attachToSitePage();
+        const auto outcome = await(session->connect());
+        if (refused) {
+            QVERIFY2(failureOf(outcome.error).contains(u"已拒绝使用"), qPrintable(failureOf(outcome.error)));
+            QVERIFY(peer->http().requests().isEmpty());
+        } else {
+            QVERIFY2(!outcome.error, qPrintable(failureOf(outcome.error)));
+        }
     }
 
     void framesCarryIdMethodParamsOnlyAndNoOrigin()
