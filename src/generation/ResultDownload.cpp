@@ -139,7 +139,10 @@ QString AppModel::safeFilename(const QString &title)
         else
             joined += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
     }
-    QString name = joined.trimmed();
+    // A leading dot would hide the song's folder; a name of dots alone would point at the folder
+    // itself or its parent.
+    static const QRegularExpression leadingDots(QStringLiteral("^[.\\s]+"));
+    QString name = joined.trimmed().remove(leadingDots);
 
     // At most 120 characters as a reader counts them, and few enough bytes that the name, its
     // version suffix and the converter's temporary names still fit a file system's name limit.
@@ -153,12 +156,7 @@ QString AppModel::safeFilename(const QString &title)
         ++count;
     }
     name = name.left(cut);
-
-    // A name of dots alone would point at the folder itself or its parent.
-    static const QRegularExpression onlyDots(QStringLiteral("^\\.*$"));
-    if (onlyDots.match(name).hasMatch())
-        return QStringLiteral("song");
-    return name;
+    return name.isEmpty() ? QStringLiteral("song") : name;
 }
 
 QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QString title, int variant,

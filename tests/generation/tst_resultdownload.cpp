@@ -57,7 +57,10 @@ private slots:
         QTest::newRow("empty") << QString() << QStringLiteral("song");
         QTest::newRow("parent") << QStringLiteral("..") << QStringLiteral("song");
         QTest::newRow("itself") << QStringLiteral(" . ") << QStringLiteral("song");
-        QTest::newRow("dots then text") << QStringLiteral("..夜") << QStringLiteral("..夜");
+        // A leading dot would make a hidden folder of the song.
+        QTest::newRow("dots then text") << QStringLiteral("..夜") << QStringLiteral("夜");
+        QTest::newRow("a hidden name") << QStringLiteral(".bashrc") << QStringLiteral("bashrc");
+        QTest::newRow("dots between blanks") << QStringLiteral(" . .夜.") << QStringLiteral("夜.");
         QTest::newRow("200 letters") << QString(200, u'a') << QString(120, u'a');
         QTest::newRow("flags stay whole") << QStringLiteral("🇨🇳").repeated(130) << QStringLiteral("🇨🇳").repeated(25);
         QTest::newRow("long Chinese fits a name") << QStringLiteral("夜").repeated(120) << QStringLiteral("夜").repeated(66);

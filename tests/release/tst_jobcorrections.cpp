@@ -1,4 +1,5 @@
 #include "ReleaseFixture.h"
+#include "TestClock.h"
 
 #include <QtTest>
 
@@ -110,6 +111,22 @@ private slots:
         QCOMPARE(stored(job).state, cancelled ? u"已取消"_s : state);
         if (cancelled)
             QCOMPARE(stored(job).detail, u"用户取消未开始的发行；保留发行记录"_s);
+    }
+
+    // Status stamps come from the app's clock, as every other time does.
+    void statusStampsUseTheAppsClock()
+    {
+        TestClock clock;
+        const QDateTime shown(QDate(2031, 5, 6), QTime(7, 8, 9), Qt::UTC);
+        clock.setNow(shown);
+        const FanqieUploadJob job = releaseJob(u"A"_s, u"song"_s, 0);
+        startWith({job});
+        m->update(job.id, u"等待授权"_s, u"已提交素材"_s);
+        m->update(job.id, u"已提交"_s, u"已提交"_s);
+        const FanqieUploadJob &stamped = *m->jobStore().find(job.id);
+        QCOMPARE(stamped.submittedAt, std::optional(shown));
+        QCOMPARE(stamped.releaseMarkedAt, std::optional(shown));
+        m.reset(); // before the clock goes
     }
 
     void draftResetAndMusician()

@@ -322,6 +322,29 @@ private slots:
         QCOMPARE(readFile(folder + u"/备注.txt"_s), QByteArray("mine"));
     }
 
+    // The manager's artist and musician id stand in only where the job has none; an empty value is the job's own.
+    void dataTextFallsBackOnlyForUnsetValues_data()
+    {
+        QTest::addColumn<QVariant>("name"); // invalid: unset
+        QTest::addColumn<QVariant>("id");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("unset") << QVariant() << QVariant() << "艺人：林晚星\n音乐人ID：7100000000100\n";
+        QTest::newRow("empty") << QVariant(u""_s) << QVariant(u""_s) << "艺人：\n音乐人ID：\n";
+        QTest::newRow("the job's own") << QVariant(u"阿木"_s) << QVariant(u"7100000000999"_s) << "艺人：阿木\n音乐人ID：7100000000999\n";
+    }
+    void dataTextFallsBackOnlyForUnsetValues()
+    {
+        QFETCH(QVariant, name);
+        QFETCH(QVariant, id);
+        QFETCH(QString, lines);
+        FanqieUploadJob job = song(u"r1"_s);
+        job.musicianName = name.isValid() ? std::optional(name.toString()) : std::nullopt;
+        job.musicianID = id.isValid() ? std::optional(id.toString()) : std::nullopt;
+        startWith({});
+        const QString text = m->releaseDataText(job);
+        QVERIFY2(text.contains(u"\n"_s + lines + u"作词："_s), qPrintable(text));
+    }
+
     void packageRefusals()
     {
         FanqieUploadJob incomplete = song(u"r1"_s);

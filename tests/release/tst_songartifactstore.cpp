@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QColorSpace>
 #include <QtTest>
 
 using namespace hv;
@@ -126,6 +127,24 @@ private slots:
         store::saveGeneratedCover(encode(source, "PNG"), QStringLiteral("https://c"), folder);
         const QImage saved(folder + QStringLiteral("/封面.jpg"));
         QVERIFY(qRed(saved.pixel(700, 700)) > 250 && qBlue(saved.pixel(700, 700)) > 250);
+    }
+
+    // The canvas is sRGB, and says so in the file: a source in another colour space is converted.
+    void coverIsSRGB_data()
+    {
+        QTest::addColumn<int>("space"); // QColorSpace::NamedColorSpace; 0: untagged
+        QTest::newRow("untagged source") << 0;
+        QTest::newRow("Display P3 source") << int(QColorSpace::DisplayP3);
+    }
+    void coverIsSRGB()
+    {
+        QFETCH(int, space);
+        QImage source(200, 200, QImage::Format_RGB32);
+        source.fill(qRgb(40, 160, 90));
+        if (space)
+            source.setColorSpace(QColorSpace(QColorSpace::NamedColorSpace(space)));
+        const QString path = store::saveGeneratedCover(encode(source, "PNG"), QStringLiteral("https://c"), folder);
+        QCOMPARE(QImage(path).colorSpace(), QColorSpace(QColorSpace::SRgb));
     }
 
     void generatedCoverRefusesBadData_data()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -233,11 +234,16 @@ QString prepareReleaseCover(const QString &source, const QString &folder, int si
     const QSize original = reader.size();
     if (original.isValid() && std::max(original.width(), original.height()) > 8192)
         reader.setScaledSize(original.scaled(8192, 8192, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw ArtifactError();
+    // The canvas is sRGB: a source tagged otherwise is converted before it is drawn.
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (image.colorSpace().isValid() && image.colorSpace() != srgb)
+        image.convertToColorSpace(srgb);
 
     QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
+    canvas.setColorSpace(srgb);
     canvas.fill(Qt::white);
     {
         QPainter painter(&canvas);

@@ -2,7 +2,7 @@
 // setter of a job's state.
 
 #include "release/model/FanqieUploadManager.h"
-
+#include "base/Clock.h"
 
 namespace hv {
 
@@ -37,11 +37,11 @@ void FanqieUploadManager::update(const QString &id, const QString &state, const 
         }
         if (state == u"已提交") {
             job.releaseMark = FanqieUploadJob::releasedMark;
-            job.releaseMarkedAt = QDateTime::currentDateTimeUtc();
+            job.releaseMarkedAt = clock().now();
         }
         job.detail = detail;
         if (state == u"等待授权" && !job.submittedAt)
-            job.submittedAt = QDateTime::currentDateTimeUtc();
+            job.submittedAt = clock().now();
     });
     if (found)
         persist();

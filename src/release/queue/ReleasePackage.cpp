@@ -82,8 +82,9 @@ QString FanqieUploadManager::releaseDataText(const FanqieUploadJob &job) const
         QStringLiteral("作品：") + job.title,
         QStringLiteral("版本：") + QString::number(job.version + 1),
         QStringLiteral("发行账号：") + accountLabel(),
-        QStringLiteral("艺人：") + orElse(job.musicianName, artist()),
-        QStringLiteral("音乐人ID：") + orElse(job.musicianID, selectedMusicianID()),
+        // The manager's stand in only for a job that has none: an empty value is the job's own.
+        QStringLiteral("艺人：") + job.musicianName.value_or(artist()),
+        QStringLiteral("音乐人ID：") + job.musicianID.value_or(selectedMusicianID()),
         QStringLiteral("作词：") + profile.lyricist,
         QStringLiteral("作曲：") + profile.composer,
         QStringLiteral("制作人：") + profile.producer,
