@@ -285,20 +285,51 @@ QJsonArray toArray(const QStringList &list)
     return a;
 }
 
-QString keepUnreadableAside(const QString &path)
+QJsonArray textObjects(const std::optional<QJsonValue> &value)
 {
-    if (!QFileInfo::exists(path))
+    if (!value || !value->isArray())
         return {};
-    const QFileInfo info(path);
+    const QJsonArray array = value->toArray();
+    for (const QJsonValue &entry : array) {
+        if (!entry.isObject())
+            return {};
+        const QJsonObject o = entry.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!it.value().isString())
+                return {};
+    }
+    return array;
+}
+
+namespace {
+QString asidePath(const QFileInfo &info)
+{
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".无法读取-") + stamp
                                          + u'.' + info.suffix());
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".无法读取-") + stamp + u'-'
                                      + QString::number(n) + u'.' + info.suffix());
-    if (QFile::copy(path, target))
-        return target;
+    return target;
+}
+} // namespace
+
+QString copyAside(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    const QString target = asidePath(QFileInfo(path));
+    return QFile::copy(path, target) ? target : QString();
+}
+
+QString keepUnreadableAside(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    if (const QString copy = copyAside(path); !copy.isEmpty())
+        return copy;
     // What cannot be read cannot be copied: move it aside instead, so nothing overwrites it.
+    const QString target = asidePath(QFileInfo(path));
     return QFile::rename(path, target) ? target : QString();
 }
 

@@ -59,6 +59,10 @@ void put(QJsonObject &o, const QString &key, const std::optional<QList<qint64>> 
 void put(QJsonObject &o, const QString &key, const std::optional<QMap<QString, QString>> &v);
 QJsonArray toArray(const QStringList &list);
 
+// A page script's list of records: the array when every element is an object whose every value is
+// a text, else the empty array (a mixed list is read as nothing, not in part).
+QJsonArray textObjects(const std::optional<QJsonValue> &value);
+
 // The one atomic writer (AtomicWrite.cpp): synced, renamed over the file. Returns an error text or empty.
 // ownerOnly: the file is mode 0600 whatever the umask; otherwise an older file's mode is kept.
 QString writeAtomically(const QString &path, const QByteArray &data, bool ownerOnly = false);
@@ -66,5 +70,8 @@ QString writeAtomically(const QString &path, const QByteArray &data, bool ownerO
 // Keeps a file that exists but cannot be read or decoded aside before it would be overwritten;
 // returns the backup's path, or empty when nothing was copied.
 QString keepUnreadableAside(const QString &path);
+// Copies a file aside under the same kind of name and leaves it in place; returns the copy's path,
+// or empty when nothing was copied.
+QString copyAside(const QString &path);
 
 } // namespace hv::json

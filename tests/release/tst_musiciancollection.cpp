@@ -158,6 +158,34 @@ private slots:
         QVERIFY(fx->session(u"A"_s).scripts.isEmpty());
     }
 
+    // The site's artist id is ten or more ASCII digits: the whole text, nothing before or after it.
+    void onlyWholeSiteIDsAreKept_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ten digits") << "1234567890" << true;
+        QTest::newRow("nine digits") << "123456789" << false;
+        QTest::newRow("a final line break") << "1234567890\n" << false;
+        QTest::newRow("a line break inside") << "12345\n67890" << false;
+        QTest::newRow("full-width digits") << "１２３４５６７８９０" << false;
+    }
+    void onlyWholeSiteIDsAreKept()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, kept);
+        startWith();
+        FakeChromeSession &s = fx->session(u"A"_s);
+        s.answer(artistPage);
+        s.answer(result({musician(id, u"甲"_s), musician(u"2222222222"_s, u"乙"_s)}));
+        s.answer(artistPage);
+        collect();
+        QList<FanqieMusician> expected;
+        if (kept)
+            expected.append({id, u"甲"_s, u""_s, u""_s});
+        expected.append({u"2222222222"_s, u"乙"_s, u""_s, u""_s});
+        QCOMPARE(m->musicianCandidates(), expected);
+    }
+
     void emptyNicknameKeepsThePortalName()
     {
         startWith();

@@ -71,19 +71,21 @@ QUrl ReleaseSite::uploadPageUrl() const { return pageUrl(uploadPath); }
 
 bool ReleaseSite::isSiteHost(const QString &urlHost) const { return hostMatches(host, urlHost); }
 
-bool ReleaseSite::isSitePage(const QUrl &url) const
+bool ReleaseSite::hasSiteSchemeAndPort(const QUrl &url) const
 {
-    if (!url.isValid() || url.scheme().toLower() != scheme || !isSiteHost(url.host()))
+    if (!url.isValid() || url.scheme().toLower() != scheme)
         return false;
     const int defaultPort = scheme == u"https" ? 443 : 80;
     return url.port(defaultPort) == port.value_or(defaultPort);
 }
 
+bool ReleaseSite::isSitePage(const QUrl &url) const { return hasSiteSchemeAndPort(url) && isSiteHost(url.host()); }
+
 bool ReleaseSite::isUploadPage(const QUrl &url) const { return isSitePage(url) && url.path() == uploadPath; }
 
 bool ReleaseSite::isSignPage(const QUrl &url) const
 {
-    return url.isValid() && hostMatches(esignHost, url.host()) && url.path().startsWith(u"/v2/open/sign");
+    return hasSiteSchemeAndPort(url) && hostMatches(esignHost, url.host()) && url.path().startsWith(u"/v2/open/sign");
 }
 
 QString chromiumExecutable()

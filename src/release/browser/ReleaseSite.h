@@ -27,11 +27,15 @@ struct ReleaseSite
 
     // The host with or without "www.", exactly.
     bool isSiteHost(const QString &urlHost) const;
+    // The site's scheme and port (the scheme's default when none is set), which the e-signature
+    // provider's pages share.
+    bool hasSiteSchemeAndPort(const QUrl &url) const;
     // A page on the configured site: scheme, host with or without "www.", and port.
     bool isSitePage(const QUrl &url) const;
     // The upload page: a site page whose path is exactly the upload path.
     bool isUploadPage(const QUrl &url) const;
-    // An e-signature page: the provider's host with or without "www.", path under "/v2/open/sign".
+    // An e-signature page: the site's scheme and port, the provider's host with or without "www.",
+    // path under "/v2/open/sign".
     bool isSignPage(const QUrl &url) const;
 
     static const QString uploadPath;

@@ -20,12 +20,6 @@ QString foldDigits(const QString &text)
     return out;
 }
 
-bool isSiteArtistID(const QString &id)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{10,}$"));
-    return pattern.match(id).hasMatch();
-}
-
 } // namespace
 
 void FanqieUploadManager::addAccount()

@@ -66,8 +66,9 @@ bool FanqieUploadManager::isElectronicSignURL(const std::optional<QUrl> &url)
 {
     if (!url || !url->isValid() || url->host().isEmpty())
         return false;
-    const QString host = ReleaseSite::fromSettings().esignHost;
-    return !host.isEmpty() && url->host().toLower() == host && url->path().startsWith(u"/v2/open/sign");
+    const ReleaseSite site = ReleaseSite::fromSettings();
+    return !site.esignHost.isEmpty() && site.hasSiteSchemeAndPort(*url) && url->host().toLower() == site.esignHost
+           && url->path().startsWith(u"/v2/open/sign");
 }
 
 void FanqieUploadManager::openRequestedWindow(const QUrl &url)

@@ -2,6 +2,8 @@
 
 #include <QHashFunctions>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -21,6 +23,14 @@ struct FanqieMusician
 
     bool operator==(const FanqieMusician &) const = default;
 };
+
+// The site's artist id: ten or more ASCII digits, the whole text.
+bool isSiteArtistID(const QString &id);
+
+// The musicians of the collector's list: entries with a name and a site id, the first of each id,
+// in order; links kept only when they are web addresses. A list that is not all objects of texts
+// gives none.
+QList<FanqieMusician> collectedMusicians(const QJsonValue &value);
 
 // Feeds id, name, then for each link a presence marker and the link when present.
 size_t qHash(const FanqieMusician &m, size_t seed = 0) noexcept;

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QUrl>
 
 static void initModelResources() { Q_INIT_RESOURCE(release_model); }
@@ -36,50 +35,7 @@ bool isOnCreatorSite(const std::optional<QJsonValue> &value, const ReleaseSite &
         return false;
     const QString host = url.host().toLower();
     const QString domain = site.host.toLower();
-    const int defaultPort = site.scheme == QStringLiteral("http") ? 80 : 443;
-    return url.scheme() == site.scheme && url.port(defaultPort) == site.port.value_or(defaultPort)
-           && (host == domain || host.endsWith(u'.' + domain));
-}
-
-std::optional<QString> webLink(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
-    if (text.isEmpty())
-        return text;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http")))
-        return std::nullopt;
-    return text;
-}
-
-QList<FanqieMusician> musiciansOf(const QJsonValue &value)
-{
-    static const QRegularExpression siteID(QStringLiteral("^[0-9]{10,}$"));
-    QList<FanqieMusician> out;
-    if (!value.isArray())
-        return out;
-    const QJsonArray array = value.toArray();
-    for (const QJsonValue &entry : array) {
-        if (!entry.isObject())
-            return {};
-        const QJsonObject o = entry.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (!it.value().isString())
-                return {};
-    }
-    for (const QJsonValue &entry : array) {
-        const QJsonObject o = entry.toObject();
-        const QString name = o.value(QStringLiteral("name")).toString();
-        const QString id = o.value(QStringLiteral("id")).toString();
-        if (name.isEmpty() || !siteID.match(id).hasMatch())
-            continue;
-        if (std::any_of(out.begin(), out.end(), [&](const FanqieMusician &m) { return m.id == id; }))
-            continue;
-        out.append({id, name, webLink(o.value(QStringLiteral("profileURL"))), webLink(o.value(QStringLiteral("avatarURL")))});
-    }
-    return out;
+    return site.hasSiteSchemeAndPort(url) && (host == domain || host.endsWith(u'.' + domain));
 }
 
 } // namespace
@@ -171,7 +127,7 @@ QCoro::Task<> FanqieUploadManager::runCollection(QString accountID, ReleaseWebVi
         co_return;
     }
 
-    const QList<FanqieMusician> musicians = musiciansOf(o.value(QStringLiteral("musicians")));
+    const QList<FanqieMusician> musicians = collectedMusicians(o.value(QStringLiteral("musicians")));
     const QString nickname = o.value(QStringLiteral("account")).toString();
     const bool loggedIn = o.value(QStringLiteral("loggedIn")).toBool(false);
     setChromeLoginStatus(loggedIn ? QStringLiteral("已登录 · ")

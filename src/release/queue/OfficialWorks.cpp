@@ -8,8 +8,6 @@
 #include "release/model/FanqieUploadManager.h"
 #include "release/queue/QueueScripts.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -92,17 +90,13 @@ QCoro::Task<> FanqieUploadManager::readVisibleOfficialWorks()
 
     int applied = 0;
     const FanqieUploadJobList visible = visibleJobs();
-    const QJsonArray list = rows && rows->isArray() ? rows->toArray() : QJsonArray();
-    for (const QJsonValue &row : list) {
-        const QJsonObject o = row.toObject();
-        if (!o.value(QStringLiteral("id")).isString() || !o.value(QStringLiteral("state")).isString())
+    for (const queuescripts::WorksRow &row : queuescripts::worksRows(rows)) {
+        if (!queuescripts::isSiteState(row.state))
             continue;
-        const QString id = o.value(QStringLiteral("id")).toString();
-        const auto job = std::find_if(visible.cbegin(), visible.cend(), [&](const FanqieUploadJob &j) { return j.officialWorkID == id; });
+        const auto job = std::find_if(visible.cbegin(), visible.cend(), [&](const FanqieUploadJob &j) { return j.officialWorkID == row.id; });
         if (job == visible.cend())
             continue;
-        const QString state = o.value(QStringLiteral("state")).toString();
-        applyOfficialStatus(job->id, state == u"待授权" ? QStringLiteral("等待授权") : state, visibleSource);
+        applyOfficialStatus(job->id, row.state == u"待授权" ? QStringLiteral("等待授权") : row.state, visibleSource);
         ++applied;
     }
     setMessage(QStringLiteral("已核对当前网页 ") + QString::number(applied)

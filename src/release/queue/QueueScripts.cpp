@@ -1,7 +1,9 @@
 #include "release/queue/QueueScripts.h"
+#include "base/Json.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 static void initQueueScripts() { Q_INIT_RESOURCE(queue_scripts); }
 
@@ -20,6 +22,24 @@ const QString &script(const QString &name)
     while (!lines.isEmpty() && lines.first().startsWith(QStringLiteral("//")))
         lines.removeFirst();
     return *loaded.insert(name, lines.join(u'\n').trimmed());
+}
+
+QList<WorksRow> worksRows(const std::optional<QJsonValue> &value)
+{
+    QList<WorksRow> out;
+    for (const QJsonValue &entry : json::textObjects(value)) {
+        const QJsonObject o = entry.toObject();
+        if (o.contains(QStringLiteral("id")) && o.contains(QStringLiteral("state")))
+            out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("state")).toString()});
+    }
+    return out;
+}
+
+bool isSiteState(const QString &state)
+{
+    static const QSet<QString> siteStates{QStringLiteral("待授权"), QStringLiteral("审核中"), QStringLiteral("已上架"),
+                                          QStringLiteral("未通过"), QStringLiteral("已下架")};
+    return siteStates.contains(state);
 }
 
 } // namespace hv::queuescripts

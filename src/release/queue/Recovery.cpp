@@ -208,12 +208,8 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
                 if (!self)
                     co_return false;
                 QMultiHash<QString, QString> listed;
-                if (rows && rows->isArray())
-                    for (const QJsonValue &row : rows->toArray()) {
-                        const QJsonObject o = row.toObject();
-                        if (o.value(QStringLiteral("id")).isString() && o.value(QStringLiteral("state")).isString())
-                            listed.insert(o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("state")).toString());
-                    }
+                for (const queuescripts::WorksRow &row : queuescripts::worksRows(rows))
+                    listed.insert(row.id, row.state);
                 const bool all = std::all_of(batch.cbegin(), batch.cend(), [&](const FanqieUploadJob &job) {
                     const QStringList states = listed.values(*job.officialWorkID);
                     return states.size() == 1 && acceptedStates.contains(states.first());

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "base/Settings.h"
 #include "release/browser/ReleaseSite.h"
+#include "release/model/FanqieUploadManager.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -47,6 +48,42 @@ private slots:
         site = ReleaseSite::fromSettings();
         QCOMPARE(site.uploadPageUrl(), QUrl(u"https://www.example.org/creator/music/finished/ugc/uploadProduct"_s));
         QVERIFY(!site.isSignPage(QUrl(u"http://esign.test:4711/v2/open/sign/x"_s)));
+    }
+
+    // The signing pages count only with the creator site's scheme and port, as its own pages do.
+    void signPagesTakeTheSitesSchemeAndPort_data()
+    {
+        QTest::addColumn<QString>("scheme"); // "fanqieSiteScheme"; empty: not set
+        QTest::addColumn<int>("port");       // "fanqieSitePort"; 0: not set
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("signPage");
+        QTest::addColumn<bool>("electronicSign"); // the in-app view's rule: the host without "www." only
+        QTest::newRow("https, default port") << "" << 0 << "https://esign.test/v2/open/sign/a" << true << true;
+        QTest::newRow("https, port named") << "" << 0 << "https://esign.test:443/v2/open/sign/a" << true << true;
+        QTest::newRow("www form") << "" << 0 << "https://www.esign.test/v2/open/sign/a" << true << false;
+        QTest::newRow("http instead of https") << "" << 0 << "http://esign.test/v2/open/sign/a" << false << false;
+        QTest::newRow("another port") << "" << 0 << "https://esign.test:8443/v2/open/sign/a" << false << false;
+        QTest::newRow("a socket scheme") << "" << 0 << "wss://esign.test/v2/open/sign/a" << false << false;
+        QTest::newRow("stand-in: http with its port") << "http" << 4711 << "http://esign.test:4711/v2/open/sign/a" << true << true;
+        QTest::newRow("stand-in: default port") << "http" << 4711 << "http://esign.test/v2/open/sign/a" << false << false;
+        QTest::newRow("stand-in: https") << "http" << 4711 << "https://esign.test:4711/v2/open/sign/a" << false << false;
+    }
+    void signPagesTakeTheSitesSchemeAndPort()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(int, port);
+        QFETCH(QString, url);
+        QFETCH(bool, signPage);
+        QFETCH(bool, electronicSign);
+        Settings settings;
+        settings.setString(u"fanqieSiteHost"_s, u"fanqie.test"_s);
+        settings.setString(u"esignHost"_s, u"esign.test"_s);
+        if (!scheme.isEmpty())
+            settings.setString(u"fanqieSiteScheme"_s, scheme);
+        if (port)
+            settings.setInteger(u"fanqieSitePort"_s, port);
+        QCOMPARE(ReleaseSite::fromSettings().isSignPage(QUrl(url)), signPage);
+        QCOMPARE(FanqieUploadManager::isElectronicSignURL(QUrl(url)), electronicSign);
     }
 
     void wrapperMapsTheStandinHosts()

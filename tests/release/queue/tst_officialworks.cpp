@@ -50,6 +50,10 @@ private slots:
         QTest::newRow("listed twice")
             << QStringList{"7300000000001", "7300000000002"} << "/creator/music/finished/ugc"
             << rows({{"7300000000001", "审核中"}, {"7300000000002", "已上架"}, {"7300000000002", "已上架"}}) << false << 1 << 10;
+        QJsonArray mixed = accepted.toArray();
+        mixed.append(QStringLiteral("7300000000003"));
+        QTest::newRow("rows mixed with other values") << QStringList{"7300000000001", "7300000000002"} << "/creator/music/finished/ugc"
+                                                      << QJsonValue(mixed) << false << 1 << 10;
         QTest::newRow("a trailing slash is not the works page")
             << QStringList{"7300000000001", "7300000000002"} << "/creator/music/finished/ugc/" << accepted << false << 1 << 0;
         QTest::newRow("a login page") << QStringList{"7300000000001", "7300000000002"} << "/passport/login" << accepted << false << 1 << 0;
@@ -226,6 +230,48 @@ private slots:
             QCOMPARE(f.onDisk(listed.id)->state, QStringLiteral("已上架"));
             QCOMPARE(f.onDisk(bound.id)->statusSource, std::optional<QString>(QStringLiteral("番茄官网可见作品列表")));
         }
+    }
+
+    // Only the site's own state words are applied, and only from a list of objects of texts: any
+    // other list is read as empty.
+    void onlyTheSitesStatesFromAListOfTextRows_data()
+    {
+        QTest::addColumn<QJsonValue>("listed");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("applied");
+        const QJsonObject row{{QStringLiteral("id"), QStringLiteral("7300000000002")}, {QStringLiteral("state"), QStringLiteral("已上架")}};
+        QTest::newRow("a site state") << QJsonValue(QJsonArray{row}) << "已上架" << 1;
+        QTest::newRow("待授权 maps to 等待授权") << rows({{"7300000000002", "待授权"}}) << "等待授权" << 1;
+        QTest::newRow("one of our own states") << rows({{"7300000000002", "待上传"}}) << "未通过" << 0;
+        QTest::newRow("markup") << rows({{"7300000000002", "<img src=x onerror=alert(1)>"}}) << "未通过" << 0;
+        QTest::newRow("a state with more around it") << rows({{"7300000000002", " 已上架"}}) << "未通过" << 0;
+        QTest::newRow("rows mixed with other values") << QJsonValue(QJsonArray{row, 5}) << "未通过" << 0;
+        QJsonObject withNumber = row;
+        withNumber.insert(QStringLiteral("page"), 1);
+        QTest::newRow("a row with a number in it") << QJsonValue(QJsonArray{withNumber}) << "未通过" << 0;
+    }
+    void onlyTheSitesStatesFromAListOfTextRows()
+    {
+        QFETCH(QJsonValue, listed);
+        QFETCH(QString, state);
+        QFETCH(int, applied);
+        UploadFixture f;
+        FanqieUploadJob job = songJob(f, "rec-1", 0, "未通过");
+        job.officialWorkID = QStringLiteral("7300000000002");
+        f.seed({job});
+        f.page = [&](const QString &s) -> std::optional<QJsonValue> {
+            if (s == queuescripts::script(QStringLiteral("page-path")))
+                return QJsonValue(QStringLiteral("/creator/music/finished/ugc"));
+            if (s == u"location.href")
+                return QJsonValue(worksPage);
+            if (s == queuescripts::script(QStringLiteral("works-rows")))
+                return listed;
+            return std::nullopt;
+        };
+        f.manager->syncVisibleOfficialWorks();
+        QTRY_VERIFY(!f.manager->checkingOfficialStatus());
+        QCOMPARE(f.manager->message(), QStringLiteral("已核对当前网页 %1 首；未显示的作品保持原状态，可搜索作品或翻页后继续核对").arg(applied));
+        QCOMPARE(f.manager->jobStore().find(job.id)->state, state);
     }
 
     void aFailedReadChangesNothing()
