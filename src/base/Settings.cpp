@@ -1,6 +1,11 @@
 #include "base/Settings.h"
 #include "base/AppIdentity.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 namespace hv {
 
 Settings::Settings()
@@ -120,6 +125,17 @@ std::optional<QByteArray> Settings::data(const QString &key) const
     if (v.typeId() == QMetaType::QString)
         return v.toString().toUtf8();
     return std::nullopt;
+}
+
+QByteArray Settings::storedForm(const QString &key) const
+{
+    const QVariant v = m_settings->value(key);
+    const QJsonValue json = QJsonValue::fromVariant(v);
+    if (json.isArray())
+        return QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact);
+    if (json.isObject())
+        return QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
+    return v.toString().toUtf8();
 }
 
 void Settings::setString(const QString &key, const QString &value) { m_settings->setValue(key, value); }

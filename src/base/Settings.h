@@ -32,6 +32,9 @@ public:
     std::optional<QStringList> stringList(const QString &key) const;
     std::optional<StringMap> stringMap(const QString &key) const;
     std::optional<QByteArray> data(const QString &key) const;
+    // The stored value as it stands, whatever its kind, for keeping a value that does not decode:
+    // lists and maps as JSON, anything else as its text.
+    QByteArray storedForm(const QString &key) const;
 
     void setString(const QString &key, const QString &value);
     void setInteger(const QString &key, qint64 value);

@@ -111,6 +111,27 @@ private slots:
         QCOMPARE(readFile(QDir(fx->folder()).filePath(aside.first())), QByteArray(R"([{"id":"A"}])"));
     }
 
+    // The settings file can hold a list or a number there too: kept as well, before the default
+    // account is written over it.
+    void accountsOfAnotherKindAreKeptAside_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("a list") << QVariant(QStringList{u"a"_s, u"b"_s}) << QByteArray(R"(["a","b"])");
+        QTest::newRow("a number") << QVariant(42) << QByteArray("42");
+    }
+    void accountsOfAnotherKindAreKeptAside()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QByteArray, kept);
+        Settings().raw().setValue(u"fanqieAccounts"_s, stored);
+        auto m = fx->start();
+        QCOMPARE(m->accounts().size(), 1);
+        const QStringList aside = QDir(fx->folder()).entryList({u"fanqieAccounts.无法读取-*"_s});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(QDir(fx->folder()).filePath(aside.first())), kept);
+    }
+
     void interruptedBatchIsPausedForChecking()
     {
         fx->storeAccounts({account(u"A"_s)});
@@ -330,15 +351,19 @@ private slots:
         QCOMPARE(m->authorizationJobIDs(), QStringList{pending.id});
     }
 
-    void damagedReceiptsAreKeptAsideBeforeTheFirstSave()
+    // Kept aside at start and never written over: a save would lift the guard with a map that
+    // lacks what the file held.
+    void damagedReceiptsAreKeptAsideAtStartAndNotWrittenOver()
     {
         writeFile(fx->receiptsFile(), "{broken");
         auto m = fx->start();
         QVERIFY(m->submissionReceipts().isEmpty());
         QCOMPARE(readFile(fx->receiptsFile()), QByteArray("{broken"));
-        m->saveReceipts({{u"j"_s, u"pending"_s}});
         QCOMPARE(QDir(fx->folder()).entryList({u"release-receipts.无法读取-*"_s}).size(), 1);
-        QCOMPARE(m->submissionReceipts().value(u"j"_s), u"pending"_s);
+        QVERIFY_THROWS_EXCEPTION(FanqieUploadManager::UploadError, m->saveReceipts({{u"j"_s, u"pending"_s}}));
+        QCOMPARE(readFile(fx->receiptsFile()), QByteArray("{broken"));
+        QVERIFY(m->submissionReceipts().isEmpty());
+        QCOMPARE(QDir(fx->folder()).entryList({u"release-receipts.无法读取-*"_s}).size(), 1);
     }
 
     void contractModeNeedsOneDistinctValue_data()

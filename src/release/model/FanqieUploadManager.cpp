@@ -101,17 +101,39 @@ void FanqieUploadManager::persistSoon()
         m_stores.jobs.saveSoon();
 }
 
-void FanqieUploadManager::keepDamagedReceiptsAside()
+bool FanqieUploadManager::receiptsStillDamaged()
 {
-    if (m_receiptsFileDamaged) {
-        m_receiptsFileDamaged = false;
-        log(QStringLiteral("发行凭据文件无法读取，原文件已另存为 ") + json::keepUnreadableAside(receiptsURL()));
-    }
+    if (!m_receiptsFileDamaged)
+        return false;
+    const ReleaseReceiptStore::Loaded now = ReleaseReceiptStore::read(receiptsURL());
+    if (now.damaged)
+        return true;
+    m_receiptsFileDamaged = false;
+    m_stores.receipts = now.receipts;
+    return false;
+}
+
+QString FanqieUploadManager::damagedReceiptsText() const
+{
+    const QString kept = m_receiptsAside.isEmpty() ? QStringLiteral("未能备份")
+                                                   : QStringLiteral("已备份到 ") + QDir::toNativeSeparators(m_receiptsAside);
+    return QStringLiteral("发行回执文件无法读取（%1）。请先在番茄官网核对作品记录，再删除或修复 %2 后重新发行")
+        .arg(kept, QDir::toNativeSeparators(receiptsURL()));
+}
+
+bool FanqieUploadManager::receiptsRefuse()
+{
+    if (!receiptsStillDamaged())
+        return false;
+    setMessage(damagedReceiptsText());
+    return true;
 }
 
 void FanqieUploadManager::saveReceipts(const QMap<QString, QString> &receipts)
 {
-    keepDamagedReceiptsAside();
+    // Written over, the damaged file would lift the guard with a map that lacks what it held.
+    if (receiptsStillDamaged())
+        throw UploadError(damagedReceiptsText());
     ReleaseReceiptStore::save(receipts, receiptsURL());
     m_stores.receipts = receipts;
 }
@@ -121,8 +143,9 @@ void FanqieUploadManager::confirmReceipts(const QStringList &jobIDs)
     // The jobs file is written from the list in memory, which is empty until the stored jobs are in.
     if (!m_jobsLoaded)
         throw UploadError(jobsLoadingText());
+    if (receiptsStillDamaged())
+        throw UploadError(damagedReceiptsText());
     keepDamagedJobsFileAside();
-    keepDamagedReceiptsAside();
     QDir().mkpath(QFileInfo(jobsURL()).absolutePath());
     ReleaseReceiptStore::confirm(jobIDs, jobs(), m_stores.receipts, receiptsURL(), jobsURL());
 }

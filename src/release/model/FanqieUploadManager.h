@@ -160,8 +160,8 @@ public:
 
     // Job id to "pending" or "confirmed".
     const QMap<QString, QString> &submissionReceipts() const { return m_stores.receipts; }
-    // Writes receipts (proving the write) and only then takes them over; throws PelloAppError. A
-    // damaged receipts file is kept aside before the first save.
+    // Writes receipts (proving the write) and only then takes them over; throws PelloAppError, or
+    // UploadError while the receipts file found damaged at start is still damaged.
     void saveReceipts(const QMap<QString, QString> &receipts);
     // Marks the jobs' receipts "confirmed" and writes receipts and jobs, proving both; throws.
     void confirmReceipts(const QStringList &jobIDs);
@@ -248,7 +248,7 @@ public:
     // The in-app view's answers: the page process of a view died; a page asked for a new window.
     void webContentProcessDidTerminate(ReleaseWebView *view);
     void openRequestedWindow(const QUrl &url);
-    // The e-signature provider's signing pages, on its exact host only.
+    // The e-signature provider's signing pages: its exact host, with the creator site's scheme and port.
     static bool isElectronicSignURL(const std::optional<QUrl> &url);
     void openArtistProfiles();
     void chooseCover();
@@ -471,7 +471,15 @@ private:
     std::optional<QString> authorizationModeOf(const QStringList &jobIDs) const;
     // Keeps a damaged jobs file aside before the first write replaces it.
     void keepDamagedJobsFileAside();
-    void keepDamagedReceiptsAside();
+    // A receipts file found damaged at start that still exists and does not decode: without it
+    // nothing tells which songs may already be on the site. Once it is mended or removed, its
+    // receipts (none, when removed) are taken and this is false from then on.
+    bool receiptsStillDamaged();
+    // The text that says so, with the copy kept at start and the file to mend.
+    QString damagedReceiptsText() const;
+    // True (and that text in `message`) while the receipts file is damaged: every path that can
+    // submit asks this first.
+    bool receiptsRefuse();
     QCoro::Task<> runCollection(QString accountID, ReleaseWebView *view);
 
     // Long-lived data: the jobs of every account and the release receipts.
@@ -532,6 +540,7 @@ private:
     // Calls that must not be lost, made while the stored jobs were read; run once they are in.
     QList<std::function<void()>> m_afterJobsLoad;
     bool m_receiptsFileDamaged = false;
+    QString m_receiptsAside; // the copy of the damaged receipts file made at start
     // The batch upload in progress, if any; its task holds it too while it runs.
     std::shared_ptr<UploadBatch> m_batch;
     QStringList m_deferredUploadFolders;

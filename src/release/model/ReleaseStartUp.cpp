@@ -58,8 +58,14 @@ QString removeBrackets(QString text)
 FanqieAccountList FanqieUploadManager::readAccounts()
 {
     Settings settings;
-    const auto raw = settings.data(QStringLiteral("fanqieAccounts"));
+    const QString key = QStringLiteral("fanqieAccounts");
+    const auto raw = settings.data(key);
     FanqieAccountList list;
+    if (!raw && settings.contains(key)) {
+        // Stored, but not as bytes or text (a list, a number): as undecodable as broken JSON.
+        const QString aside = keepAccountsAside(settings.storedForm(key));
+        log(QStringLiteral("发行账号设置无法读取（不是文本），原值已另存为 %1").arg(aside));
+    }
     if (raw) {
         try {
             list = decodeFanqieAccounts(*raw);
@@ -154,10 +160,16 @@ void FanqieUploadManager::startUp(JobsLoad load)
     // Step 7: from here on the settings' observers run.
     observeSettings();
 
-    // Step 8: receipts.
+    // Step 8: receipts. A damaged file is copied aside and left in place, and said at once: until it
+    // is mended or removed nothing submits (see receiptsRefuse()).
     const ReleaseReceiptStore::Loaded receipts = ReleaseReceiptStore::read(receiptsURL());
     m_stores.receipts = receipts.receipts;
     m_receiptsFileDamaged = receipts.damaged;
+    if (receipts.damaged) {
+        m_receiptsAside = json::copyAside(receiptsURL());
+        setMessage(damagedReceiptsText());
+        log(damagedReceiptsText());
+    }
 
     // Steps 10 and 11. An unchanged list is not written again: the write rewrites the whole settings
     // file, long histories included, before the window can paint.

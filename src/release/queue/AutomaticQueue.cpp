@@ -20,6 +20,8 @@ void FanqieUploadManager::processAutomaticQueue(const QSet<QString> &excludingRe
         if (job.isReleased() || job.isPaused() || job.state != u"待上传" || job.lyrics.isEmpty()
             || excludingRecordIDs.contains(job.recordID))
             continue;
+        if (receiptsRefuse())
+            return;
         m_queue.autoProbeInFlight = true;
         // Runs from the next turn of the event loop, as a task started on the main actor.
         QTimer::singleShot(0, this, [this, job] { probeAndUpload(job); });

@@ -51,7 +51,8 @@ bool readyRun(const DailyMusicRun &run, const QSet<QString> &planIDs, const Reco
 void FanqieUploadManager::processDailyUploads(const QSet<QString> &planIDs, const QList<DailyMusicPlan> &plans,
                                               const QList<DailyMusicRun> &runs, const GenerationRecordList &records)
 {
-    if (jobsPending())
+    // A refusal is no failure of the run: nothing is counted and the next heartbeat asks again.
+    if (jobsPending() || receiptsRefuse())
         return;
     if (isWorking() || m_queue.autoProbeInFlight || checkingOfficialStatus()) {
         setDailyUploadStatus(QStringLiteral("发行排队中，等待当前批次完成"));

@@ -39,7 +39,7 @@ void FanqieUploadManager::continueArtistRun(const DailyMusicRun &run, const QLis
     if (!automatic)
         m_queue.resumeRequestedRunIDs.insert(run.id);
     // A request made while the stored jobs are read is kept, as one made while busy.
-    if (jobsPending())
+    if (jobsPending() || receiptsRefuse())
         return;
     if (isWorking() || checkingOfficialStatus()) {
         setMessage(QStringLiteral("另一个发行任务正在执行，本批保留；完成后可继续执行"));

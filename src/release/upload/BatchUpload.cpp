@@ -63,7 +63,7 @@ void FanqieUploadManager::pauseBatchUpload()
 
 void FanqieUploadManager::startBatchUpload(IDSet recordIDs, IDSet jobIDs)
 {
-    if (jobsPending())
+    if (jobsPending() || receiptsRefuse())
         return;
     if (isWorking() || m_queue.autoProbeInFlight || checkingOfficialStatus())
         return;

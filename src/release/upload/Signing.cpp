@@ -122,7 +122,7 @@ QCoro::Task<> FanqieUploadManager::completeSigning()
 
 void FanqieUploadManager::prepareCurrentContract()
 {
-    if (jobsPending())
+    if (jobsPending() || receiptsRefuse())
         return;
     if (isWorking())
         return;
@@ -157,7 +157,7 @@ void FanqieUploadManager::prepareCurrentContract()
 
 void FanqieUploadManager::confirmCurrentContract()
 {
-    if (jobsPending())
+    if (jobsPending() || receiptsRefuse())
         return;
     if (!contractReady() || isWorking())
         return;
@@ -176,7 +176,7 @@ void FanqieUploadManager::confirmCurrentContract()
 
 void FanqieUploadManager::resumeSubmittedBatch()
 {
-    if (jobsPending())
+    if (jobsPending() || receiptsRefuse())
         return;
     const QString workID = resumeWorkID().trimmed();
     if (isWorking() || workID.size() < 10 || !std::all_of(workID.begin(), workID.end(), [](QChar c) { return c.isNumber(); }))

@@ -29,7 +29,7 @@ bool isInterruption(const std::exception_ptr &error)
 
 void FanqieUploadManager::upload(const FanqieUploadJob &job)
 {
-    if (jobsPending())
+    if (jobsPending() || receiptsRefuse())
         return;
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     const FanqieUploadJob &current = stored ? *stored : job;
@@ -118,7 +118,7 @@ QCoro::Task<> FanqieUploadManager::advanceToAuthorization(QString jobID)
 
 void FanqieUploadManager::submitPrepared(const FanqieUploadJob &job)
 {
-    if (jobsPending())
+    if (jobsPending() || receiptsRefuse())
         return;
     const FanqieUploadJob *stored = m_stores.jobs.find(job.id);
     const FanqieUploadJob &current = stored ? *stored : job;

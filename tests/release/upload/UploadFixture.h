@@ -37,7 +37,6 @@ public:
         settings.setString(QStringLiteral("fanqieSiteHost"), QStringLiteral("fanqie.test"));
         settings.sync();
         session = std::make_shared<PageHandlerSession>(account, [this](const QString &script) { return answer(script); });
-        FanqieUploadManager::Factories factories;
         factories.chromeSession = [this](const QString &) { return session; };
         factories.songMaterials = [this](FanqieUploadJob job, bool fast) -> QCoro::Task<> {
             uploads.append({job.id, fast});
@@ -52,13 +51,7 @@ public:
             else
                 manager->continueArtistRun(run, plans, records, folder, automatic);
         };
-        manager = std::make_unique<FanqieUploadManager>(factories);
-        manager->setSelectedAccountID(account);
-        manager->setSelectedMusicianID(musician);
-        // What the material preflight asks for: a collected musician under the name in use, real
-        // audio of its own per job and a square release cover.
-        manager->setArtist(QStringLiteral("林晚星"));
-        manager->setMusicianCandidates({FanqieMusician{musician, QStringLiteral("林晚星"), {}, {}}});
+        restart();
         songFolder = home.path() + QStringLiteral("/songs");
         QDir().mkpath(songFolder);
         QImage cover(1440, 1440, QImage::Format_RGB32);
@@ -68,6 +61,19 @@ public:
     ~UploadFixture()
     {
         manager.reset();
+    }
+
+    // A new manager over the stored files, as at the next start of the program.
+    void restart()
+    {
+        manager.reset();
+        manager = std::make_unique<FanqieUploadManager>(factories);
+        manager->setSelectedAccountID(account);
+        manager->setSelectedMusicianID(musician);
+        // What the material preflight asks for: a collected musician under the name in use, real
+        // audio of its own per job and a square release cover.
+        manager->setArtist(QStringLiteral("林晚星"));
+        manager->setMusicianCandidates({FanqieMusician{musician, QStringLiteral("林晚星"), {}, {}}});
     }
 
     FanqieUploadJob job(const QString &id, const QString &record, const QString &title) const
@@ -105,6 +111,7 @@ public:
     IsolatedHome home;
     TestClock clock;
     std::shared_ptr<PageHandlerSession> session;
+    FanqieUploadManager::Factories factories;
     std::unique_ptr<FanqieUploadManager> manager;
     QString songFolder;
 
