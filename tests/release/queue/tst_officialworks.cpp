@@ -22,6 +22,20 @@ QJsonValue rows(const QList<QPair<QString, QString>> &list)
 
 const QString worksPage = QStringLiteral("https://www.fanqie.test/creator/music/finished/ugc");
 
+// The scripted browser on a page at path (its address href) whose works-rows script gives listed.
+void showWorksRows(UploadFixture &f, const QString &path, const QJsonValue &listed, const QString &href = worksPage)
+{
+    f.page = [path, href, listed](const QString &s) -> std::optional<QJsonValue> {
+        if (s == queuescripts::script(QStringLiteral("page-path")))
+            return QJsonValue(path);
+        if (s == u"location.href")
+            return QJsonValue(href);
+        if (s == queuescripts::script(QStringLiteral("works-rows")))
+            return listed;
+        return std::nullopt;
+    };
+}
+
 } // namespace
 
 class TestOfficialWorks : public QObject
@@ -74,15 +88,7 @@ private slots:
                 batch[i].officialWorkID = workIDs.at(i);
         f.seed(batch);
         f.manager->saveReceipts({{batch[0].id, QStringLiteral("pending")}, {batch[1].id, QStringLiteral("pending")}});
-        f.page = [&](const QString &s) -> std::optional<QJsonValue> {
-            if (s == queuescripts::script(QStringLiteral("page-path")))
-                return QJsonValue(path);
-            if (s == u"location.href")
-                return QJsonValue(worksPage);
-            if (s == queuescripts::script(QStringLiteral("works-rows")))
-                return listed;
-            return std::nullopt;
-        };
+        showWorksRows(f, path, listed);
         bool done = false, ok = false;
         readWorksList(f.manager.get(), batch, &done, &ok);
         QTRY_VERIFY(done);
@@ -145,15 +151,7 @@ private slots:
         batch[1].officialWorkID = QStringLiteral("7300000000002");
         f.seed(batch);
         f.manager->saveReceipts({{batch[0].id, QStringLiteral("pending")}, {batch[1].id, QStringLiteral("pending")}});
-        f.page = [](const QString &s) -> std::optional<QJsonValue> {
-            if (s == queuescripts::script(QStringLiteral("page-path")))
-                return QJsonValue(QStringLiteral("/creator/music/finished/ugc"));
-            if (s == u"location.href")
-                return QJsonValue(worksPage);
-            if (s == queuescripts::script(QStringLiteral("works-rows")))
-                return rows({{"7300000000001", "审核中"}, {"7300000000002", "待授权"}});
-            return std::nullopt;
-        };
+        showWorksRows(f, QStringLiteral("/creator/music/finished/ugc"), rows({{"7300000000001", "审核中"}, {"7300000000002", "待授权"}}));
         const CancelToken token = CancelToken::create();
         bool done = false, cancelled = false;
         auto check = [&]() -> QCoro::Task<> {
@@ -209,15 +207,7 @@ private slots:
         elsewhere.accountID = QStringLiteral("other-account");
         elsewhere.officialWorkID = QStringLiteral("7300000000003");
         f.seed({bound, listed, elsewhere});
-        f.page = [&](const QString &s) -> std::optional<QJsonValue> {
-            if (s == queuescripts::script(QStringLiteral("page-path")))
-                return QJsonValue(path);
-            if (s == u"location.href")
-                return QJsonValue(href);
-            if (s == queuescripts::script(QStringLiteral("works-rows")))
-                return rows({{"730000000000123", "待授权"}, {"7300000000002", "已上架"}, {"7300000000003", "已上架"}, {"7399999999999", "审核中"}});
-            return std::nullopt;
-        };
+        showWorksRows(f, path, rows({{"730000000000123", "待授权"}, {"7300000000002", "已上架"}, {"7300000000003", "已上架"}, {"7399999999999", "审核中"}}), href);
         f.manager->syncVisibleOfficialWorks();
         QVERIFY(f.manager->checkingOfficialStatus());
         f.manager->syncVisibleOfficialWorks(); // a second quick call makes no second read
@@ -259,15 +249,7 @@ private slots:
         FanqieUploadJob job = songJob(f, "rec-1", 0, "未通过");
         job.officialWorkID = QStringLiteral("7300000000002");
         f.seed({job});
-        f.page = [&](const QString &s) -> std::optional<QJsonValue> {
-            if (s == queuescripts::script(QStringLiteral("page-path")))
-                return QJsonValue(QStringLiteral("/creator/music/finished/ugc"));
-            if (s == u"location.href")
-                return QJsonValue(worksPage);
-            if (s == queuescripts::script(QStringLiteral("works-rows")))
-                return listed;
-            return std::nullopt;
-        };
+        showWorksRows(f, QStringLiteral("/creator/music/finished/ugc"), listed);
         f.manager->syncVisibleOfficialWorks();
         QTRY_VERIFY(!f.manager->checkingOfficialStatus());
         QCOMPARE(f.manager->message(), QStringLiteral("已核对当前网页 %1 首；未显示的作品保持原状态，可搜索作品或翻页后继续核对").arg(applied));
