@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -39,51 +40,106 @@ namespace {
 QString key(const char *name) { return QString::fromLatin1(name); }
 } // namespace
 
-FanqieUploadJob FanqieUploadJob::fromJson(const QJsonObject &o)
+namespace {
+
+using Field = void (*)(FanqieUploadJob &, const QJsonValue &, const QString &key);
+
+// The reader of each key, and the bit of the keys that must be present. One pass over the object's
+// keys: a file of 20,000 jobs is read at every start, and a lookup per field cost more than the parse.
+struct FieldReader
+{
+    Field read;
+    int requiredBit = -1;
+};
+
+const QStringList &requiredKeys()
+{
+    static const QStringList keys{QStringLiteral("id"),        QStringLiteral("recordID"), QStringLiteral("version"),
+                                  QStringLiteral("title"),     QStringLiteral("audioPath"), QStringLiteral("lyrics"),
+                                  QStringLiteral("state"),     QStringLiteral("detail")};
+    return keys;
+}
+
+const QHash<QString, FieldReader> &fieldReaders()
 {
     using namespace json;
+    using J = FanqieUploadJob;
+    using V = const QJsonValue &;
+    using K = const QString &;
+    static const QHash<QString, FieldReader> readers = [] {
+        QHash<QString, Field> fields{
+            {key("id"), [](J &j, V v, K k) { j.id = asString(v, k); }},
+            {key("accountID"), [](J &j, V v, K k) { j.accountID = asString(v, k); }},
+            {key("additionalSingers"), [](J &j, V v, K k) { j.additionalSingers = releasejson::asMusicians(v, k); }},
+            {key("recordID"), [](J &j, V v, K k) { j.recordID = asString(v, k); }},
+            {key("version"), [](J &j, V v, K k) { j.version = asInt(v, k); }},
+            {key("title"), [](J &j, V v, K k) { j.title = asString(v, k); }},
+            {key("audioPath"), [](J &j, V v, K k) { j.audioPath = asString(v, k); }},
+            {key("lyrics"), [](J &j, V v, K k) { j.lyrics = asString(v, k); }},
+            {key("musicianName"), [](J &j, V v, K k) { j.musicianName = asString(v, k); }},
+            {key("musicianID"), [](J &j, V v, K k) { j.musicianID = asString(v, k); }},
+            {key("state"), [](J &j, V v, K k) { j.state = asString(v, k); }},
+            {key("detail"), [](J &j, V v, K k) { j.detail = asString(v, k); }},
+            {key("releaseProfile"),
+             [](J &j, V v, K k) { j.releaseProfile = FanqieMusicProfile::fromJson(releasejson::asObject(v, k)); }},
+            {key("preparedCoverPath"), [](J &j, V v, K k) { j.preparedCoverPath = asString(v, k); }},
+            {key("automaticUploadPaused"), [](J &j, V v, K k) { j.automaticUploadPaused = asBool(v, k); }},
+            {key("scheduledUpload"), [](J &j, V v, K k) { j.scheduledUpload = asBool(v, k); }},
+            {key("automaticRetryAfter"), [](J &j, V v, K k) { j.automaticRetryAfter = releasejson::asDate(v, k); }},
+            {key("automaticRetryAttempts"), [](J &j, V v, K k) { j.automaticRetryAttempts = asInt(v, k); }},
+            {key("materialSubmissionStarted"), [](J &j, V v, K k) { j.materialSubmissionStarted = asBool(v, k); }},
+            {key("uploadBatchID"), [](J &j, V v, K k) { j.uploadBatchID = asString(v, k); }},
+            {key("batchCoverPath"), [](J &j, V v, K k) { j.batchCoverPath = asString(v, k); }},
+            {key("originalCoverPath"), [](J &j, V v, K k) { j.originalCoverPath = asString(v, k); }},
+            {key("audioSHA256"), [](J &j, V v, K k) { j.audioSHA256 = asString(v, k); }},
+            {key("officialWorkID"), [](J &j, V v, K k) { j.officialWorkID = asString(v, k); }},
+            {key("statusSource"), [](J &j, V v, K k) { j.statusSource = asString(v, k); }},
+            {key("statusCheckedAt"), [](J &j, V v, K k) { j.statusCheckedAt = releasejson::asDate(v, k); }},
+            {key("createdAt"), [](J &j, V v, K k) { j.createdAt = releasejson::asDate(v, k); }},
+            {key("submittedAt"), [](J &j, V v, K k) { j.submittedAt = releasejson::asDate(v, k); }},
+            {key("preflightIssues"), [](J &j, V v, K k) { j.preflightIssues = asStringList(v, k); }},
+            {key("artistBindingIDs"), [](J &j, V v, K k) { j.artistBindingIDs = releasejson::asStringListMap(v, k); }},
+            {key("useAccountSelf"), [](J &j, V v, K k) { j.useAccountSelf = asBool(v, k); }},
+            {key("authorizationMode"), [](J &j, V v, K k) { j.authorizationMode = asString(v, k); }},
+            {key("signingIdentity"), [](J &j, V v, K k) { j.signingIdentity = asString(v, k); }},
+            {key("signingCompany"), [](J &j, V v, K k) { j.signingCompany = asString(v, k); }},
+            {key("baseTitle"), [](J &j, V v, K k) { j.baseTitle = asString(v, k); }},
+            {key("namingSuffix"), [](J &j, V v, K k) { j.namingSuffix = asString(v, k); }},
+            {key("isAIWork"), [](J &j, V v, K k) { j.isAIWork = asBool(v, k); }},
+            {key("releaseMark"), [](J &j, V v, K k) { j.releaseMark = asString(v, k); }},
+            {key("releaseMarkedAt"), [](J &j, V v, K k) { j.releaseMarkedAt = releasejson::asDate(v, k); }},
+            {key("fastReleaseMode"), [](J &j, V v, K k) { j.fastReleaseMode = asBool(v, k); }},
+        };
+        QHash<QString, FieldReader> out;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            out.insert(it.key(), {it.value(), int(requiredKeys().indexOf(it.key()))});
+        return out;
+    }();
+    return readers;
+}
+
+} // namespace
+
+FanqieUploadJob FanqieUploadJob::fromJson(const QJsonObject &o)
+{
     FanqieUploadJob j;
-    j.id = requiredString(o, key("id"));
-    j.accountID = optString(o, key("accountID"));
-    j.additionalSingers = releasejson::optMusicians(o, key("additionalSingers"));
-    j.recordID = requiredString(o, key("recordID"));
-    j.version = requiredInt(o, key("version"));
-    j.title = requiredString(o, key("title"));
-    j.audioPath = requiredString(o, key("audioPath"));
-    j.lyrics = requiredString(o, key("lyrics"));
-    j.musicianName = optString(o, key("musicianName"));
-    j.musicianID = optString(o, key("musicianID"));
-    j.state = requiredString(o, key("state"));
-    j.detail = requiredString(o, key("detail"));
-    if (const auto profile = releasejson::optObject(o, key("releaseProfile")))
-        j.releaseProfile = FanqieMusicProfile::fromJson(*profile);
-    j.preparedCoverPath = optString(o, key("preparedCoverPath"));
-    j.automaticUploadPaused = optBool(o, key("automaticUploadPaused"));
-    j.scheduledUpload = optBool(o, key("scheduledUpload"));
-    j.automaticRetryAfter = releasejson::optDate(o, key("automaticRetryAfter"));
-    j.automaticRetryAttempts = optInt(o, key("automaticRetryAttempts"));
-    j.materialSubmissionStarted = optBool(o, key("materialSubmissionStarted"));
-    j.uploadBatchID = optString(o, key("uploadBatchID"));
-    j.batchCoverPath = optString(o, key("batchCoverPath"));
-    j.originalCoverPath = optString(o, key("originalCoverPath"));
-    j.audioSHA256 = optString(o, key("audioSHA256"));
-    j.officialWorkID = optString(o, key("officialWorkID"));
-    j.statusSource = optString(o, key("statusSource"));
-    j.statusCheckedAt = releasejson::optDate(o, key("statusCheckedAt"));
-    j.createdAt = releasejson::optDate(o, key("createdAt"));
-    j.submittedAt = releasejson::optDate(o, key("submittedAt"));
-    j.preflightIssues = optStringList(o, key("preflightIssues"));
-    j.artistBindingIDs = releasejson::optStringListMap(o, key("artistBindingIDs"));
-    j.useAccountSelf = optBool(o, key("useAccountSelf"));
-    j.authorizationMode = optString(o, key("authorizationMode"));
-    j.signingIdentity = optString(o, key("signingIdentity"));
-    j.signingCompany = optString(o, key("signingCompany"));
-    j.baseTitle = optString(o, key("baseTitle"));
-    j.namingSuffix = optString(o, key("namingSuffix"));
-    j.isAIWork = optBool(o, key("isAIWork"));
-    j.releaseMark = optString(o, key("releaseMark"));
-    j.releaseMarkedAt = releasejson::optDate(o, key("releaseMarkedAt"));
-    j.fastReleaseMode = optBool(o, key("fastReleaseMode"));
+    const QHash<QString, FieldReader> &readers = fieldReaders();
+    unsigned present = 0;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        const QJsonValue v = it.value();
+        if (v.isNull() || v.isUndefined())
+            continue; // absent
+        const QString k = it.key();
+        const auto reader = readers.constFind(k);
+        if (reader == readers.constEnd())
+            continue; // a key of no field is ignored
+        reader->read(j, v, k);
+        if (reader->requiredBit >= 0)
+            present |= 1u << reader->requiredBit;
+    }
+    for (qsizetype bit = 0; bit < requiredKeys().size(); ++bit)
+        if (!(present & (1u << bit)))
+            throw json::DecodeError(QStringLiteral("缺少字段：") + requiredKeys()[bit]);
     return j;
 }
 
@@ -138,16 +194,18 @@ QByteArray encodeFanqieUploadJobs(const FanqieUploadJobList &jobs)
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-FanqieUploadJobList decodeFanqieUploadJobs(const QByteArray &data)
+FanqieUploadJobList decodeFanqieUploadJobs(QByteArray data)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
+    data = QByteArray(); // a file of 20,000 jobs (17 MB) need not stay beside its parsed form
     if (parseError.error != QJsonParseError::NoError)
         throw json::DecodeError(QStringLiteral("不是有效的 JSON：") + parseError.errorString());
     if (!doc.isArray())
         throw json::DecodeError(QStringLiteral("不是任务数组"));
     FanqieUploadJobList jobs;
     const QJsonArray array = doc.array();
+    jobs.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array.at(i).isObject())
             throw json::DecodeError(QStringLiteral("第 %1 项不是任务").arg(i + 1));
@@ -169,12 +227,12 @@ std::optional<FanqieUploadJobList> readFanqieUploadJobsFile(const QString &path)
     if (info.isDir() || !file.open(QIODevice::ReadOnly))
         throw PelloAppError(QStringLiteral("发行任务文件无法读取：") + path
                             + (info.isDir() ? QString() : QStringLiteral("（") + file.errorString() + QStringLiteral("）")));
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw PelloAppError(QStringLiteral("发行任务文件无法读取：") + path + QStringLiteral("（") + file.errorString()
                             + QStringLiteral("）"));
     try {
-        return decodeFanqieUploadJobs(data);
+        return decodeFanqieUploadJobs(std::move(data));
     } catch (const json::DecodeError &e) {
         throw PelloAppError(QStringLiteral("发行任务文件无法解析：") + path + QStringLiteral("（")
                             + QString::fromUtf8(e.what()) + QStringLiteral("）"));

@@ -91,7 +91,7 @@ using FanqieUploadJobList = QList<FanqieUploadJob>;
 // The jobs file's form: a compact JSON array in list order.
 QByteArray encodeFanqieUploadJobs(const FanqieUploadJobList &jobs);
 // Strict decoding of a whole jobs file: one bad job fails the whole array.
-FanqieUploadJobList decodeFanqieUploadJobs(const QByteArray &data);
+FanqieUploadJobList decodeFanqieUploadJobs(QByteArray data);
 
 // Reads the jobs file at path. No file: nothing. A file that cannot be read or decoded throws
 // PelloAppError naming the file and the reason, so callers never mistake it for "no jobs".

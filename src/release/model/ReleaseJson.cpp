@@ -27,14 +27,18 @@ QDateTime dateFromReference(double seconds)
     return referenceDate().addMSecs(std::llround(seconds * 1000.0));
 }
 
+QDateTime asDate(const QJsonValue &v, const QString &key)
+{
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        throw wrongType(key);
+    return dateFromReference(v.toDouble());
+}
+
 std::optional<QDateTime> optDate(const QJsonObject &o, const QString &key)
 {
     if (json::isAbsent(o, key))
         return std::nullopt;
-    const QJsonValue v = o.value(key);
-    if (!v.isDouble() || !std::isfinite(v.toDouble()))
-        throw wrongType(key);
-    return dateFromReference(v.toDouble());
+    return asDate(o.value(key), key);
 }
 
 void putDate(QJsonObject &o, const QString &key, const std::optional<QDateTime> &v)
@@ -47,7 +51,11 @@ std::optional<QList<FanqieMusician>> optMusicians(const QJsonObject &o, const QS
 {
     if (json::isAbsent(o, key))
         return std::nullopt;
-    const QJsonValue v = o.value(key);
+    return asMusicians(o.value(key), key);
+}
+
+QList<FanqieMusician> asMusicians(const QJsonValue &v, const QString &key)
+{
     if (!v.isArray())
         throw wrongType(key);
     QList<FanqieMusician> out;
@@ -73,7 +81,11 @@ std::optional<QMap<QString, QStringList>> optStringListMap(const QJsonObject &o,
 {
     if (json::isAbsent(o, key))
         return std::nullopt;
-    const QJsonValue v = o.value(key);
+    return asStringListMap(o.value(key), key);
+}
+
+QMap<QString, QStringList> asStringListMap(const QJsonValue &v, const QString &key)
+{
     if (!v.isObject())
         throw wrongType(key);
     QMap<QString, QStringList> out;
@@ -97,7 +109,11 @@ std::optional<QJsonObject> optObject(const QJsonObject &o, const QString &key)
 {
     if (json::isAbsent(o, key))
         return std::nullopt;
-    const QJsonValue v = o.value(key);
+    return asObject(o.value(key), key);
+}
+
+QJsonObject asObject(const QJsonValue &v, const QString &key)
+{
     if (!v.isObject())
         throw wrongType(key);
     return v.toObject();

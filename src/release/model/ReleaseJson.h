@@ -17,6 +17,11 @@ double secondsSinceReference(const QDateTime &date);
 QDateTime dateFromReference(double seconds);
 
 std::optional<QDateTime> optDate(const QJsonObject &o, const QString &key);
+// The readers of one present, non-null value; key names the field in the error.
+QDateTime asDate(const QJsonValue &v, const QString &key);
+QList<FanqieMusician> asMusicians(const QJsonValue &v, const QString &key);
+QMap<QString, QStringList> asStringListMap(const QJsonValue &v, const QString &key);
+QJsonObject asObject(const QJsonValue &v, const QString &key);
 void putDate(QJsonObject &o, const QString &key, const std::optional<QDateTime> &v);
 
 std::optional<QList<FanqieMusician>> optMusicians(const QJsonObject &o, const QString &key);

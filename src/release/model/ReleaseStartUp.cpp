@@ -109,8 +109,9 @@ FanqieUploadManager::StoredJobs FanqieUploadManager::readStoredJobs(const JobsRe
     if (!data)
         return out;
     try {
-        FanqieUploadJobList stored = decodeFanqieUploadJobs(*data);
-        data.reset(); // the bytes go before the repaired copy is made
+        // The bytes go as soon as they are parsed, before the list is built.
+        FanqieUploadJobList stored = decodeFanqieUploadJobs(std::move(*data));
+        data.reset();
         out.jobs = repairedJobs(stored, input);
         // A start that changes nothing writes nothing: the file already holds this list. Compared by
         // value, so no repair has to report what it did.
@@ -253,10 +254,12 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
 {
     const QString &S = input.selected;
     const auto accountOf = [&](const FanqieUploadJob &j) { return j.accountID.value_or(S); };
-    const auto songKey = [](const QString &account, const QString &recordID) { return account + u'\n' + recordID; };
+    // Pairs, not joined texts: no new string per job.
+    using SongKey = std::pair<QString, QString>;
+    const auto songKey = [](const QString &account, const QString &recordID) { return SongKey(account, recordID); };
 
     // Jobs of D by song and account (a missing account counting as S), for the naming repairs.
-    QHash<QString, QList<qsizetype>> versionsOfSong;
+    QHash<SongKey, QList<qsizetype>> versionsOfSong;
     for (qsizetype i = 0; i < stored.size(); ++i)
         versionsOfSong[songKey(accountOf(stored[i]), stored[i].recordID)].append(i);
 
@@ -271,7 +274,10 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
             interrupted.insert(*j.uploadBatchID);
     }
 
-    // Step 14: the job steps.
+    // Step 14: the job steps. Which songs are on disk is asked on the pool's threads first: one
+    // file system call a job was most of this pass, and nothing here writes an audio file.
+    const QList<bool> audioOnDisk = QtConcurrent::blockingMapped(
+        stored, [](const FanqieUploadJob &j) { return QFileInfo(j.audioPath).isFile(); });
     FanqieUploadJobList jobs;
     jobs.reserve(stored.size());
     const QDateTime &now = input.now;
@@ -299,7 +305,7 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
             j.applyRandomNaming(excluded, ReleaseNaming::scriptSuffixes());
         }
         const QString songTitle = j.baseTitle.value_or(j.title);
-        if (j.lyrics.trimmed().isEmpty()) {
+        if (QStringView(j.lyrics).trimmed().isEmpty()) {
             if (const auto found = findLyrics(songTitle, j.audioPath, {})) {
                 j.lyrics = *found;
                 if (j.state == QStringLiteral("待上传") || j.state == QStringLiteral("资料不全")) {
@@ -308,7 +314,7 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
                 }
             }
         }
-        if (QFileInfo(j.audioPath).isFile()) {
+        if (audioOnDisk[i]) {
             try {
                 SongArtifactStore::saveCompanions(songTitle, j.lyrics, QFileInfo(j.audioPath).absolutePath());
             } catch (const std::exception &) {
@@ -316,27 +322,29 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
             }
         }
         ReleaseReceiptStore::restore(j, input.receipts);
-        jobs.append(j);
+        jobs.append(std::move(j));
     }
 
     // Step 15: two versions of one song never share a suffix they were given at this start.
-    QHash<QString, QSet<QString>> suffixesOfSong;
+    // A job's account is set by now and no record id changed: the songs' rows of D are the rows of
+    // `jobs` too. The suffixes in use are those of the song's earlier rows, as this pass left them.
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         FanqieUploadJob &j = jobs[i];
-        if (!j.namingSuffix)
+        if (!j.namingSuffix || stored[i].baseTitle)
             continue;
-        QSet<QString> &used = suffixesOfSong[songKey(*j.accountID, j.recordID)];
-        if (used.contains(*j.namingSuffix) && !stored[i].baseTitle)
+        const QList<qsizetype> siblings = versionsOfSong.value(songKey(*j.accountID, j.recordID));
+        QSet<QString> used;
+        for (qsizetype k : siblings)
+            if (k < i && jobs[k].namingSuffix)
+                used.insert(*jobs[k].namingSuffix);
+        if (used.contains(*j.namingSuffix))
             j.applyRandomNaming(used, ReleaseNaming::scriptSuffixes());
-        used.insert(*j.namingSuffix);
     }
 
     // Step 16: unfilled placeholders and second versions that still bear the first one's title.
     if (input.randomNaming) {
         static const QRegularExpression placeholder(QStringLiteral("[（(]后缀[0-9]+[）)]$"));
-        QHash<QString, QList<qsizetype>> jobsOfSong;
-        for (qsizetype i = 0; i < jobs.size(); ++i)
-            jobsOfSong[songKey(*jobs[i].accountID, jobs[i].recordID)].append(i);
+        const QHash<SongKey, QList<qsizetype>> &jobsOfSong = versionsOfSong;
         const qsizetype count = jobs.size();
         for (qsizetype i = 0; i < count; ++i) {
             FanqieUploadJob &j = jobs[i];
