@@ -292,6 +292,21 @@ inline bool setSession(bool signedIn)
         == 0;
 }
 
+// Runs the child or preparing mode named on the command line, if any; nullopt for the comparison.
+inline std::optional<int> runModeOfCommandLine(int argc, char *argv[])
+{
+    readQuick(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (isPreparingMode(mode))
+        return runPreparingMode(argc, argv, mode, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+    if (!mode.startsWith(u"--") || mode == u"--quick")
+        return std::nullopt;
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return runChildMode(argc, argv, mode, args);
+}
+
 // Every figure was reported: a benchmark never prints a missing one as a number.
 inline bool complete(const QList<qint64> &values)
 {

@@ -9,16 +9,8 @@ using namespace hv;
 
 int main(int argc, char *argv[])
 {
-    bench::readQuick(argc, argv);
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (bench::isPreparingMode(mode))
-        return bench::runPreparingMode(argc, argv, mode, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
-    if (mode.startsWith(u"--") && mode != u"--quick") {
-        QStringList args;
-        for (int i = 2; i < argc; ++i)
-            args << QString::fromLocal8Bit(argv[i]);
-        return bench::runChildMode(argc, argv, mode, args);
-    }
+    if (const std::optional<int> child = bench::runModeOfCommandLine(argc, argv))
+        return *child;
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
