@@ -261,17 +261,19 @@ QWidget *FanqieUploadPage::settingsPane()
         });
         return edit;
     };
-    // A picker over fixed options bound to a manager property.
+    // A picker over fixed options bound to a manager property. Its slots hold the manager, not `this`:
+    // g++ 12 gives a lambda made inside this template lambda a wrong `this` (null when optimised).
     const auto picker = [this]<typename T>(const char *name, const QList<Option> &options, const T &(M::*get)() const,
                                            void (M::*set)(const T &)) {
         auto *combo = new QComboBox;
         combo->setObjectName(QLatin1String(name));
         for (const Option &o : options)
             combo->addItem(o.label, o.value);
-        connect(combo, &QComboBox::activated, this, [this, combo, set](int index) {
-            (m_manager.*set)(combo->itemData(index).template value<T>());
+        M *manager = &m_manager;
+        connect(combo, &QComboBox::activated, this, [manager, combo, set](int index) {
+            (manager->*set)(combo->itemData(index).template value<T>());
         });
-        m_updates.push_back([this, combo, get] { selectValue(combo, QVariant::fromValue((m_manager.*get)())); });
+        m_updates.push_back([manager, combo, get] { selectValue(combo, QVariant::fromValue((manager->*get)())); });
         return combo;
     };
     const auto toggle = [this](const QString &text, const char *name, const bool &(M::*get)() const, void (M::*set)(const bool &)) {
