@@ -92,7 +92,8 @@ private slots:
         button(&page, u"发行设置"_s)->click();
         QTRY_VERIFY(page.settingsSheet());
         QStringList messages;
-        connect(m, &FanqieUploadManager::messageChanged, page.settingsSheet(), [&] { messages << m->message(); });
+        QObject listening; // ends the connection before the list it fills is gone
+        connect(m, &FanqieUploadManager::messageChanged, &listening, [&] { messages << m->message(); });
         page.settingsSheet()->findChild<QPushButton *>(u"openChrome"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(messages.contains(u"已连接当前账号专属 Chrome，正在检查已保存的登录状态。"_s), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!m->isWorking(), 120000);

@@ -461,7 +461,8 @@ private slots:
         m_balances.clear();
         startApp();
         QList<ContentView::Scene> scenes{m_window->content()->scene()};
-        connect(m_window->content(), &ContentView::sceneChanged, this, [&] { scenes << m_window->content()->scene(); });
+        QObject listening; // ends the connection with this frame: the list it fills dies here
+        connect(m_window->content(), &ContentView::sceneChanged, &listening, [&] { scenes << m_window->content()->scene(); });
         QTRY_COMPARE_WITH_TIMEOUT(m_window->content()->scene(), ContentView::Scene::Workflow, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(shell()->findChild<QLabel *>(u"balance"_s)->text().startsWith(u"可用积分："_s), 30000);
         QVERIFY2(!scenes.contains(ContentView::Scene::SignIn), "the sign-in view was shown");
