@@ -64,12 +64,6 @@ private slots:
         IsolatedHome home;
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        // Under the sanitizers: the program's waits still suspended when it quits are not torn down,
-        // by design, so its own end is not checked for leaks; this process is.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
-        program.setProcessEnvironment(environment);
         program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(childFlag), QString::number(signal)});
         QVERIFY(program.waitForFinished(240000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
