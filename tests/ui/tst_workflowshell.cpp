@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "release/model/FanqieUploadManager.h"
+#include "ui/creation/LazyRowView.h"
 #include "ui/shell/HiddenRecords.h"
 #include "ui/shell/PageRegistry.h"
 #include "ui/shell/PageState.h"
@@ -201,7 +202,7 @@ private slots:
         QTest::newRow("artists") << "artists" << false << QWIDGETSIZE_MAX;
         // list pages scroll their own view
         QTest::newRow("tasks, one view that keeps the frame itself") << "tasks" << false << QWIDGETSIZE_MAX;
-        QTest::newRow("fanqie") << "fanqie" << false << 1500;
+        QTest::newRow("fanqie, one view that keeps the frame itself") << "fanqie" << false << QWIDGETSIZE_MAX;
     }
     void pageAreaSizeRules()
     {
@@ -224,6 +225,8 @@ private slots:
         QTRY_VERIFY(view->width() > 0);
         if (maxWidth == 1500)
             QVERIFY(view->width() <= 1500 - 48);
+        if (auto *list = view->findChild<LazyRowView *>(); list && list->headerWidget())
+            QTRY_COMPARE(list->viewport()->width(), 1500 - 48);
     }
 
     void badgesCountOnlyVisibleRecords()

@@ -78,6 +78,11 @@ struct FanqieUploadJob
     // Names the job with the custom suffixes (version 0: no suffix, later versions: second).
     void applyNaming(const QString &first, const QString &second);
     bool isPaused() const { return automaticUploadPaused.value_or(false); }
+    // A web draft not yet resolved: waiting for authorization or in progress, neither released nor paused.
+    bool isUnresolvedDraft() const
+    {
+        return !isReleased() && !isPaused() && (state == u"等待授权" || state == u"处理中");
+    }
 
     // Throws json::DecodeError when a required key is missing or a key holds a value of the wrong type.
     static FanqieUploadJob fromJson(const QJsonObject &o);

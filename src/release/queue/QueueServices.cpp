@@ -4,6 +4,8 @@
 #include "release/model/FanqieUploadManager.h"
 #include "base/Clock.h"
 
+#include <algorithm>
+
 namespace hv {
 
 FanqieUploadJobList FanqieUploadManager::stagedJobs() const
@@ -19,10 +21,10 @@ bool FanqieUploadManager::hasUnresolvedDraft() const
 {
     if (!m_authorizationJobIDs.isEmpty())
         return true;
-    for (const FanqieUploadJob &job : visibleJobs())
-        if (!job.isReleased() && !job.isPaused() && (job.state == u"等待授权" || job.state == u"处理中"))
-            return true;
-    return false;
+    // The account's jobs, read in place.
+    return std::any_of(jobs().cbegin(), jobs().cend(), [this](const FanqieUploadJob &job) {
+        return job.accountID && *job.accountID == selectedAccountID() && job.isUnresolvedDraft();
+    });
 }
 
 void FanqieUploadManager::update(const QString &id, const QString &state, const QString &detail)

@@ -166,6 +166,8 @@ void LazyRowView::setHeaderWidget(QWidget *header)
         header->setParent(viewport());
         header->installEventFilter(this);
         header->show();
+        // The scroll bar coming or going changes the width to centre in.
+        verticalScrollBar()->installEventFilter(this);
     } else {
         setViewportMargins(0, 0, 0, 0);
     }
@@ -195,13 +197,17 @@ void LazyRowView::placeFrame()
     if (!m_header)
         return;
     // The width between the view's frame and its scroll bar, centred as the shell centres a page.
-    const QMargins margins = viewportMargins();
-    const int available = viewport()->width() + margins.left() + margins.right();
-    const int page = std::min(available, kPageMaxWidth);
-    const int left = (available - page) / 2 + kPageInset;
-    const int right = available - page - (available - page) / 2 + kPageInset;
-    if (margins.left() != left || margins.right() != right)
+    // New margins may show or hide the scroll bar, which changes that width once more.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QMargins margins = viewportMargins();
+        const int available = viewport()->width() + margins.left() + margins.right();
+        const int page = std::min(available, kPageMaxWidth);
+        const int left = (available - page) / 2 + kPageInset;
+        const int right = available - page - (available - page) / 2 + kPageInset;
+        if (margins.left() == left && margins.right() == right)
+            return;
         setViewportMargins(left, 0, right, 0);
+    }
 }
 
 void LazyRowView::headerChanged()
@@ -283,6 +289,11 @@ bool LazyRowView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_header && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &LazyRowView::headerChanged);
+    if (m_header && watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        QTimer::singleShot(0, this, [this] {
+            placeFrame();
+            headerChanged();
+        });
     return QListView::eventFilter(watched, event);
 }
 

@@ -111,6 +111,8 @@ void RecordSelectionBar::handOff(const QSet<QString> &ids)
 
 bool RecordSelectionBar::canRestore() const
 {
+    if (m_listing.restorable)
+        return m_listing.restorable();
     if (!m_release)
         return !m_context.hidden.deletedTaskIDs().isEmpty();
     const StringSet &hidden = m_context.hidden.deletedReleaseIDs();

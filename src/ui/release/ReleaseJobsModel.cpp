@@ -6,14 +6,16 @@ namespace hv {
 
 ReleaseJobsModel::ReleaseJobsModel(const FanqieJobStore &store, QObject *parent) : QAbstractListModel(parent), m_store(store)
 {
-    // The store has already changed when it signals; an insertion or removal is told as a reset of
-    // that moment, a changed row as that row.
-    connect(&store, &FanqieJobStore::rowChanged, this, [this](qsizetype row) {
-        emit dataChanged(index(int(row)), index(int(row)));
-    });
-    for (auto signal : {&FanqieJobStore::rowInserted, &FanqieJobStore::rowRemoved})
-        connect(&store, signal, this, [this] { beginResetModel(); endResetModel(); });
-    connect(&store, &FanqieJobStore::reloaded, this, [this] { beginResetModel(); endResetModel(); });
+    // The store announces a row before it moves rows, so a job that comes or goes is told as that
+    // one row and the views keep the rest.
+    connect(&store, &StoreBase::rowAboutToBeInserted, this, [this](qsizetype row) { beginInsertRows({}, int(row), int(row)); });
+    connect(&store, &StoreBase::rowInserted, this, [this] { endInsertRows(); });
+    connect(&store, &StoreBase::rowAboutToBeRemoved, this, [this](qsizetype row) { beginRemoveRows({}, int(row), int(row)); });
+    connect(&store, &StoreBase::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&store, &StoreBase::aboutToReload, this, [this] { beginResetModel(); });
+    connect(&store, &StoreBase::reloaded, this, [this] { endResetModel(); });
+    connect(&store, &StoreBase::rowChanged, this,
+            [this](qsizetype row) { emit dataChanged(index(int(row)), index(int(row)), {JobRole}); });
 }
 
 int ReleaseJobsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_store.size()); }
@@ -28,6 +30,12 @@ QVariant ReleaseJobsModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return j.title;
     return {};
+}
+
+ReleaseFilterProxy::ReleaseFilterProxy(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    // A job changing in place may move in or out of the filter.
+    setFilterRole(ReleaseJobsModel::JobRole);
 }
 
 void ReleaseFilterProxy::setCriteria(const QString &accountID, const QSet<QString> &hidden, const QString &filter)

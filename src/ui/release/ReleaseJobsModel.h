@@ -8,12 +8,13 @@
 
 namespace hv {
 
-// The release jobs of every account as list rows, following the store's row signals.
+// The release jobs of every account as list rows, following the store's row signals. A job that
+// changes in place is told with JobRole, so its view row shows it again rather than being remade.
 class ReleaseJobsModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { JobIDRole = Qt::UserRole + 1 };
+    enum Role { JobIDRole = Qt::UserRole + 1, JobRole };
     explicit ReleaseJobsModel(const FanqieJobStore &store, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -29,7 +30,7 @@ class ReleaseFilterProxy : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit ReleaseFilterProxy(QObject *parent = nullptr);
     void setCriteria(const QString &accountID, const QSet<QString> &hidden, const QString &filter);
     const FanqieUploadJob &job(int row) const;
 

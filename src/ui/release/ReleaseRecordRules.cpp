@@ -1,6 +1,7 @@
 #include "ui/release/ReleaseRecordRules.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace hv::ReleaseRecords {
 
@@ -56,19 +57,26 @@ QStringList counterLine(const FanqieUploadJobList &jobs)
     QHash<QString, int> counts;
     for (const FanqieUploadJob &job : jobs)
         ++counts[job.state];
+    return counterLine([&counts](const QString &state) { return counts.value(state); });
+}
+
+QStringList counterLine(const std::function<int(const QString &)> &inState)
+{
     QStringList line;
     for (const QString &state : counterStates())
-        line << state + u' ' + QString::number(counts.value(state));
+        line << state + u' ' + QString::number(inState(state));
     return line;
+}
+
+bool batchReady(const FanqieUploadJob &job)
+{
+    return job.releaseMark != FanqieUploadJob::releasedMark && !FanqieUploadJob::releasedStates().contains(job.state)
+        && FanqieUploadJob::uploadableStates().contains(job.state);
 }
 
 int batchReadyCount(const FanqieUploadJobList &jobs)
 {
-    int count = 0;
-    for (const FanqieUploadJob &job : jobs)
-        count += job.releaseMark != FanqieUploadJob::releasedMark && !FanqieUploadJob::releasedStates().contains(job.state)
-              && FanqieUploadJob::uploadableStates().contains(job.state);
-    return count;
+    return int(std::count_if(jobs.begin(), jobs.end(), batchReady));
 }
 
 } // namespace hv::ReleaseRecords

@@ -3,6 +3,7 @@
 #include "release/model/FanqieUploadJob.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace hv::ReleaseRecords {
 
@@ -27,7 +28,10 @@ StatusLabel statusLabel(const FanqieUploadJob &job);
 
 // "预检通过 N" … for the account's jobs, hidden ones included; one pass.
 QStringList counterLine(const FanqieUploadJobList &jobs);
-// The jobs a batch start would take up: not released, in an uploadable state.
+// The same line from the number of jobs in each state.
+QStringList counterLine(const std::function<int(const QString &)> &inState);
+// Whether a batch start would take the job up: not released, in an uploadable state.
+bool batchReady(const FanqieUploadJob &job);
 int batchReadyCount(const FanqieUploadJobList &jobs);
 
 } // namespace hv::ReleaseRecords

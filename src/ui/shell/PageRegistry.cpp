@@ -41,7 +41,7 @@ QList<PageEntry> makeTable()
          u"选择歌曲和发行账号，直接启动发行；成功后自动标记已发行。"_s, u"libraryPage"_s, PageArea::OneView,
          makePage<LibraryPage>},
         {u"fanqie"_s, 1, u"发行记录"_s, u"arrow.up.doc"_s, distribute,
-         u"查看每个版本的发行进度、成功记录及失败原因，支持手动标记。"_s, u"pendingPage"_s, PageArea::OwnView,
+         u"查看每个版本的发行进度、成功记录及失败原因，支持手动标记。"_s, u"pendingPage"_s, PageArea::OneView,
          makePage<PendingPage>},
         {u"artists"_s, 1, u"音乐人资料采集"_s, u"person.crop.rectangle.stack"_s, distribute,
          u"按番茄账号采集音乐人身份，明确选择同名艺人的完整 ID。"_s, u"artistCapturePage"_s, PageArea::Fill,
@@ -62,7 +62,7 @@ QList<PageEntry> makeTable()
          makePage<DailyPage>},
         // The release records page under its other id: nothing in the window sets it.
         {u"pending"_s, 0, u"待发行"_s, QString(), distribute, u"按番茄账号核对待发行歌曲、歌词与艺人，再进入上传。"_s,
-         u"pendingPage"_s, PageArea::OwnView, makePage<PendingPage>},
+         u"pendingPage"_s, PageArea::OneView, makePage<PendingPage>},
     };
 }
 
