@@ -141,10 +141,16 @@ void LazyRowView::remakeRows()
 
 void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
+    // Only a change of the whole row remakes it; a change of named roles alone (what plays now, a
+    // job shown again in its card) is followed by the row widgets themselves, which tell a new
+    // height through rowResized(). Such a change skips the list's own handling, which lays out
+    // every row again for any change.
+    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
     QListView::dataChanged(topLeft, bottomRight, roles);
-    // Only a change of the whole row remakes it; a change of named roles alone (what plays now) is
-    // followed by the row widgets themselves.
-    if (m_placing || (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)))
+    if (m_placing)
         return;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         drop(model()->index(row, modelColumn()));
@@ -344,6 +350,9 @@ void LazyRowView::sync()
             break;
         }
     }
+    // The rows are found first and made after: a new row widget asks for a layout of every row,
+    // which the next position read would run at once, once per row made.
+    QList<QPersistentModelIndex> wanted;
     for (int row = from; row < rows; ++row) {
         const QModelIndex index = model()->index(row, modelColumn());
         const QRect rect = visualRect(index);
@@ -351,13 +360,27 @@ void LazyRowView::sync()
             continue;
         if (rect.top() > area.bottom())
             break;
-        if (!rect.intersects(area) || indexWidget(index))
+        if (rect.intersects(area) && !indexWidget(index))
+            wanted.append(QPersistentModelIndex(index));
+    }
+    for (const QPersistentModelIndex &index : std::as_const(wanted)) {
+        if (!index.isValid())
             continue;
         m_placing = true;
         setIndexWidget(index, m_factory(index));
         m_placing = false;
-        m_live.append(QPersistentModelIndex(index));
+        m_live.append(index);
     }
+}
+
+QWidget *LazyRowView::liveWidget(const QModelIndex &index) const
+{
+    // Only the few rows on screen have widgets; asking the list for any other is a lookup per row
+    // of every layout.
+    for (const QPersistentModelIndex &live : m_live)
+        if (live.row() == index.row() && live.column() == index.column())
+            return indexWidget(index);
+    return nullptr;
 }
 
 } // namespace hv
