@@ -31,7 +31,7 @@ public:
         std::function<QSet<QString>()> all;
         std::function<bool(const QString &)> listed; // among all
         // Whether "恢复记录" has anything to bring back; unset, the release mode looks at the account's jobs.
-        std::function<bool()> restorable;
+        std::function<bool()> restorable = {};
     };
     void setListing(Listing listing);
     // With a listing: how many ids are ticked among all, and how many all holds.
