@@ -373,14 +373,4 @@ void LazyRowView::sync()
     }
 }
 
-QWidget *LazyRowView::liveWidget(const QModelIndex &index) const
-{
-    // Only the few rows on screen have widgets; asking the list for any other is a lookup per row
-    // of every layout.
-    for (const QPersistentModelIndex &live : m_live)
-        if (live.row() == index.row() && live.column() == index.column())
-            return indexWidget(index);
-    return nullptr;
-}
-
 } // namespace hv

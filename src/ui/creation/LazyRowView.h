@@ -21,7 +21,6 @@ public:
 
     // The row's widget, or null while the row is off screen.
     QWidget *rowWidget(int row) const;
-    QWidget *liveWidget(const QModelIndex &index) const;
     int liveRowCount() const;
     // The row's widget changed its size (a group opened or closed).
     void rowResized(QWidget *row);
