@@ -1,6 +1,6 @@
 // Loads and saves a records file of 10,000 records, and runs one sync pass over 1,000 saved records;
 // prints the median of a few rounds.
-#include "BenchSupport.h"
+#include "StartupProcess.h"
 #include "base/AppIdentity.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -33,27 +33,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);
 
-    GenerationRecordList records;
-    const QDateTime start = QDateTime::currentDateTimeUtc();
     const int count = bench::sized(10000);
-    for (int i = 0; i < count; ++i) {
-        GenerationRecord r;
-        r.id = QStringLiteral("record-%1").arg(i);
-        r.title = QStringLiteral("夜色温柔第%1首").arg(i);
-        r.status = QStringLiteral("生成成功");
-        r.startedAt = start.addSecs(-i * 60);
-        r.finishedAt = r.startedAt.addSecs(120);
-        r.outputFolder = QStringLiteral("/home/user/Downloads/澜禾音乐成品/夜色温柔第%1首").arg(i);
-        r.audioFiles = {*r.outputFolder + QStringLiteral("/版本1/a_1.mp3"), *r.outputFolder + QStringLiteral("/版本2/a_2.mp3")};
-        r.apiJobId = QStringLiteral("job-%1").arg(i);
-        r.remoteAudioURLs = QStringList{QStringLiteral("https://cdn.example/%1-1.mp3").arg(i),
-                                        QStringLiteral("https://cdn.example/%1-2.mp3").arg(i)};
-        r.workflow = true;
-        r.lyrics = QStringLiteral("[主歌]\n夜色温柔 晚风轻轻吹过\n我在街角 等一个你\n[副歌]\n别走 别走\n").repeated(3);
+    GenerationRecordList records = bench::makeRecords(count);
+    for (GenerationRecord &r : records)
         r.dailyStyle = QStringLiteral("伤感情歌, 钢琴, 女声");
-        r.processingStartedAt = r.startedAt;
-        records.append(r);
-    }
 
     QList<qint64> saves, loads;
     for (int round = 0; round < bench::rounds(5); ++round) {
