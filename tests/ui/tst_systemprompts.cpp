@@ -87,8 +87,9 @@ private slots:
             readOnly = dialog->testOption(QFileDialog::ReadOnly);
             modal = dialog->isModal();
             if (choose) {
-                dialog->setDirectory(home->path());
-                dialog->selectFile(folder);
+                // The folder itself, not a typed name: the dialog's file list fills asynchronously,
+                // and a name typed before it has read the parent does not resolve the same way.
+                dialog->setDirectory(folder);
                 QMetaObject::invokeMethod(dialog, "accept");
             } else {
                 dialog->reject();
