@@ -121,7 +121,9 @@ void nameApplication()
     // Ties every window to the installed desktop entry (the Wayland app id) and gives each one,
     // alerts included, the program's icon.
     QGuiApplication::setDesktopFileName(identity::bundleIdentifier);
-    QApplication::setWindowIcon(appIcon());
+    // Tools that only prepare files run without a GUI application, where no icon can be drawn.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QApplication::setWindowIcon(appIcon());
 }
 
 bool speakChinese(QApplication &app)
