@@ -84,17 +84,25 @@ QUrl KugouConfig::requireBase(Host host) const
     return base(host);
 }
 
+namespace {
+// The settings window has no field for the salts: the message names the file and the key.
+QString missingSalt(const QString &what, const QString &file, const QString &key, int length)
+{
+    return QStringLiteral("未设置酷狗%1签名参数：请在 %2 中填写 %3（%4 位字母或数字）").arg(what, file, key).arg(length);
+}
+} // namespace
+
 const QString &KugouConfig::requireLoginSalt() const
 {
     if (loginSalt.isEmpty())
-        throw PelloAppError(QStringLiteral("未设置酷狗登录签名参数，请在设置中填写"));
+        throw PelloAppError(missingSalt(QStringLiteral("登录"), m_settingsFile, loginSaltKey, 32));
     return loginSalt;
 }
 
 const QString &KugouConfig::requireRankSalt() const
 {
     if (rankSalt.isEmpty())
-        throw PelloAppError(QStringLiteral("未设置酷狗榜单签名参数，请在设置中填写"));
+        throw PelloAppError(missingSalt(QStringLiteral("榜单"), m_settingsFile, rankSaltKey, 26));
     return rankSalt;
 }
 

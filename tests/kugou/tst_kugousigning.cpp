@@ -153,16 +153,14 @@ private slots:
 
     void cancellingAbortsTheRequest()
     {
-        StandinReply slow = StandinReply::json(QJsonObject{{QStringLiteral("status"), 1}});
-        slow.delayMs = 5000;
-        kugou->script(QStringLiteral("GET /probe"), slow);
+        // The answer would come long after the wait gives up: only the cancel can end the request.
+        StandinReply never = StandinReply::json(QJsonObject{{QStringLiteral("status"), 1}});
+        never.delayMs = 10 * 60 * 1000;
+        kugou->script(QStringLiteral("GET /probe"), never);
         const CancelToken token = CancelToken::create();
-        QTimer::singleShot(50, [token] { token.cancel(); });
-        QElapsedTimer elapsed;
-        elapsed.start();
+        connect(kugou.get(), &StandinServer::requestReceived, this, [token] { token.cancel(); });
         const auto answer = await(KugouClient::get(kugou->baseUrl(), QStringLiteral("/probe"), {}, {}, token));
         QCOMPARE(errorOf(answer.error), CancelledError().message());
-        QVERIFY(elapsed.elapsed() < 4000);
     }
 
     void userAgentsPerEndpoint()
@@ -205,11 +203,12 @@ private slots:
             return QStringLiteral("未设置可用的酷狗服务地址：请在 <file> 中填写 ") + QString::fromUtf8(keys)
                  + QStringLiteral("（非本机地址须使用 https）");
         };
-        QTest::newRow("no login salt") << KugouConfig::loginSaltKey << "" << "未设置酷狗登录签名参数，请在设置中填写";
+        const QString noSalt = QStringLiteral("未设置酷狗登录签名参数：请在 <file> 中填写 kugouLoginSalt（32 位字母或数字）");
+        QTest::newRow("no login salt") << KugouConfig::loginSaltKey << "" << noSalt;
         QTest::newRow("short login salt") << KugouConfig::loginSaltKey << "TestLoginSalt0123456789abcdefXY"
-                                          << "未设置酷狗登录签名参数，请在设置中填写";
+                                          << noSalt;
         QTest::newRow("salt outside the alphabet") << KugouConfig::loginSaltKey << "TestLoginSalt0123456789abcdefXY-"
-                                                   << "未设置酷狗登录签名参数，请在设置中填写";
+                                                   << noSalt;
         QTest::newRow("no login host") << KugouConfig::hostKey(KugouConfig::Host::Login) << "" << noHost("kugouLoginHost");
         QTest::newRow("plain http login host") << KugouConfig::hostKey(KugouConfig::Host::Login)
                                                << "http://login.kugou.example" << noHost("kugouLoginHost");

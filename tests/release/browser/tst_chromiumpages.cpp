@@ -56,6 +56,13 @@ class TestChromiumPages : public QObject
                 ids << t.toObject().value(u"id").toString();
         return ids;
     }
+    QStringList pageURLs()
+    {
+        QStringList urls;
+        for (const QJsonValue &t : await(session->endpointJson(QStringLiteral("/json/list"))).value->toArray())
+            urls << t.toObject().value(u"url").toString();
+        return urls;
+    }
     static bool containsAll(const QStringList &in, const QStringList &ids)
     {
         return std::all_of(ids.cbegin(), ids.cend(), [&](const QString &id) { return in.contains(id); });
@@ -290,6 +297,8 @@ private slots:
             QVERIFY(!await(session->evaluate(script)).error);
         }
         QTRY_COMPARE_WITH_TIMEOUT(pages().size(), before + int(opened.size()), 20000);
+        // A new window lists its target before it commits its address: closing then would miss it.
+        QTRY_VERIFY_WITH_TIMEOUT(containsAll(pageURLs(), opened), 20000);
         QVERIFY(valueOf(await(session->electronicSignPageReady())));
         QVERIFY(!await(session->closeNewElectronicSignPages()).error);
         QTRY_COMPARE_WITH_TIMEOUT(pages().size(), before + int(opened.size()) - 2, 20000);
