@@ -30,10 +30,10 @@ class TestLazyRowView : public QObject
         QWidget *block = new QWidget;
         QLabel *text = new QLabel;
 
-        explicit Page(int width)
+        explicit Page(int width, int count = 1000, Qt::ScrollBarPolicy policy = Qt::ScrollBarAlwaysOff)
         {
             QStringList rows;
-            for (int i = 0; i < 1000; ++i)
+            for (int i = 0; i < count; ++i)
                 rows << u"行 %1"_s.arg(i);
             model.setStringList(rows);
             auto *l = new QVBoxLayout(header);
@@ -44,7 +44,7 @@ class TestLazyRowView : public QObject
             text->setText(QString(u"页面说明文字会随宽度换行。"_s).repeated(30));
             l->addWidget(block);
             l->addWidget(text);
-            view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view.setVerticalScrollBarPolicy(policy);
             view.setModel(&model);
             view.setHeaderWidget(header);
             view.resize(width, 600);
@@ -106,6 +106,50 @@ private slots:
         QTRY_COMPARE(page.header->width(), 452);
         QTRY_VERIFY(page.header->height() >= 300 + page.text->heightForWidth(452));
         QTRY_VERIFY(page.rowRect(0).top() >= page.header->geometry().bottom());
+    }
+
+    // The page, not the rows alone, decides whether an as-needed bar shows: with rows that fit below
+    // a header that does not, the bar once came and went for ever and the window froze.
+    void asNeededBarFollowsThePage_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("everything fits") << 1 << false;
+        QTest::newRow("the rows fit, the page does not") << 3 << true;
+        QTest::newRow("the rows alone overflow") << 12 << true;
+    }
+    void asNeededBarFollowsThePage()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, bar);
+        Page page(800, rows, Qt::ScrollBarAsNeeded);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        QTRY_VERIFY(page.view.rowWidget(0));
+        QScrollBar *scroll = page.view.verticalScrollBar();
+        QTRY_COMPARE(scroll->isVisible(), bar);
+
+        struct Toggles : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Show || event->type() == QEvent::Hide;
+                return false;
+            }
+        } toggles;
+        scroll->installEventFilter(&toggles);
+        for (int pass = 0; pass < 200; ++pass)
+            QCoreApplication::processEvents();
+        QCOMPARE(toggles.count, 0);
+        QCOMPARE(scroll->isVisible(), bar);
+
+        // Every row can be reached, one inset above the bottom; the header stays whole above them.
+        scroll->setValue(scroll->maximum());
+        QTRY_VERIFY(page.view.rowWidget(rows - 1));
+        QVERIFY(page.rowRect(rows - 1).bottom() <= 600 - 24);
+        QVERIFY(page.rowRect(0).top() >= page.header->geometry().bottom());
+        if (bar)
+            QVERIFY(page.rowRect(rows - 1).bottom() >= 600 - 24 - 20);
     }
 
     void pageFrame_data()

@@ -126,8 +126,10 @@ int LazyRowView::layoutWidth() const
     // Rows side by side keep room for an as-needed scroll bar whether it shows or not.
     int width = maximumViewportSize().width();
     const QScrollBar *bar = verticalScrollBar();
-    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && (flow() == QListView::LeftToRight || bar->isVisible())
-        && bar->parentWidget() && !bar->parentWidget()->isHidden())
+    const bool asNeeded = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+                       || (m_pageBar && verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff);
+    if (asNeeded && (flow() == QListView::LeftToRight || bar->isVisible()) && bar->parentWidget()
+        && !bar->parentWidget()->isHidden())
         width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     return width;
 }
@@ -169,6 +171,8 @@ void LazyRowView::setHeaderWidget(QWidget *header)
     m_header = header;
     m_headerHeight = 0;
     if (header) {
+        // An as-needed bar is shown or hidden by the page as a whole from here on (updateGeometries).
+        m_pageBar = m_pageBar || verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
         header->setParent(viewport());
         header->installEventFilter(this);
         header->show();
@@ -242,6 +246,16 @@ void LazyRowView::updateGeometries()
     // The list sets the range for its rows alone; the header and both insets lengthen it. The value
     // the list would clamp to its shorter range is put back.
     // Signals are held meanwhile, so the bar reports only the change from before to after.
+    // The list shows an as-needed bar for its rows alone, and showing or hiding it resizes the
+    // viewport, which lays out again: when the rows fit and the page does not, the bar would come and
+    // go for ever. The page decides instead; its height does not depend on the bar.
+    const int rows = model() && model()->rowCount(rootIndex()) > 0 ? contentsSize().height() : 0;
+    if (m_pageBar) {
+        const auto policy = rowsTop() + rows + kPageInset > viewport()->height() ? Qt::ScrollBarAlwaysOn
+                                                                                 : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    }
     QScrollBar *bar = verticalScrollBar();
     const int value = bar->value(), minimum = bar->minimum(), maximum = bar->maximum();
     {
@@ -250,7 +264,6 @@ void LazyRowView::updateGeometries()
         bar->setRange(minimum, maximum);
         bar->setValue(value);
     }
-    const int rows = model() && model()->rowCount(rootIndex()) > 0 ? contentsSize().height() : 0;
     bar->setRange(0, std::max(0, rowsTop() + rows + kPageInset - viewport()->height()));
     bar->setPageStep(viewport()->height());
     bar->setValue(value);

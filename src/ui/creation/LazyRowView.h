@@ -73,6 +73,7 @@ private:
     bool m_inLayout = false;
     bool m_placing = false;
     bool m_syncPending = false;
+    bool m_pageBar = false; // the header's page shows its bar as needed, by the page's height
 };
 
 } // namespace hv
