@@ -25,12 +25,15 @@ class TestLazyRowView : public QObject
                              row->setFixedHeight(100);
                              return row;
                          },
-                         [](const QModelIndex &) { return 100; }};
+                         [this](const QModelIndex &i) { return estimator(i); }};
         QWidget *header = new QWidget;
         QWidget *block = new QWidget;
         QLabel *text = new QLabel;
 
-        explicit Page(int width, int count = 1000, Qt::ScrollBarPolicy policy = Qt::ScrollBarAlwaysOff)
+        int estimate = 100;
+        LazyRowView::Estimate estimator = [this](const QModelIndex &) { return estimate; };
+        explicit Page(int width, int count = 1000, Qt::ScrollBarPolicy policy = Qt::ScrollBarAlwaysOff, int guess = 100)
+            : estimate(guess)
         {
             QStringList rows;
             for (int i = 0; i < count; ++i)
@@ -150,6 +153,54 @@ private slots:
         QVERIFY(page.rowRect(0).top() >= page.header->geometry().bottom());
         if (bar)
             QVERIFY(page.rowRect(rows - 1).bottom() >= 600 - 24 - 20);
+    }
+
+    // Rows estimated shorter or taller than they are: scrolled to the end and back, every row on
+    // screen has its widget where the list puts the row, and the header stays where the range says.
+    void scrolledRowsAreAllShown_data()
+    {
+        QTest::addColumn<int>("guess");
+        QTest::newRow("estimate shorter") << 60;
+        QTest::newRow("estimate exact") << 100;
+        QTest::newRow("estimate taller") << 250;
+    }
+    void scrolledRowsAreAllShown()
+    {
+        QFETCH(int, guess);
+        Page page(800, 6, Qt::ScrollBarAsNeeded, guess);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        QTRY_VERIFY(page.view.rowWidget(0));
+        QScrollBar *bar = page.view.verticalScrollBar();
+        const auto shown = [&] {
+            const QRect area = page.view.viewport()->rect();
+            for (int row = 0; row < 6; ++row) {
+                const QRect rect = page.rowRect(row);
+                if (!rect.intersects(area))
+                    continue;
+                QWidget *w = page.view.rowWidget(row);
+                if (!w || !w->isVisible() || w->geometry() != rect)
+                    return false;
+            }
+            return page.header->geometry().top() == 24 - bar->value();
+        };
+        const auto notch = [&](int delta) {
+            QWheelEvent wheel(QPointF(400, 300), page.view.viewport()->mapToGlobal(QPointF(400, 300)), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(page.view.viewport(), &wheel);
+        };
+        for (int step = 0; step < 30; ++step) {
+            notch(-120);
+            QTRY_VERIFY2(shown(), qPrintable(u"down, step %1, value %2 of %3"_s.arg(step).arg(bar->value()).arg(bar->maximum())));
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        QTRY_VERIFY(page.view.rowWidget(5));
+        QVERIFY(page.rowRect(5).bottom() <= 600 - 24);
+        QVERIFY(page.rowRect(5).bottom() >= 600 - 24 - 20);
+        for (int step = 0; step < 30; ++step) {
+            notch(120);
+            QTRY_VERIFY2(shown(), qPrintable(u"up, step %1, value %2"_s.arg(step).arg(bar->value())));
+        }
+        QCOMPARE(bar->value(), 0);
     }
 
     void pageFrame_data()

@@ -267,6 +267,9 @@ void LazyRowView::updateGeometries()
     bar->setRange(0, std::max(0, rowsTop() + rows + kPageInset - viewport()->height()));
     bar->setPageStep(viewport()->height());
     bar->setValue(value);
+    // The list placed the row widgets while its shorter range held the bar lower down: place them
+    // again at the value put back, or rows scrolled down to stay where the top of the page was.
+    updateEditorGeometries();
     m_header->setGeometry(0, kPageInset - bar->value(), viewport()->width(), m_headerHeight);
     scheduleSync();
 }
