@@ -20,9 +20,15 @@ class TestLazyRowView : public QObject
     struct Page
     {
         QStringListModel model;
+        // Each row: a widget with a layout holding a label of 100 points, so a row can grow.
         LazyRowView view{[](const QModelIndex &index) {
-                             auto *row = new QLabel(index.data().toString());
-                             row->setFixedHeight(100);
+                             auto *row = new QWidget;
+                             auto *l = new QVBoxLayout(row);
+                             l->setContentsMargins(0, 0, 0, 0);
+                             l->setSpacing(0);
+                             auto *label = new QLabel(index.data().toString());
+                             label->setFixedHeight(100);
+                             l->addWidget(label);
                              return row;
                          },
                          [this](const QModelIndex &i) { return estimator(i); }};
@@ -201,6 +207,25 @@ private slots:
             QTRY_VERIFY2(shown(), qPrintable(u"up, step %1, value %2"_s.arg(step).arg(bar->value())));
         }
         QCOMPARE(bar->value(), 0);
+    }
+
+    // A row that grows after it was placed (a group's controls shown on the next turn) moves the
+    // rows below it down, without its owner telling the view.
+    void grownRowPushesTheNextDown()
+    {
+        Page page(800, 6, Qt::ScrollBarAsNeeded);
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        QTRY_VERIFY(page.view.rowWidget(1));
+        QWidget *row = page.view.rowWidget(0);
+        auto *extra = new QWidget;
+        extra->setFixedHeight(50);
+        row->layout()->addWidget(extra);
+        QTRY_COMPARE(page.rowRect(0).height(), 150);
+        QTRY_COMPARE(row->geometry(), page.rowRect(0));
+        QVERIFY(extra->isVisible());
+        QVERIFY(page.rowRect(1).top() > row->geometry().bottom());
+        QTRY_VERIFY(page.view.rowWidget(1));
+        QTRY_COMPARE(page.view.rowWidget(1)->geometry(), page.rowRect(1));
     }
 
     void pageFrame_data()

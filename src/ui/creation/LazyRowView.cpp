@@ -309,6 +309,13 @@ bool LazyRowView::viewportEvent(QEvent *event)
 
 bool LazyRowView::eventFilter(QObject *watched, QEvent *event)
 {
+    // A row whose contents change its height (a group opened, its controls shown only afterwards)
+    // gets a new place, whether or not its owner said so.
+    if (event->type() == QEvent::LayoutRequest && watched != m_header && watched->parent() == viewport()) {
+        auto *row = static_cast<QWidget *>(watched);
+        if (row->isVisible() && row->sizeHint().height() != row->height())
+            scheduleDelayedItemsLayout();
+    }
     if (watched == m_header && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &LazyRowView::headerChanged);
     if (m_header && watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
@@ -382,8 +389,10 @@ void LazyRowView::sync()
     for (const QPersistentModelIndex &index : std::as_const(wanted)) {
         if (!index.isValid())
             continue;
+        QWidget *row = m_factory(index);
+        row->installEventFilter(this);
         m_placing = true;
-        setIndexWidget(index, m_factory(index));
+        setIndexWidget(index, row);
         m_placing = false;
         m_live.append(index);
     }
