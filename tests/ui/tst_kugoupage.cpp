@@ -304,6 +304,20 @@ private slots:
             QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
+    // A message that names the settings file and its keys wraps within the panel: the login button
+    // stays on screen and the page grows no wider than its window.
+    void longStatusWrapsWithinThePanel()
+    {
+        AppModel &model = open(false);
+        model.setKugouLoginStatus(QStringLiteral("未设置可用的酷狗服务地址：请在 /home/用户/.config/Halvora/HalvoraMusic.ini 中填写 "
+                                                 "kugouLoginHost、kugouMobileWebHost（非本机地址须使用 https）"));
+        QWidget *panel = child<QWidget>(QStringLiteral("kugouPanel"));
+        QVERIFY(panel->minimumSizeHint().width() < 600);
+        QTRY_VERIFY(button("kugouLogin")->isVisible());
+        const QRect login(button("kugouLogin")->mapTo(panel, QPoint()), button("kugouLogin")->size());
+        QTRY_VERIFY(panel->rect().contains(login));
+    }
+
     void tenThousandSongsKeepFewRowWidgets()
     {
         AppModel &model = open(true);

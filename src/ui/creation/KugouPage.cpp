@@ -122,10 +122,14 @@ QWidget *KugouPage::kugouPanel()
 
     auto *header = new QHBoxLayout;
     header->addWidget(sectionTitle(QStringLiteral("01 · 本机素材"), QStringLiteral("选择参考歌曲")), 0, Qt::AlignVCenter);
-    header->addStretch(1);
     m_loginStatus = plainLabel(QString(), textFont(TextStyle::Caption), "muted");
     m_loginStatus->setObjectName(QStringLiteral("kugouStatus"));
-    header->addWidget(m_loginStatus, 0, Qt::AlignVCenter);
+    // A message naming the settings file and its keys is long: it wraps within the page, and the
+    // path can be copied from it.
+    m_loginStatus->setWordWrap(true);
+    m_loginStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_loginStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    header->addWidget(m_loginStatus, 1, Qt::AlignVCenter);
     m_login = tintedButton(QString(), "kugouLogin");
     connect(m_login, &QPushButton::clicked, this, [this] {
         if (m_app.kugouLoggedIn())
