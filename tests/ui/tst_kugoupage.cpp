@@ -312,7 +312,9 @@ private slots:
         model.setKugouLoginStatus(QStringLiteral("未设置可用的酷狗服务地址：请在 /home/用户/.config/Halvora/HalvoraMusic.ini 中填写 "
                                                  "kugouLoginHost、kugouMobileWebHost（非本机地址须使用 https）"));
         QWidget *panel = child<QWidget>(QStringLiteral("kugouPanel"));
-        QVERIFY(panel->minimumSizeHint().width() < 600);
+        // At the window's default size.
+        shell->resize(1280, 820);
+        QTRY_VERIFY(panel->mapTo(shell.get(), QPoint(panel->width(), 0)).x() <= shell->width());
         QTRY_VERIFY(button("kugouLogin")->isVisible());
         const QRect login(button("kugouLogin")->mapTo(panel, QPoint()), button("kugouLogin")->size());
         QTRY_VERIFY(panel->rect().contains(login));
