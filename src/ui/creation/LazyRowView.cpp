@@ -144,13 +144,12 @@ void LazyRowView::remakeRows()
 void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     // Only a change of the whole row remakes it; a change of named roles alone (what plays now, a
-    // job shown again in its card) is followed by the row widgets themselves, which tell a new
-    // height through rowResized(). Such a change skips the list's own handling, which lays out
-    // every row again for any change.
-    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) {
-        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    // job shown again in its card) is followed by the row widgets themselves, which repaint what
+    // changed in them and tell a new height through rowResized(). Such a change skips the list's
+    // own handling, which lays out every row again for any change and repaints the whole row
+    // under its widget; the delegate paints nothing.
+    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))
         return;
-    }
     QListView::dataChanged(topLeft, bottomRight, roles);
     if (m_placing)
         return;

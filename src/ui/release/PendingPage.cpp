@@ -69,7 +69,10 @@ PendingPage::PendingPage(const PageContext &context, QWidget *parent)
             if (auto *card = qobject_cast<ReleaseJobCard *>(m_list->rowWidget(row)))
                 card->showJob(m_proxy->job(row));
     });
-    for (auto signal : {&FanqieUploadManager::jobsChanged, &FanqieUploadManager::isWorkingChanged,
+    // Every change of the jobs reaches the tally first (by row, or as a recount), which refreshes
+    // the page; what the jobs' own signal adds is only the drafts a contract still waits on.
+    connect(&m_manager, &FanqieUploadManager::jobsChanged, this, &PendingPage::refreshDrafts);
+    for (auto signal : {&FanqieUploadManager::isWorkingChanged,
                         &FanqieUploadManager::batchRunningChanged, &FanqieUploadManager::batchProgressChanged,
                         &FanqieUploadManager::preflightSummaryChanged, &FanqieUploadManager::messageChanged,
                         &FanqieUploadManager::keepElectronicSignPageChanged})
@@ -294,7 +297,7 @@ void PendingPage::refresh()
     for (QPushButton *b : m_workGuarded)
         b->setEnabled(!working);
     m_lyrics->setEnabled(!working && m_tally->jobs() > 0);
-    m_restartDrafts->setVisible(!m_manager.authorizationJobIDs().isEmpty() || m_tally->unresolvedDrafts() > 0);
+    refreshDrafts();
     m_restartDrafts->setEnabled(!working);
     m_batchCaption->setText(!m_manager.batchProgress().isEmpty()
                                 ? m_manager.batchProgress()
@@ -305,6 +308,11 @@ void PendingPage::refresh()
     refreshCaptions();
     m_empty->setVisible(m_tally->unhidden() == 0);
     m_bar->setCounts(m_ticked, m_tally->unhidden());
+}
+
+void PendingPage::refreshDrafts()
+{
+    m_restartDrafts->setVisible(!m_manager.authorizationJobIDs().isEmpty() || m_tally->unresolvedDrafts() > 0);
 }
 
 void PendingPage::countTicks()

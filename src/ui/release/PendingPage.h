@@ -42,6 +42,7 @@ private:
     void applyFilter();
     void applyCriteria();
     void refresh();
+    void refreshDrafts();
     void refreshCaptions();
     void countTicks();
 
