@@ -88,6 +88,13 @@ void LazyRowView::setColumnWidth(int minimum)
 
 void LazyRowView::doItemsLayout()
 {
+    // The rows of a first screen are made before the layout that sizes them, not after it, which
+    // would lay every row out once more. Made while a layout is pending, they don't each ask for
+    // one; running the pending one comes back here with the rows made.
+    if (makeFirstRows()) {
+        executeDelayedItemsLayout();
+        return;
+    }
     // A layout asks every row for its size: the width and the rows with widgets are the same for
     // all of them, and looking a widget up by index costs more than the estimate.
     m_layoutWidth = itemWidth();
@@ -98,6 +105,40 @@ void LazyRowView::doItemsLayout()
     m_inLayout = true;
     QListView::doItemsLayout();
     m_inLayout = false;
+}
+
+bool LazyRowView::makeFirstRows()
+{
+    // Only a list at its top with no row made yet (opening, or filled again after it was empty).
+    if (!model() || flow() != QListView::TopToBottom || verticalScrollBar()->value() != 0)
+        return false;
+    for (const QPersistentModelIndex &index : std::as_const(m_live))
+        if (index.isValid())
+            return false;
+    // Rows until one passes the bottom; one too many is dropped again once the rows are placed.
+    const int rows = model()->rowCount(rootIndex());
+    bool made = false;
+    int y = rowsTop();
+    for (int row = 0; row < rows && y < viewport()->height(); ++row) {
+        if (isRowHidden(row))
+            continue;
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        QWidget *w = indexWidget(index);
+        if (!w) {
+            w = m_factory(index);
+            if (!w)
+                break;
+            if (!made)
+                scheduleDelayedItemsLayout();
+            made = true;
+            m_placing = true;
+            setIndexWidget(index, w);
+            m_placing = false;
+            m_live.append(QPersistentModelIndex(index));
+        }
+        y += w->sizeHint().height() + 2 * spacing();
+    }
+    return made;
 }
 
 QWidget *LazyRowView::liveWidget(const QModelIndex &index) const

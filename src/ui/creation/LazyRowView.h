@@ -59,6 +59,7 @@ private:
     void headerChanged();
     // The width the list lays its items out in.
     int layoutWidth() const;
+    bool makeFirstRows();
     void scheduleSync();
     void sync();
     void drop(const QModelIndex &index);
