@@ -64,9 +64,13 @@ ReleaseJobTally::Facts ReleaseJobTally::factsOf(int row) const
     facts.id = job.id;
     facts.state = job.state;
     facts.account = job.accountID && *job.accountID == m_accountID;
-    facts.hidden = m_hidden.contains(job.id);
+    // The rest counts only for the account's jobs; a whole count asks it of every job.
+    if (!facts.account)
+        return facts;
+    facts.hidden = !m_hidden.isEmpty() && m_hidden.contains(job.id);
     facts.ready = ReleaseRecords::batchReady(job);
-    facts.unresolved = job.isUnresolvedDraft();
+    // A job a batch would take is in an uploadable state, never a draft.
+    facts.unresolved = !facts.ready && job.isUnresolvedDraft();
     return facts;
 }
 

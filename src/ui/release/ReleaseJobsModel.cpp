@@ -56,7 +56,8 @@ const FanqieUploadJob &ReleaseFilterProxy::job(int row) const
 bool ReleaseFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
     const FanqieUploadJob &j = static_cast<const ReleaseJobsModel *>(sourceModel())->job(sourceRow);
-    return j.accountID && *j.accountID == m_accountID && !m_hidden.contains(j.id) && ReleaseRecords::matches(j, m_filter);
+    return j.accountID && *j.accountID == m_accountID && (m_hidden.isEmpty() || !m_hidden.contains(j.id))
+        && ReleaseRecords::matches(j, m_filter);
 }
 
 } // namespace hv
