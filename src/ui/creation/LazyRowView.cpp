@@ -125,16 +125,10 @@ bool LazyRowView::makeFirstRows()
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
         QWidget *w = indexWidget(index);
         if (!w) {
-            w = m_factory(index);
-            if (!w)
-                break;
             if (!made)
                 scheduleDelayedItemsLayout();
             made = true;
-            m_placing = true;
-            setIndexWidget(index, w);
-            m_placing = false;
-            m_live.append(QPersistentModelIndex(index));
+            w = makeRow(index);
         }
         y += w->sizeHint().height() + 2 * spacing();
     }
@@ -429,13 +423,19 @@ void LazyRowView::sync()
     for (const QPersistentModelIndex &index : std::as_const(wanted)) {
         if (!index.isValid())
             continue;
-        QWidget *row = m_factory(index);
-        row->installEventFilter(this);
-        m_placing = true;
-        setIndexWidget(index, row);
-        m_placing = false;
-        m_live.append(index);
+        makeRow(index);
     }
+}
+
+QWidget *LazyRowView::makeRow(const QModelIndex &index)
+{
+    QWidget *row = m_factory(index);
+    row->installEventFilter(this);
+    m_placing = true;
+    setIndexWidget(index, row);
+    m_placing = false;
+    m_live.append(QPersistentModelIndex(index));
+    return row;
 }
 
 } // namespace hv

@@ -60,6 +60,7 @@ private:
     // The width the list lays its items out in.
     int layoutWidth() const;
     bool makeFirstRows();
+    QWidget *makeRow(const QModelIndex &index);
     void scheduleSync();
     void sync();
     void drop(const QModelIndex &index);
