@@ -37,7 +37,11 @@ class TestLazyRowView : public QObject
         QLabel *text = new QLabel;
 
         int estimate = 100;
-        LazyRowView::Estimate estimator = [this](const QModelIndex &) { return estimate; };
+        int estimates = 0; // rows sized by the estimate, over every layout so far
+        LazyRowView::Estimate estimator = [this](const QModelIndex &) {
+            ++estimates;
+            return estimate;
+        };
         explicit Page(int width, int count = 1000, Qt::ScrollBarPolicy policy = Qt::ScrollBarAlwaysOff, int guess = 100)
             : estimate(guess)
         {
@@ -226,6 +230,34 @@ private slots:
         QVERIFY(page.rowRect(1).top() > row->geometry().bottom());
         QTRY_VERIFY(page.view.rowWidget(1));
         QTRY_COMPARE(page.view.rowWidget(1)->geometry(), page.rowRect(1));
+    }
+
+    // Opening lays the rows out once: the rows of the first screen are made before that layout, not
+    // after it (which laid all of them out again), and stand where the list puts them as it first
+    // paints, however far the estimate is from their height.
+    void openingLaysTheRowsOutOnce_data()
+    {
+        QTest::addColumn<int>("guess");
+        QTest::newRow("estimate shorter") << 60;
+        QTest::newRow("estimate exact") << 100;
+        QTest::newRow("estimate taller") << 250;
+    }
+    void openingLaysTheRowsOutOnce()
+    {
+        QFETCH(int, guess);
+        Page page(800, 1000, Qt::ScrollBarAlwaysOff, guess);
+        QVERIFY(page.view.rowWidget(0));
+        QCOMPARE(page.view.rowWidget(0)->geometry(), page.rowRect(0));
+        QVERIFY(QTest::qWaitForWindowExposed(&page.view));
+        for (int pass = 0; pass < 20; ++pass)
+            QCoreApplication::processEvents();
+        // One layout's worth of estimates (about one per row), not two.
+        QVERIFY2(page.estimates < 1500, qPrintable(u"%1 rows sized by the estimate"_s.arg(page.estimates)));
+        const QRect area = page.view.viewport()->rect();
+        for (int row = 0; page.rowRect(row).intersects(area); ++row) {
+            QVERIFY(page.view.rowWidget(row));
+            QCOMPARE(page.view.rowWidget(row)->geometry(), page.rowRect(row));
+        }
     }
 
     void pageFrame_data()
