@@ -59,23 +59,41 @@ AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecords), m_net
         // Nothing is written before the stored records are in.
         m_records.holdSaves(true);
         setRecordsLoading(true);
-        // The settings file holds long histories (the used topics): its values are decoded on a worker
-        // into the file's shared cache, so the reads after it only look them up. Until then the window
-        // shows the spinner, which needs none of them.
+        // The settings file holds a long history (the used topics), which QSettings decodes with every
+        // key of its section. On a worker the rest of the file is read without it, and the history
+        // after the window's settings; when that cannot be done, the whole file is decoded there into
+        // its shared cache, so the reads after it only look values up. Until then the window shows the
+        // spinner, which needs none of them.
         const auto start = [](QPointer<AppModel> self) -> QCoro::Task<> {
-            QFuture<void> decoding = QtConcurrent::run([] { Settings().contains(QStringLiteral("loginEmail")); });
-            co_await decoding;
-            if (!self)
+            QFuture<bool> reading = QtConcurrent::run([] {
+                if (Settings::beginDeferredRead(QStringLiteral("usedTopicRequests")))
+                    return true;
+                Settings().contains(QStringLiteral("loginEmail"));
+                return false;
+            });
+            const bool deferred = co_await reading;
+            if (!self) {
+                if (deferred) {
+                    Settings keeper;
+                    Settings::endDeferredRead(keeper);
+                }
                 co_return;
+            }
+            self->m_endsDeferredRead = deferred;
             self->readSettings();
+            if (!deferred)
+                self->ensureUsedTopics();
             self->loadDailyState();
             self->startStartupTasks();
+            if (deferred)
+                detach(self->loadUsedTopicsInBackground(), "loadUsedTopicsInBackground");
             co_await self->loadGenerationRecordsInBackground();
         };
         detach(start(QPointer(this)), "startInBackground");
         return;
     }
     readSettings();
+    ensureUsedTopics();
     loadDailyState();
     loadGenerationRecords();
     finishRecordsLoad();
@@ -89,7 +107,12 @@ void AppModel::finishRecordsLoad()
         importExistingAudioRecords();
 }
 
-AppModel::~AppModel() { flushGenerationRecords(); }
+AppModel::~AppModel()
+{
+    flushGenerationRecords();
+    if (m_endsDeferredRead)
+        Settings::endDeferredRead(m_settings);
+}
 
 void AppModel::readSettings()
 {
@@ -105,7 +128,7 @@ void AppModel::readSettings()
     m_pendingLyricIDs = loadStringMap(s, QStringLiteral("pendingLyricDraftRequests"), report);
     m_lyricTemplateID = s.string(QStringLiteral("lyricTemplateID"), QStringLiteral("system"));
     m_lyricTemplates = decodeTemplateCatalogue(s.data(QStringLiteral("lyricTemplateCatalog")));
-    m_usedTopicRequests = loadStringMap(s, QStringLiteral("usedTopicRequests"), report);
+
     m_queuedDailyPlanIDs = s.stringList(QStringLiteral("queuedDailyPlanIDs")).value_or(QStringList{});
     m_rankLoadEpoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
 

@@ -170,8 +170,9 @@ public:
     void releaseRecordSync(const QString &id) { m_activeRecordSyncs.remove(id); }
     const StringMap &pendingLyricIDs() const { return m_pendingLyricIDs; }
     QDateTime lyricTemplatesCheckedAt() const { return m_lyricTemplatesCheckedAt; }
-    const StringMap &usedTopicRequests() const { return m_usedTopicRequests; }
-    void setUsedTopicRequests(StringMap requests) { m_usedTopicRequests = std::move(requests); }
+    // The used-topic history; at start it is read after the window (see ensureUsedTopics()).
+    const StringMap &usedTopicRequests() { return usedTopics(); }
+    void setUsedTopicRequests(StringMap requests) { usedTopics() = std::move(requests); }
     const RankCache &rankCache() const { return m_rankCache; }
     // The plan whose daily run task works now.
     const OptionalString &activeDailyPlanID() const { return m_activeDailyPlanID; }
@@ -374,7 +375,7 @@ private:
     QCoro::Task<QList<ReferenceSong>> gatherCreativeCandidates(CreativeBatchSnapshot batch);
     // Writes and submits one song of a batch; throws the song's failure.
     QCoro::Task<> writeBatchSong(CreativeBatchSnapshot batch, ReferenceSong topic);
-    StringSet usedTopicKeys() const;
+    StringSet usedTopicKeys();
 
 public:
 
@@ -451,6 +452,13 @@ private:
     void applyRecordsRead(const std::shared_ptr<RecordsRead> &read);
     // What the records feed at start: the used-topic history, the import of existing songs.
     void finishRecordsLoad();
+    // The used-topic history, read first if its start-up read is still on its way: every reader and
+    // writer goes through here, so nothing decides or saves on a history that is not all in.
+    StringMap &usedTopics();
+    void ensureUsedTopics();
+    QCoro::Task<> loadUsedTopicsInBackground();
+    // The stored history as read; entries made meanwhile go on top of it.
+    void takeStoredUsedTopics(StringMap stored, qsizetype skipped);
     void loadDailyState();
     void startStartupTasks();
     QCoro::Task<> restoreSessionAtStart();
@@ -472,6 +480,8 @@ private:
     StringMap m_pendingLyricIDs;
     QDateTime m_lyricTemplatesCheckedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     StringMap m_usedTopicRequests;
+    bool m_usedTopicsPending = true; // the stored history is not read yet
+    bool m_endsDeferredRead = false;  // the settings' start-up snapshot is this model's to end
     RankCache m_rankCache;
     CancelToken m_rankLoadTask;
     QString m_rankLoadEpoch;

@@ -19,6 +19,7 @@ class Settings
 {
 public:
     Settings();
+    ~Settings();
 
     bool contains(const QString &key) const;
     void remove(const QString &key);
@@ -44,12 +45,34 @@ public:
     void setStringMap(const QString &key, const StringMap &value);
     void setData(const QString &key, const QByteArray &value);
 
-    QSettings &raw() { return *m_settings; }
+    // The stored value as QSettings gives it, invalid when absent.
+    QVariant value(const QString &key) const;
+    void setValue(const QString &key, const QVariant &value);
+
+    // QSettings itself, past the start-up snapshot (see beginDeferredRead()).
+    QSettings &raw() { return real(); }
     // The file the settings live in, where the user fills in what has no field in the windows.
-    QString fileName() const { return m_settings->fileName(); }
+    QString fileName() const { return real().fileName(); }
+
+    // Start-up. QSettings decodes a whole section of the file on the first read of any key in it, and
+    // the main section holds the used-topic history, one entry per song. Until endDeferredRead(),
+    // every other key is read from a snapshot of the file without the line of deferredKey, and a
+    // Settings opens the file itself only to write or to read deferredKey (which waits for the whole
+    // file). Reads the file; meant for a worker. False, and nothing deferred, when the file holds no
+    // such line in the form QSettings writes, or other settings files could fill in absent keys.
+    static bool beginDeferredRead(const QString &deferredKey);
+    // Decodes the whole file into QSettings' shared cache, kept until endDeferredRead(); for a worker.
+    static void decodeDeferred();
+    // Back to reading the file itself; keeper holds the file's decoded form from here on.
+    static void endDeferredRead(Settings &keeper);
+    static bool readIsDeferred();
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    // Whether key is stored, and its value into *value when given.
+    bool lookup(const QString &key, QVariant *value) const;
+    QSettings &real() const;
+
+    mutable std::unique_ptr<QSettings> m_settings; // opened on first use: see beginDeferredRead()
 };
 
 } // namespace hv

@@ -22,10 +22,10 @@ bool isOriginal(const CreativeBatchSnapshot &batch) { return batch.mode == u"ori
 
 } // namespace
 
-StringSet AppModel::usedTopicKeys() const
+StringSet AppModel::usedTopicKeys()
 {
     StringSet keys;
-    for (const QString &key : m_usedTopicRequests)
+    for (const QString &key : usedTopics())
         keys.insert(key);
     return keys;
 }
@@ -166,7 +166,7 @@ QCoro::Task<> AppModel::writeBatchSong(CreativeBatchSnapshot batch, ReferenceSon
     // Checked and reserved with no wait in between, so no other writer can take the topic meanwhile.
     if (usedTopicKeys().contains(key))
         throw PelloAppError(QStringLiteral("题材已使用，已跳过"));
-    m_usedTopicRequests.insert(requestID, key);
+    usedTopics().insert(requestID, key);
     saveUsedTopicRequests();
 
     // Every argument named: g++ 12 destroys some temporaries of a co_await expression twice.

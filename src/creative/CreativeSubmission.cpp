@@ -172,8 +172,8 @@ QCoro::Task<QString> AppModel::enqueueCreativeSong(QString title, QString lyrics
     const QString id = requestID.value_or(newRequestID());
 
     // Marked before the submission: a song whose submission fails still used its topic.
-    if (!m_usedTopicRequests.contains(id)) {
-        m_usedTopicRequests.insert(id, TopicDedupPolicy::key(title));
+    if (!usedTopics().contains(id)) {
+        usedTopics().insert(id, TopicDedupPolicy::key(title));
         saveUsedTopicRequests();
     }
 

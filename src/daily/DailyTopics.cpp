@@ -118,14 +118,15 @@ QCoro::Task<QList<ReferenceSong>> AppModel::dailyTopics(DailyRunStart start)
         } else {
             // The run's own earlier choices do not block it; a request id keeps the topic it had. The
             // kept topics are taken first, so a fresh pick never doubles a topic a later slot keeps.
+            StringMap &history = usedTopics();
             StringSet used;
-            for (auto it = m_usedTopicRequests.cbegin(); it != m_usedTopicRequests.cend(); ++it)
+            for (auto it = history.cbegin(); it != history.cend(); ++it)
                 if (!run.requestIDs.contains(it.key()))
                     used.insert(it.value());
             QList<std::optional<ReferenceSong>> chosen(run.requestIDs.size());
             for (qsizetype i = 0; i < run.requestIDs.size(); ++i) {
-                const auto earlier = m_usedTopicRequests.constFind(run.requestIDs[i]);
-                if (earlier == m_usedTopicRequests.cend())
+                const auto earlier = history.constFind(run.requestIDs[i]);
+                if (earlier == history.cend())
                     continue;
                 const auto kept = std::find_if(candidates.cbegin(), candidates.cend(), [&](const ReferenceSong &c) {
                     return TopicDedupPolicy::key(c.title) == *earlier;
@@ -146,7 +147,7 @@ QCoro::Task<QList<ReferenceSong>> AppModel::dailyTopics(DailyRunStart start)
                 topics.append(*chosen[i]);
             }
             for (qsizetype i = 0; i < run.requestIDs.size(); ++i)
-                m_usedTopicRequests.insert(run.requestIDs[i], TopicDedupPolicy::key(topics[i].title));
+                history.insert(run.requestIDs[i], TopicDedupPolicy::key(topics[i].title));
             saveUsedTopicRequests();
         }
         run.selectedTopics = topics;

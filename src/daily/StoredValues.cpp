@@ -11,7 +11,7 @@ QString keepStoredValueAside(Settings &settings, const QString &key)
     QString target = key + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; settings.contains(target); ++n)
         target = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
-    settings.raw().setValue(target, settings.raw().value(key));
+    settings.setValue(target, settings.value(key));
     return target;
 }
 
@@ -20,7 +20,7 @@ StringMap readStringMapLeniently(Settings &settings, const QString &key, qsizety
     qsizetype bad = 0;
     StringMap out;
     if (settings.contains(key)) {
-        const QVariant v = settings.raw().value(key);
+        const QVariant v = settings.value(key);
         if (v.typeId() != QMetaType::QVariantMap) {
             bad = 1;
         } else {
@@ -42,12 +42,18 @@ StringMap loadStringMap(Settings &settings, const QString &key, const std::funct
 {
     qsizetype bad = 0;
     const StringMap map = readStringMapLeniently(settings, key, &bad);
-    if (bad > 0) {
-        const QString aside = keepStoredValueAside(settings, key);
-        if (report)
-            report(QStringLiteral("%1 有 %2 项无法读取，已跳过；原值已另存为 %3").arg(key).arg(bad).arg(aside));
-    }
+    keepSkippedEntriesAside(settings, key, bad, report);
     return map;
+}
+
+void keepSkippedEntriesAside(Settings &settings, const QString &key, qsizetype skipped,
+                             const std::function<void(const QString &)> &report)
+{
+    if (skipped <= 0)
+        return;
+    const QString aside = keepStoredValueAside(settings, key);
+    if (report)
+        report(QStringLiteral("%1 有 %2 项无法读取，已跳过；原值已另存为 %3").arg(key).arg(skipped).arg(aside));
 }
 
 } // namespace hv

@@ -20,5 +20,9 @@ StringMap readStringMapLeniently(Settings &settings, const QString &key, qsizety
 // readStringMapLeniently for a map the model keeps: when an entry was skipped, the stored value is
 // first kept aside and report() is told where.
 StringMap loadStringMap(Settings &settings, const QString &key, const std::function<void(const QString &)> &report);
+// Its second half, for a map read elsewhere (on a worker): keeps the stored value aside and reports
+// when entries were skipped.
+void keepSkippedEntriesAside(Settings &settings, const QString &key, qsizetype skipped,
+                             const std::function<void(const QString &)> &report);
 
 } // namespace hv

@@ -102,6 +102,9 @@ private slots:
             model.setSubmitInterval(7);
             model.setOutputFolder(QStringLiteral("/elsewhere")); // not a setting saveSettings writes
             model.saveSettings();
+            // a history in the file: the application's start reads the rest without it first
+            model.setUsedTopicRequests({{QStringLiteral("record-1"), QStringLiteral("夜色")}});
+            model.saveUsedTopicRequests();
         }
         AppModel again(inBackground ? AppModel::RecordsLoad::Background : AppModel::RecordsLoad::Now);
         QTRY_VERIFY(!again.recordsLoading());
@@ -112,6 +115,51 @@ private slots:
         QCOMPARE(again.model(), QStringLiteral("pello_x"));
         QCOMPARE(again.submitInterval(), 7);
         QCOMPARE(again.outputFolder(), home->downloads() + QStringLiteral("/澜禾音乐成品"));
+        QCOMPARE(again.usedTopicRequests(), StringMap({{QStringLiteral("record-1"), QStringLiteral("夜色")}}));
+    }
+
+    // At the application's start the used-topic history is read after the window's settings. Until
+    // it is in, reading it waits for it and saving it keeps what is stored.
+    void usedTopicsReadLateKeepTheStoredHistory_data()
+    {
+        QTest::addColumn<bool>("beforeTheRead");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("read before the history is in") << true << "read";
+        QTest::newRow("saved before the history is in") << true << "save";
+        QTest::newRow("added before the history is in") << true << "add";
+        QTest::newRow("added once it is in") << false << "add";
+    }
+    void usedTopicsReadLateKeepTheStoredHistory()
+    {
+        QFETCH(bool, beforeTheRead);
+        QFETCH(QString, action);
+        const StringMap stored{{QStringLiteral("record-1"), QStringLiteral("夜色")},
+                               {QStringLiteral("record-2"), QStringLiteral("晚风")}};
+        {
+            Settings s;
+            s.setStringMap(QStringLiteral("usedTopicRequests"), stored);
+            s.setString(QStringLiteral("style"), QStringLiteral("民谣"));
+        }
+        AppModel model(AppModel::RecordsLoad::Background);
+        if (!beforeTheRead)
+            QTRY_VERIFY(!model.recordsLoading() && !Settings::readIsDeferred());
+        StringMap expected = stored;
+        if (action == u"read") {
+            QCOMPARE(model.usedTopicRequests(), stored);
+        } else if (action == u"save") {
+            model.saveUsedTopicRequests();
+            QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")), stored);
+        } else {
+            StringMap used = model.usedTopicRequests();
+            used.insert(QStringLiteral("record-3"), QStringLiteral("新题材"));
+            model.setUsedTopicRequests(used);
+            model.saveUsedTopicRequests();
+            expected.insert(QStringLiteral("record-3"), QStringLiteral("新题材"));
+        }
+        QTRY_VERIFY(!model.recordsLoading() && !Settings::readIsDeferred());
+        QCOMPARE(model.style(), QStringLiteral("民谣"));
+        QCOMPARE(model.usedTopicRequests(), expected);
+        QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")), expected);
     }
 
     void valuesOfAnotherKindReadAsAbsent()
