@@ -66,6 +66,15 @@ class TestLazyRowView : public QObject
         QRect rowRect(int row) const { return view.visualRect(model.index(row)); }
     };
 
+    // Rows estimated shorter or taller than they are, or just right.
+    static void estimateRows()
+    {
+        QTest::addColumn<int>("guess");
+        QTest::newRow("estimate shorter") << 60;
+        QTest::newRow("estimate exact") << 100;
+        QTest::newRow("estimate taller") << 250;
+    }
+
 private slots:
     void headerScrollsAwayWithTheRows()
     {
@@ -167,13 +176,7 @@ private slots:
 
     // Rows estimated shorter or taller than they are: scrolled to the end and back, every row on
     // screen has its widget where the list puts the row, and the header stays where the range says.
-    void scrolledRowsAreAllShown_data()
-    {
-        QTest::addColumn<int>("guess");
-        QTest::newRow("estimate shorter") << 60;
-        QTest::newRow("estimate exact") << 100;
-        QTest::newRow("estimate taller") << 250;
-    }
+    void scrolledRowsAreAllShown_data() { estimateRows(); }
     void scrolledRowsAreAllShown()
     {
         QFETCH(int, guess);
@@ -235,13 +238,7 @@ private slots:
     // Opening lays the rows out once: the rows of the first screen are made before that layout, not
     // after it (which laid all of them out again), and stand where the list puts them as it first
     // paints, however far the estimate is from their height.
-    void openingLaysTheRowsOutOnce_data()
-    {
-        QTest::addColumn<int>("guess");
-        QTest::newRow("estimate shorter") << 60;
-        QTest::newRow("estimate exact") << 100;
-        QTest::newRow("estimate taller") << 250;
-    }
+    void openingLaysTheRowsOutOnce_data() { estimateRows(); }
     void openingLaysTheRowsOutOnce()
     {
         QFETCH(int, guess);
