@@ -74,6 +74,40 @@ private slots:
         QCOMPARE(jobs[1].releaseMark, QStringLiteral("已发行"));
     }
 
+    // The file is read from its bytes; texts, numbers and spacing in every form JSON allows read as
+    // they stand, and values of unknown keys are passed over whatever they hold.
+    void jsonFormsReadAsTheyStand_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<qint64>("version");
+        const auto with = [](const char *title, const char *version, const char *extra = nullptr) {
+            QByteArray j = job({}, QStringLiteral("title")).replace(R"("version":0)", QByteArray(R"("version":)") + version);
+            j.chop(1);
+            return '[' + j + R"(,"title":)" + title + (extra ? QByteArray(",") + extra : QByteArray()) + "}]";
+        };
+        QTest::newRow("plain") << with(R"("晴天")", "3") << u"晴天"_s << qint64(3);
+        QTest::newRow("escapes") << with(R"("a\"b\\c\/d\n\t\u4e2d\ud83c\udfb5")", "0") << u"a\"b\\c/d\n\t中🎵"_s << qint64(0);
+        QTest::newRow("number forms") << with(R"("x")", "1.0e1") << u"x"_s << qint64(10);
+        QTest::newRow("negative zero") << with(R"("x")", "-0") << u"x"_s << qint64(0);
+        QTest::newRow("unknown values") << with(R"("x")", "2", R"("u":{"a":[1,-2.5e-3,{"b":null}],"c":"\u00e9"},"v":true)")
+                                        << u"x"_s << qint64(2);
+        QTest::newRow("spacing") << QByteArray(" [\n\t" + job().replace(",", " ,\r\n ").replace(":", " : ") + " ] \n")
+                                 << u"晴天"_s << qint64(0);
+        QTest::newRow("empty text") << with(R"("")", "0") << QString() << qint64(0);
+    }
+    void jsonFormsReadAsTheyStand()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, title);
+        QFETCH(qint64, version);
+        const FanqieUploadJobList jobs = decodeFanqieUploadJobs(data);
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].title, title);
+        QCOMPARE(jobs[0].version, version);
+        QCOMPARE(jobs[0].recordID, u"rec"_s);
+    }
+
     void oneBadJobFailsTheWholeFile_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -84,6 +118,9 @@ private slots:
         QTest::newRow("not an array") << job();
         QTest::newRow("not JSON") << QByteArray("[{");
         QTest::newRow("not an object") << QByteArray("[1]");
+        QTest::newRow("text not UTF-8") << QByteArray('[' + job().replace("晴天", "\xff\xfe") + ']');
+        QTest::newRow("more after the list") << QByteArray('[' + job() + "] x");
+        QTest::newRow("version with a fraction") << QByteArray('[' + job().replace(R"("version":0)", R"("version":0.5)") + ']');
     }
     void oneBadJobFailsTheWholeFile()
     {

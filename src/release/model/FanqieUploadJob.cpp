@@ -1,4 +1,5 @@
 #include "release/model/FanqieUploadJob.h"
+#include "release/model/FanqieJobFields.h"
 #include "base/Errors.h"
 #include "base/Json.h"
 #include "release/model/ReleaseJson.h"
@@ -36,21 +37,42 @@ const QSet<QString> &FanqieUploadJob::namingEligibleStates()
     return set;
 }
 
+namespace jobfields {
+
 namespace {
-QString key(const char *name) { return QString::fromLatin1(name); }
+using J = FanqieUploadJob;
+using Read = void (*)(J &, const QJsonValue &, const QString &);
+
+FieldReader text(const char *name, QString J::*member)
+{
+    FieldReader f;
+    f.name = QString::fromLatin1(name);
+    f.text = member;
+    return f;
+}
+FieldReader optionalText(const char *name, std::optional<QString> J::*member)
+{
+    FieldReader f;
+    f.name = QString::fromLatin1(name);
+    f.optionalText = member;
+    return f;
+}
+FieldReader other(const char *name, Read read)
+{
+    FieldReader f;
+    f.name = QString::fromLatin1(name);
+    f.read = read;
+    return f;
+}
 } // namespace
 
-namespace {
-
-using Field = void (*)(FanqieUploadJob &, const QJsonValue &, const QString &key);
-
-// The reader of each key, and the bit of the keys that must be present. One pass over the object's
-// keys: a file of 20,000 jobs is read at every start, and a lookup per field cost more than the parse.
-struct FieldReader
+void FieldReader::apply(FanqieUploadJob &j, const QJsonValue &v) const
 {
-    Field read;
-    int requiredBit = -1;
-};
+    if (isText())
+        setText(j, json::asString(v, name));
+    else
+        read(j, v, name);
+}
 
 const QStringList &requiredKeys()
 {
@@ -60,68 +82,80 @@ const QStringList &requiredKeys()
     return keys;
 }
 
+unsigned allRequired() { return (1u << requiredKeys().size()) - 1; }
+
+// One reader a key, and one pass over an object's keys: a file of 20,000 jobs is read at every
+// start, and a lookup per field cost more than the parse.
 const QHash<QString, FieldReader> &fieldReaders()
 {
     using namespace json;
-    using J = FanqieUploadJob;
     using V = const QJsonValue &;
     using K = const QString &;
     static const QHash<QString, FieldReader> readers = [] {
-        QHash<QString, Field> fields{
-            {key("id"), [](J &j, V v, K k) { j.id = asString(v, k); }},
-            {key("accountID"), [](J &j, V v, K k) { j.accountID = asString(v, k); }},
-            {key("additionalSingers"), [](J &j, V v, K k) { j.additionalSingers = releasejson::asMusicians(v, k); }},
-            {key("recordID"), [](J &j, V v, K k) { j.recordID = asString(v, k); }},
-            {key("version"), [](J &j, V v, K k) { j.version = asInt(v, k); }},
-            {key("title"), [](J &j, V v, K k) { j.title = asString(v, k); }},
-            {key("audioPath"), [](J &j, V v, K k) { j.audioPath = asString(v, k); }},
-            {key("lyrics"), [](J &j, V v, K k) { j.lyrics = asString(v, k); }},
-            {key("musicianName"), [](J &j, V v, K k) { j.musicianName = asString(v, k); }},
-            {key("musicianID"), [](J &j, V v, K k) { j.musicianID = asString(v, k); }},
-            {key("state"), [](J &j, V v, K k) { j.state = asString(v, k); }},
-            {key("detail"), [](J &j, V v, K k) { j.detail = asString(v, k); }},
-            {key("releaseProfile"),
-             [](J &j, V v, K k) { j.releaseProfile = FanqieMusicProfile::fromJson(releasejson::asObject(v, k)); }},
-            {key("preparedCoverPath"), [](J &j, V v, K k) { j.preparedCoverPath = asString(v, k); }},
-            {key("automaticUploadPaused"), [](J &j, V v, K k) { j.automaticUploadPaused = asBool(v, k); }},
-            {key("scheduledUpload"), [](J &j, V v, K k) { j.scheduledUpload = asBool(v, k); }},
-            {key("automaticRetryAfter"), [](J &j, V v, K k) { j.automaticRetryAfter = releasejson::asDate(v, k); }},
-            {key("automaticRetryAttempts"), [](J &j, V v, K k) { j.automaticRetryAttempts = asInt(v, k); }},
-            {key("materialSubmissionStarted"), [](J &j, V v, K k) { j.materialSubmissionStarted = asBool(v, k); }},
-            {key("uploadBatchID"), [](J &j, V v, K k) { j.uploadBatchID = asString(v, k); }},
-            {key("batchCoverPath"), [](J &j, V v, K k) { j.batchCoverPath = asString(v, k); }},
-            {key("originalCoverPath"), [](J &j, V v, K k) { j.originalCoverPath = asString(v, k); }},
-            {key("audioSHA256"), [](J &j, V v, K k) { j.audioSHA256 = asString(v, k); }},
-            {key("officialWorkID"), [](J &j, V v, K k) { j.officialWorkID = asString(v, k); }},
-            {key("statusSource"), [](J &j, V v, K k) { j.statusSource = asString(v, k); }},
-            {key("statusCheckedAt"), [](J &j, V v, K k) { j.statusCheckedAt = releasejson::asDate(v, k); }},
-            {key("createdAt"), [](J &j, V v, K k) { j.createdAt = releasejson::asDate(v, k); }},
-            {key("submittedAt"), [](J &j, V v, K k) { j.submittedAt = releasejson::asDate(v, k); }},
-            {key("preflightIssues"), [](J &j, V v, K k) { j.preflightIssues = asStringList(v, k); }},
-            {key("artistBindingIDs"), [](J &j, V v, K k) { j.artistBindingIDs = releasejson::asStringListMap(v, k); }},
-            {key("useAccountSelf"), [](J &j, V v, K k) { j.useAccountSelf = asBool(v, k); }},
-            {key("authorizationMode"), [](J &j, V v, K k) { j.authorizationMode = asString(v, k); }},
-            {key("signingIdentity"), [](J &j, V v, K k) { j.signingIdentity = asString(v, k); }},
-            {key("signingCompany"), [](J &j, V v, K k) { j.signingCompany = asString(v, k); }},
-            {key("baseTitle"), [](J &j, V v, K k) { j.baseTitle = asString(v, k); }},
-            {key("namingSuffix"), [](J &j, V v, K k) { j.namingSuffix = asString(v, k); }},
-            {key("isAIWork"), [](J &j, V v, K k) { j.isAIWork = asBool(v, k); }},
-            {key("releaseMark"), [](J &j, V v, K k) { j.releaseMark = asString(v, k); }},
-            {key("releaseMarkedAt"), [](J &j, V v, K k) { j.releaseMarkedAt = releasejson::asDate(v, k); }},
-            {key("fastReleaseMode"), [](J &j, V v, K k) { j.fastReleaseMode = asBool(v, k); }},
+        const QList<FieldReader> fields{
+            text("id", &J::id),
+            optionalText("accountID", &J::accountID),
+            other("additionalSingers", [](J &j, V v, K k) { j.additionalSingers = releasejson::asMusicians(v, k); }),
+            text("recordID", &J::recordID),
+            other("version", [](J &j, V v, K k) { j.version = asInt(v, k); }),
+            text("title", &J::title),
+            text("audioPath", &J::audioPath),
+            text("lyrics", &J::lyrics),
+            optionalText("musicianName", &J::musicianName),
+            optionalText("musicianID", &J::musicianID),
+            text("state", &J::state),
+            text("detail", &J::detail),
+            other("releaseProfile",
+                  [](J &j, V v, K k) { j.releaseProfile = FanqieMusicProfile::fromJson(releasejson::asObject(v, k)); }),
+            optionalText("preparedCoverPath", &J::preparedCoverPath),
+            other("automaticUploadPaused", [](J &j, V v, K k) { j.automaticUploadPaused = asBool(v, k); }),
+            other("scheduledUpload", [](J &j, V v, K k) { j.scheduledUpload = asBool(v, k); }),
+            other("automaticRetryAfter", [](J &j, V v, K k) { j.automaticRetryAfter = releasejson::asDate(v, k); }),
+            other("automaticRetryAttempts", [](J &j, V v, K k) { j.automaticRetryAttempts = asInt(v, k); }),
+            other("materialSubmissionStarted", [](J &j, V v, K k) { j.materialSubmissionStarted = asBool(v, k); }),
+            optionalText("uploadBatchID", &J::uploadBatchID),
+            optionalText("batchCoverPath", &J::batchCoverPath),
+            optionalText("originalCoverPath", &J::originalCoverPath),
+            optionalText("audioSHA256", &J::audioSHA256),
+            optionalText("officialWorkID", &J::officialWorkID),
+            optionalText("statusSource", &J::statusSource),
+            other("statusCheckedAt", [](J &j, V v, K k) { j.statusCheckedAt = releasejson::asDate(v, k); }),
+            other("createdAt", [](J &j, V v, K k) { j.createdAt = releasejson::asDate(v, k); }),
+            other("submittedAt", [](J &j, V v, K k) { j.submittedAt = releasejson::asDate(v, k); }),
+            other("preflightIssues", [](J &j, V v, K k) { j.preflightIssues = asStringList(v, k); }),
+            other("artistBindingIDs", [](J &j, V v, K k) { j.artistBindingIDs = releasejson::asStringListMap(v, k); }),
+            other("useAccountSelf", [](J &j, V v, K k) { j.useAccountSelf = asBool(v, k); }),
+            optionalText("authorizationMode", &J::authorizationMode),
+            optionalText("signingIdentity", &J::signingIdentity),
+            optionalText("signingCompany", &J::signingCompany),
+            optionalText("baseTitle", &J::baseTitle),
+            optionalText("namingSuffix", &J::namingSuffix),
+            other("isAIWork", [](J &j, V v, K k) { j.isAIWork = asBool(v, k); }),
+            optionalText("releaseMark", &J::releaseMark),
+            other("releaseMarkedAt", [](J &j, V v, K k) { j.releaseMarkedAt = releasejson::asDate(v, k); }),
+            other("fastReleaseMode", [](J &j, V v, K k) { j.fastReleaseMode = asBool(v, k); }),
         };
         QHash<QString, FieldReader> out;
-        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-            out.insert(it.key(), {it.value(), int(requiredKeys().indexOf(it.key()))});
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            FieldReader f = fields[i];
+            f.requiredBit = int(requiredKeys().indexOf(f.name));
+            f.index = int(i);
+            out.insert(f.name, f);
+        }
         return out;
     }();
     return readers;
 }
 
+} // namespace jobfields
+
+namespace {
+QString key(const char *name) { return QString::fromLatin1(name); }
 } // namespace
 
 FanqieUploadJob FanqieUploadJob::fromJson(const QJsonObject &o)
 {
+    using namespace jobfields;
     FanqieUploadJob j;
     const QHash<QString, FieldReader> &readers = fieldReaders();
     unsigned present = 0;
@@ -133,7 +167,7 @@ FanqieUploadJob FanqieUploadJob::fromJson(const QJsonObject &o)
         const auto reader = readers.constFind(k);
         if (reader == readers.constEnd())
             continue; // a key of no field is ignored
-        reader->read(j, v, k);
+        reader->apply(j, v);
         if (reader->requiredBit >= 0)
             present |= 1u << reader->requiredBit;
     }
@@ -196,6 +230,10 @@ QByteArray encodeFanqieUploadJobs(const FanqieUploadJobList &jobs)
 
 FanqieUploadJobList decodeFanqieUploadJobs(QByteArray data)
 {
+    // The plain form from the bytes at once; anything else through the document, which says what is wrong.
+    if (std::optional<FanqieUploadJobList> jobs = jobfields::readJobsFromBytes(data))
+        return std::move(*jobs);
+
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &parseError);
     data = QByteArray(); // a file of 20,000 jobs (17 MB) need not stay beside its parsed form
