@@ -415,6 +415,73 @@ private slots:
         QCOMPARE(fx->maker.received(QStringLiteral("GET /v1/generations/job-f")).size(), 1);
     }
 
+    void rowFollowsItsRecordInPlace()
+    {
+        GenerationRecord r = record(QStringLiteral("f"), QStringLiteral("排队中"), QStringLiteral("晴天"));
+        r.workflow = true;
+        fx->model->setGenerationRecords({r, record(QStringLiteral("g"), QStringLiteral("生成中"))});
+        open();
+        const QPointer<QWidget> row = rowOf(QStringLiteral("f"));
+        const QPointer<QWidget> panel = page()->list()->rowWidget(0);
+        QVERIFY(panel && panel->isAncestorOf(row));
+        const auto label = [&](const char *name) {
+            auto *l = row->findChild<QLabel *>(QString::fromLatin1(name));
+            return l ? l->text() : QStringLiteral("(none)");
+        };
+        const auto buttons = [&] {
+            QStringList shown;
+            for (const char *name : {"resync", "syncCover", "openFolder"})
+                if (row->findChild<QPushButton *>(QString::fromLatin1(name)))
+                    shown << QString::fromLatin1(name);
+            return shown;
+        };
+        QCOMPARE(label("progressLine"), QStringLiteral("提交前进度：排队中 · 尚未提交音乐生成"));
+        QCOMPARE(buttons(), QStringList{});
+
+        QVERIFY(fx->model->updateRecord(QStringLiteral("f"), [](GenerationRecord &x) {
+            x.apiJobId = QStringLiteral("job-f");
+            x.status = QStringLiteral("生成中");
+        }));
+        QCOMPARE(rowOf(QStringLiteral("f")), row.data());
+        QCOMPARE(label("progressLine"), QStringLiteral("(none)"));
+        QCOMPARE(label("jobKey"), QStringLiteral("job-f"));
+        QCOMPARE(label("taskStatus"), QStringLiteral("生成中"));
+        QCOMPARE(buttons(), QStringList{"resync"});
+        QVERIFY(!row->findChild<QToolButton *>(QStringLiteral("versionsToggle")));
+
+        // Links, a saved file, success with an error and a folder: the row grows, and the list with it.
+        QVERIFY(fx->model->updateRecord(QStringLiteral("f"), [](GenerationRecord &x) {
+            x.title = QStringLiteral("晴天 二");
+            x.status = QStringLiteral("生成成功");
+            x.remoteAudioURLs = QStringList{QStringLiteral("https://x/1.mp3"), QStringLiteral("https://x/2.mp3")};
+            x.audioFiles = {QStringLiteral("/x/1.mp3")};
+            x.error = QStringLiteral("封面下载失败");
+            x.outputFolder = QStringLiteral("/x/f");
+        }));
+        QCOMPARE(rowOf(QStringLiteral("f")), row.data());
+        QCOMPARE(page()->list()->rowWidget(0), panel.data());
+        QCOMPARE(label("taskTitle"), QStringLiteral("晴天 二"));
+        QCOMPARE(label("taskError"), QStringLiteral("封面下载失败"));
+        QCOMPARE(buttons(), (QStringList{"syncCover", "openFolder"}));
+        QCOMPARE(row->findChild<QToolButton *>(QStringLiteral("versionsToggle"))->text(),
+                 QStringLiteral("音频版本与本地文件 · 2 个版本"));
+        QVERIFY(row->findChild<QWidget *>(QStringLiteral("stage:生成完成"))->property("lit").toBool());
+        QCOMPARE(panel->findChild<QCheckBox *>(QStringLiteral("select"))->accessibleName(), QStringLiteral("选择 晴天 二"));
+        LazyRowView *list = page()->list();
+        QTRY_COMPARE(list->visualRect(list->model()->index(0, 0)).height(), panel->sizeHint().height());
+        QTRY_COMPARE(panel->height(), panel->sizeHint().height());
+        QTRY_VERIFY(list->visualRect(list->model()->index(1, 0)).top() > panel->geometry().bottom());
+
+        // The open group stays open as its versions change.
+        expand(QStringLiteral("f"));
+        QVERIFY(fx->model->updateRecord(QStringLiteral("f"), [](GenerationRecord &x) {
+            x.audioFiles = {QStringLiteral("/x/1.mp3"), QStringLiteral("/x/2.mp3")};
+        }));
+        QCOMPARE(rowOf(QStringLiteral("f")), row.data());
+        QVERIFY(row->findChild<QWidget *>(QStringLiteral("versionCards"))->isVisible());
+        QCOMPARE(row->findChildren<QPushButton *>(QStringLiteral("reveal")).size(), 2);
+    }
+
     void playLabelsFollowThePreview()
     {
         const QString folder = fx->home.path() + QStringLiteral("/成品/晴天");

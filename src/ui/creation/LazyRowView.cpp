@@ -28,9 +28,10 @@ public:
     {
         Q_UNUSED(option);
         const int width = m_view->itemWidth();
-        if (QWidget *w = m_view->liveWidget(index))
-            return {width, w->sizeHint().height()};
-        return {width, m_estimate(index)};
+        QWidget *w = m_view->liveWidget(index);
+        const int height = w ? w->sizeHint().height() : m_estimate(index);
+        m_view->noteHeight(index.row(), height);
+        return {width, height};
     }
     void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
@@ -46,9 +47,9 @@ private:
 } // namespace
 
 LazyRowView::LazyRowView(Factory factory, Estimate estimate, QWidget *parent)
-    : QListView(parent), m_factory(std::move(factory))
+    : QListView(parent), m_factory(std::move(factory)), m_estimate(std::move(estimate))
 {
-    setItemDelegate(new RowDelegate(this, std::move(estimate)));
+    setItemDelegate(new RowDelegate(this, m_estimate));
     setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -78,6 +79,17 @@ void LazyRowView::rowResized(QWidget *row)
     scheduleDelayedItemsLayout();
 }
 
+void LazyRowView::setUpdate(Update update)
+{
+    m_update = std::move(update);
+}
+
+void LazyRowView::noteHeight(int row, int height)
+{
+    if (m_inLayout && row >= 0 && row < m_heights.size())
+        m_heights[row] = height;
+}
+
 void LazyRowView::setColumnWidth(int minimum)
 {
     m_columnWidth = minimum;
@@ -102,6 +114,7 @@ void LazyRowView::doItemsLayout()
     for (const QPersistentModelIndex &index : std::as_const(m_live))
         if (index.isValid())
             m_liveRows.insert(index.row());
+    m_heights.fill(-1, model() ? model()->rowCount(rootIndex()) : 0);
     m_inLayout = true;
     QListView::doItemsLayout();
     m_inLayout = false;
@@ -185,6 +198,26 @@ void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     // under its widget; the delegate paints nothing.
     if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))
         return;
+    if (m_update && !m_placing) {
+        // Shown in place: no new widget, so no layout of every row. A row on screen whose height
+        // moves asks for one itself (eventFilter); a row off screen, when its estimate moved.
+        bool remade = false, moved = false;
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+            if (QWidget *w = indexWidget(index)) {
+                if (!m_update(w, index)) {
+                    drop(index);
+                    remade = true;
+                }
+            } else if (!moved && m_heights.value(row, -1) != m_estimate(index)) {
+                moved = true;
+                scheduleDelayedItemsLayout();
+            }
+        }
+        if (remade)
+            scheduleSync();
+        return;
+    }
     QListView::dataChanged(topLeft, bottomRight, roles);
     if (m_placing)
         return;

@@ -9,19 +9,24 @@
 namespace hv {
 
 // A list whose rows are widgets, made only for the rows on screen: scrolled-away rows lose theirs,
-// and a row whose data changes as a whole gets a new one. Rows not on screen take an estimated height.
+// and a row whose data changes as a whole gets a new one, unless the view has an update that shows
+// the change in the row's widget. Rows not on screen take an estimated height.
 class LazyRowView : public QListView
 {
     Q_OBJECT
 public:
     using Factory = std::function<QWidget *(const QModelIndex &)>;
     using Estimate = std::function<int(const QModelIndex &)>;
+    // Shows the row's changed data in its widget; false when the widget cannot, and a new one is made.
+    using Update = std::function<bool(QWidget *, const QModelIndex &)>;
 
     LazyRowView(Factory factory, Estimate estimate, QWidget *parent = nullptr);
 
     // The row's widget, or null while the row is off screen.
     QWidget *rowWidget(int row) const;
     int liveRowCount() const;
+    // Rows whose whole data changes are shown again in their widgets.
+    void setUpdate(Update update);
     // The row's widget changed its size (a group opened or closed).
     void rowResized(QWidget *row);
     // Every live row is made again (state they show changed outside the model).
@@ -32,6 +37,8 @@ public:
     int itemWidth() const;
     // The row's widget, as the rows' sizes are asked for.
     QWidget *liveWidget(const QModelIndex &index) const;
+    // The height a row is given, as the rows are laid out.
+    void noteHeight(int row, int height);
     void doItemsLayout() override;
 
     // Makes the view a whole page that scrolls as one: the header (the page's cards) lies above the
@@ -66,6 +73,9 @@ private:
     void drop(const QModelIndex &index);
 
     Factory m_factory;
+    Estimate m_estimate;
+    Update m_update;
+    QList<int> m_heights; // each row's height in the last layout
     QList<QPersistentModelIndex> m_live; // the rows that have widgets
     int m_columnWidth = 0;
     QPointer<QWidget> m_header;

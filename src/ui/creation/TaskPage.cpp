@@ -71,6 +71,16 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
                                  const GenerationRecord &r = m_proxy->record(index);
                                  return TaskRow::estimatedHeight(r, m_expanded.contains(r.id)) + 44;
                              });
+    // A changed record is shown again in its row: no new widget, no layout unless its height moved.
+    m_list->setUpdate([this](QWidget *panel, const QModelIndex &index) {
+        const GenerationRecord &record = m_proxy->record(index);
+        auto *row = panel->findChild<TaskRow *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!row || !row->showRecord(record))
+            return false;
+        if (auto *tick = panel->findChild<QCheckBox *>(QStringLiteral("select"), Qt::FindDirectChildrenOnly))
+            tick->setAccessibleName(QStringLiteral("选择 ") + record.title);
+        return true;
+    });
     m_list->setObjectName(QStringLiteral("taskList"));
     m_list->setSpacing(5);
     m_list->setModel(m_proxy);

@@ -79,29 +79,121 @@ QString jobKey(const GenerationRecord &record)
 }
 
 TaskRow::TaskRow(const PageContext &context, const GenerationRecord &record, bool expanded, QWidget *parent)
-    : QWidget(parent), m_context(context), m_record(record)
+    : QWidget(parent), m_context(context), m_record(record), m_expanded(expanded)
 {
     setObjectName(QStringLiteral("taskRow:") + record.id);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
-    l->addWidget(header());
-    if (!record.apiJobId)
-        l->addWidget(caption(QStringLiteral("提交前进度：") + record.status + QStringLiteral(" · 尚未提交音乐生成"), "muted",
-                             "progressLine"));
-    l->addWidget(stages());
-    if (record.assetsCleared())
-        l->addWidget(caption(QStringLiteral("本地素材已清理；音频链接仍可查看"), "muted", "clearedNote"));
-    if (hasText(record.error)) {
-        QLabel *error = caption(AppModel::publicText(*record.error), "attention", "taskError");
-        error->setWordWrap(true);
-        l->addWidget(error);
-    }
-    if (!recordVersions(record).isEmpty())
-        l->addWidget(versions(expanded));
-    l->addWidget(actions());
-    updatePlayLabels();
+    showParts();
     connect(&m_context.app, &AppModel::playingPathChanged, this, &TaskRow::updatePlayLabels);
+}
+
+bool TaskRow::showRecord(const GenerationRecord &record)
+{
+    if (record.id != m_record.id)
+        return false;
+    m_record = record;
+    showParts();
+    return true;
+}
+
+QString TaskRow::partKey(Part part) const
+{
+    const GenerationRecord &r = m_record;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    switch (part) {
+    case Header:
+        return r.title + u'\n' + jobKey(r) + u'\n' + r.status;
+    case Progress:
+        return r.apiJobId ? QString() : r.status;
+    case Stages: {
+        const qsizetype remote = remoteCount(r);
+        const qsizetype saved = r.audioFiles.size();
+        return flag(r.apiJobId.has_value()) + flag(r.status == u"生成成功" || remote > 0) + flag(remote > 0)
+               + flag(saved > 0 && saved >= remote);
+    }
+    case Cleared:
+        return flag(r.assetsCleared());
+    case Error:
+        return hasText(r.error) ? *r.error : QString();
+    case Versions: {
+        QString key;
+        for (const RecordVersion &v : recordVersions(r))
+            key += v.local + u'\n' + v.remote + u'\n';
+        return key;
+    }
+    case Actions: {
+        const bool done = r.status == u"生成成功";
+        return flag(r.isWorkflow() && r.apiJobId && !done) + flag(r.isWorkflow() && done) + r.outputFolder.value_or(QString())
+               + u'\n' + flag(r.outputFolder.has_value()) + shortDateTime(r.startedAt);
+    }
+    case PartCount:
+        break;
+    }
+    return {};
+}
+
+QWidget *TaskRow::makePart(Part part)
+{
+    switch (part) {
+    case Header:
+        return header();
+    case Progress:
+        return m_record.apiJobId ? nullptr
+                                 : caption(QStringLiteral("提交前进度：") + m_record.status
+                                               + QStringLiteral(" · 尚未提交音乐生成"),
+                                           "muted", "progressLine");
+    case Stages:
+        return stages();
+    case Cleared:
+        return m_record.assetsCleared() ? caption(QStringLiteral("本地素材已清理；音频链接仍可查看"), "muted", "clearedNote")
+                                        : nullptr;
+    case Error: {
+        if (!hasText(m_record.error))
+            return nullptr;
+        QLabel *error = caption(AppModel::publicText(*m_record.error), "attention", "taskError");
+        error->setWordWrap(true);
+        return error;
+    }
+    case Versions:
+        return recordVersions(m_record).isEmpty() ? nullptr : versions();
+    case Actions:
+        return actions();
+    case PartCount:
+        break;
+    }
+    return nullptr;
+}
+
+void TaskRow::showParts()
+{
+    auto *l = static_cast<QVBoxLayout *>(layout());
+    int at = 0;
+    for (int i = 0; i < PartCount; ++i) {
+        const auto part = Part(i);
+        QString key = partKey(part);
+        if (m_parts[i] && key == m_keys[i]) {
+            ++at;
+            continue;
+        }
+        if (QWidget *old = m_parts[i]) {
+            // The part may be sending the signal that changed the record: it goes once that is done,
+            // and out of the row at once.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        if (part == Versions)
+            m_playButtons.clear();
+        m_keys[i] = std::move(key);
+        m_parts[i] = makePart(part);
+        if (m_parts[i]) {
+            l->insertWidget(at++, m_parts[i]);
+            m_parts[i]->show(); // at once, not on the next turn: the row's height counts it now
+        }
+    }
+    updatePlayLabels();
 }
 
 int TaskRow::estimatedHeight(const GenerationRecord &record, bool expanded)
@@ -155,8 +247,9 @@ QWidget *TaskRow::stages()
     return box;
 }
 
-QWidget *TaskRow::versions(bool expanded)
+QWidget *TaskRow::versions()
 {
+    const bool expanded = m_expanded;
     const QList<RecordVersion> list = recordVersions(m_record);
     auto *group = new QWidget;
     auto *l = new QVBoxLayout(group);
@@ -181,6 +274,7 @@ QWidget *TaskRow::versions(bool expanded)
     l->addWidget(cards);
     const QString id = m_record.id;
     connect(toggle, &QToolButton::toggled, this, [this, toggle, cards, id](bool open) {
+        m_expanded = open;
         toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         cards->setVisible(open);
         emit expandedChanged(id, open);
@@ -241,10 +335,14 @@ QWidget *TaskRow::actions()
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    AppModel &app = m_context.app;
-    const GenerationRecord record = m_record;
+    const GenerationRecord &record = m_record;
     const bool done = record.status == u"生成成功";
-    const auto retry = [&app, record] { app.retryRecord(record); };
+    // The row shows the record as it is now: the actions take a copy of it when clicked, as the
+    // retry changes the record, and so the row, while it runs.
+    const auto retry = [this] {
+        const GenerationRecord seen = m_record;
+        m_context.app.retryRecord(seen);
+    };
     if (record.isWorkflow() && record.apiJobId && !done) {
         QPushButton *b = tinted(QStringLiteral("重新同步 / 保存"), "resync");
         connect(b, &QPushButton::clicked, this, retry);
@@ -257,7 +355,10 @@ QWidget *TaskRow::actions()
             row->addWidget(b);
         }
         QPushButton *open = tinted(QStringLiteral("打开所在目录"), "openFolder");
-        connect(open, &QPushButton::clicked, this, [&app, record] { app.openRecordFolder(record); });
+        connect(open, &QPushButton::clicked, this, [this] {
+            const GenerationRecord seen = m_record;
+            m_context.app.openRecordFolder(seen);
+        });
         row->addWidget(open);
     }
     row->addStretch(1);

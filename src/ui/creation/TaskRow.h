@@ -27,13 +27,17 @@ QString jobKey(const GenerationRecord &record);
 
 // One generation record as its follower sees it: title, job key and status, the progress before
 // submission, the four stage chips, notes, the versions group with a card per version, and the
-// record's actions. It shows the record it was made with; the list makes a new row when the
-// record changes. Only the play labels follow the model by themselves.
+// record's actions. A changed record is shown again in the same row: only the parts whose content
+// changed are made anew. The play labels follow the model by themselves.
 class TaskRow : public QWidget
 {
     Q_OBJECT
 public:
     TaskRow(const PageContext &context, const GenerationRecord &record, bool expanded, QWidget *parent = nullptr);
+
+    const QString &recordID() const { return m_record.id; }
+    // Shows the record again; false for another record's, which this row cannot show.
+    bool showRecord(const GenerationRecord &record);
 
     // A height close to what a row of this record takes, for rows not made yet.
     static int estimatedHeight(const GenerationRecord &record, bool expanded);
@@ -42,15 +46,23 @@ signals:
     void expandedChanged(const QString &recordID, bool expanded);
 
 private:
+    // The row's parts, top to bottom; a part the record does not show has no widget.
+    enum Part { Header, Progress, Stages, Cleared, Error, Versions, Actions, PartCount };
+    QString partKey(Part part) const;
+    QWidget *makePart(Part part);
+    void showParts();
     QWidget *header();
     QWidget *stages();
-    QWidget *versions(bool expanded);
+    QWidget *versions();
     QWidget *versionCard(int index, const RecordVersion &version);
     QWidget *actions();
     void updatePlayLabels();
 
     const PageContext &m_context;
     GenerationRecord m_record;
+    bool m_expanded;
+    QWidget *m_parts[PartCount] = {};
+    QString m_keys[PartCount]; // what each part shows, to tell the parts that changed
     QList<QPair<QPushButton *, QString>> m_playButtons;
 };
 
