@@ -100,12 +100,21 @@ struct PlainTable
     }
 };
 
+// Each side's work to the end: what it left for later turns (a layout on a timer, widgets deleted
+// later) is charged to it, not to the side timed next.
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 qint64 elapsedUs(const std::function<void()> &run)
 {
     QElapsedTimer t;
     t.start();
     run();
-    QCoreApplication::processEvents();
+    settle();
     return t.nsecsElapsed() / 1000;
 }
 

@@ -184,8 +184,10 @@ int LazyRowView::layoutWidth() const
 
 void LazyRowView::remakeRows()
 {
-    for (int row = 0; model() && row < model()->rowCount(); ++row)
-        drop(model()->index(row, modelColumn()));
+    // Only the rows made so far: the rest have nothing to remake.
+    for (const QPersistentModelIndex &index : std::as_const(m_live))
+        if (index.isValid())
+            drop(index);
     scheduleSync();
 }
 

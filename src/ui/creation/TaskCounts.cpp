@@ -15,6 +15,7 @@ void TaskCounts::reset(const GenerationRecordList &records, const QSet<QString> 
     m_tickList = ticked;
     m_records = m_links = m_saved = m_ticked = 0;
     m_rows.reserve(records.size());
+    m_ids.reserve(records.size());
     for (const GenerationRecord &r : records) {
         m_rows.append(rowOf(r));
         add(m_rows.constLast(), 1);
