@@ -65,6 +65,8 @@ AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecords), m_net
         // its shared cache, so the reads after it only look values up. Until then the window shows the
         // spinner, which needs none of them.
         const auto start = [](QPointer<AppModel> self) -> QCoro::Task<> {
+            // The keychain answers meanwhile; the session is taken once the settings are in, as before.
+            QCoro::Task<QString> session = SessionStore::load(false);
             QFuture<bool> reading = QtConcurrent::run([] {
                 if (Settings::beginDeferredRead(QStringLiteral("usedTopicRequests")))
                     return true;
@@ -84,7 +86,7 @@ AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecords), m_net
             if (!deferred)
                 self->ensureUsedTopics();
             self->loadDailyState();
-            self->startStartupTasks();
+            self->startStartupTasks(std::move(session));
             if (deferred)
                 detach(self->loadUsedTopicsInBackground(), "loadUsedTopicsInBackground");
             co_await self->loadGenerationRecordsInBackground();
@@ -97,7 +99,7 @@ AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecords), m_net
     loadDailyState();
     loadGenerationRecords();
     finishRecordsLoad();
-    startStartupTasks();
+    startStartupTasks(SessionStore::load(false));
 }
 
 void AppModel::finishRecordsLoad()
@@ -140,17 +142,17 @@ void AppModel::readSettings()
         m_mv = *storedMv;
 }
 
-void AppModel::startStartupTasks()
+void AppModel::startStartupTasks(QCoro::Task<QString> session)
 {
-    detach(restoreSessionAtStart(), "restoreSessionAtStart");
+    detach(restoreSessionAtStart(std::move(session)), "restoreSessionAtStart");
     detach(startKugouAtStart(), "startKugouAtStart");
     detach(spinnerTimeout(), "spinnerTimeout");
 }
 
-QCoro::Task<> AppModel::restoreSessionAtStart()
+QCoro::Task<> AppModel::restoreSessionAtStart(QCoro::Task<QString> session)
 {
     QPointer self(this);
-    const QString token = co_await SessionStore::load(false);
+    const QString token = co_await session;
     if (!self)
         co_return;
     // A sign-in that finished first turned m_shouldRestoreSession off: the late read must not override it.

@@ -460,8 +460,9 @@ private:
     // The stored history as read; entries made meanwhile go on top of it.
     void takeStoredUsedTopics(StringMap stored, qsizetype skipped);
     void loadDailyState();
-    void startStartupTasks();
-    QCoro::Task<> restoreSessionAtStart();
+    // session: the keychain read of the stored session, started by the caller.
+    void startStartupTasks(QCoro::Task<QString> session);
+    QCoro::Task<> restoreSessionAtStart(QCoro::Task<QString> session);
     QCoro::Task<> startKugouAtStart();
     QCoro::Task<> spinnerTimeout();
 
