@@ -87,8 +87,10 @@ LibraryPage::LibraryPage(const PageContext &context, QWidget *parent)
     for (auto signal : {&PageState::selectedLibraryIDsChanged})
         connect(&state, signal, m_grid, &LazyRowView::remakeRows);
     connect(&app, &AppModel::playingPathChanged, m_grid, &LazyRowView::remakeRows);
-    connect(&manager, &FanqieUploadManager::jobsChanged, m_grid, &LazyRowView::remakeRows);
-    connect(&manager, &FanqieUploadManager::selectedAccountIDChanged, m_grid, &LazyRowView::remakeRows);
+    for (auto signal : {&FanqieUploadManager::jobsChanged, &FanqieUploadManager::selectedAccountIDChanged}) {
+        connect(&manager, signal, this, [this] { m_releasedKnown = false; });
+        connect(&manager, signal, m_grid, &LazyRowView::remakeRows);
+    }
     reloadSongs();
 }
 
@@ -194,12 +196,8 @@ QWidget *LibraryPage::makeCard(const LibrarySong &song)
     head->addWidget(plainLabel(QStringLiteral("%1 个版本").arg(song.tracks.size()), textFont(TextStyle::Caption), "muted"));
     l->addLayout(head);
 
-    const FanqieUploadJobList jobs = m_context.fanqie().visibleJobs();
-    const auto released = [&](const LibraryTrack &t) {
-        return std::any_of(jobs.begin(), jobs.end(), [&](const FanqieUploadJob &j) {
-            return j.recordID == t.record.id && j.version == t.version && j.isReleased();
-        });
-    };
+    const QSet<QString> &releasedIDs = releasedTracks();
+    const auto released = [&](const LibraryTrack &t) { return releasedIDs.contains(t.id()); };
     auto *versions = new QHBoxLayout;
     versions->setSpacing(10);
     const OptionalString &playing = app.playingPath();
@@ -240,6 +238,20 @@ QWidget *LibraryPage::makeCard(const LibrarySong &song)
         l->addLayout(tail);
     }
     return card;
+}
+
+const QSet<QString> &LibraryPage::releasedTracks()
+{
+    if (!m_releasedKnown) {
+        const FanqieUploadManager &manager = m_context.fanqie();
+        const QString account = manager.selectedAccountID();
+        m_released.clear();
+        for (const FanqieUploadJob &j : manager.jobs())
+            if (j.accountID && *j.accountID == account && j.isReleased())
+                m_released.insert(j.recordID + u'#' + QString::number(j.version));
+        m_releasedKnown = true;
+    }
+    return m_released;
 }
 
 QList<LibraryTrack> LibraryPage::selectedTracks() const

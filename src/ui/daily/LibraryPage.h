@@ -4,6 +4,7 @@
 #include "release/model/FanqieUploadJob.h"
 #include "ui/daily/LibraryCatalogue.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -53,10 +54,15 @@ private:
     static const FanqieUploadJob *visibleJobOf(const FanqieUploadJobList &visible, const LibraryTrack &track);
     void reloadSongs();
     void refresh();
+    // The versions (LibraryTrack::id()) the account's jobs have released, gathered once per change of
+    // the jobs or the account rather than per card.
+    const QSet<QString> &releasedTracks();
 
     const PageContext &m_context;
     LibrarySongModel *m_songs;
     QList<LibraryTrack> m_filtered;
+    QSet<QString> m_released;
+    bool m_releasedKnown = false;
     LazyRowView *m_grid = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_counts = nullptr;
