@@ -311,7 +311,9 @@ private slots:
         shot(u"chromium-login"_s);
         // The user signs in on the site's login page in that Chromium.
         QVERIFY(!m_site->hasSession());
-        inChromium(uR"((() => {
+        // The address changes before the page has its form: a loaded machine reads it in between.
+        QTRY_COMPARE_WITH_TIMEOUT(inChromium(u"!!document.querySelector('.login-box button')"_s), QJsonValue(true), 30000);
+        const QJsonValue signedIn = inChromium(uR"((() => {
             const set = (name, value) => {
                 const input = document.querySelector('input[name=' + name + ']');
                 input.value = value;
@@ -322,6 +324,7 @@ private slots:
             document.querySelector('.login-box button').click();
             return true;
         })())"_s);
+        QCOMPARE(signedIn, QJsonValue(true));
         QTRY_VERIFY_WITH_TIMEOUT(m_site->hasSession(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(inChromium(u"location.pathname"_s).toString().startsWith(u"/creator/"), 30000);
         // Signed in, the user opens the artist page again from the app.
