@@ -113,7 +113,12 @@ bool Settings::beginDeferredRead(const QString &deferredKey)
     // the file would.
     QVariantMap values;
     {
-        QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("settings-XXXXXX.ini")));
+        // The user's own runtime folder (0700), not the shared temp folder: the settings hold the
+        // Kugou signing salts.
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (runtime.isEmpty())
+            return false;
+        QTemporaryFile copy(QDir(runtime).filePath(QStringLiteral("settings-XXXXXX.ini")));
         if (!copy.open() || copy.write(*rest) != rest->size() || !copy.flush())
             return false;
         QSettings snapshot(copy.fileName(), QSettings::IniFormat);

@@ -114,7 +114,8 @@ private:
                         return false;
                     continue;
                 }
-                if (seen & (quint64(1) << field->index))
+                // One bit per field: a table grown past 64 leaves the file to the document's reader.
+                if (field->index >= 64 || (seen & (quint64(1) << field->index)))
                     return false;
                 seen |= quint64(1) << field->index;
                 bool absent = false;
