@@ -162,6 +162,10 @@ private slots:
         QVERIFY(!page.list()->rowWidget(0)->findChild<FanqieReleaseRecordControls *>());
         page.list()->rowWidget(0)->findChild<QToolButton *>(u"recordDisclosure"_s)->click();
         QTRY_VERIFY(page.list()->rowWidget(0) && page.list()->rowWidget(0)->findChild<FanqieReleaseRecordControls *>());
+        // The opened card has its new height and the next card lies below it.
+        QWidget *opened = page.list()->rowWidget(0);
+        QTRY_COMPARE(opened->height(), opened->sizeHint().height());
+        QTRY_VERIFY(page.list()->visualRect(page.list()->model()->index(1, 0)).top() > opened->geometry().bottom());
         state->setPendingFilter(u"进行中"_s);
         state->setPendingFilter(u"全部"_s);
         QTRY_VERIFY(page.list()->rowWidget(0) && page.list()->rowWidget(0)->findChild<FanqieReleaseRecordControls *>());

@@ -480,6 +480,9 @@ private slots:
         QCOMPARE(rowOf(QStringLiteral("f")), row.data());
         QVERIFY(row->findChild<QWidget *>(QStringLiteral("versionCards"))->isVisible());
         QCOMPARE(row->findChildren<QPushButton *>(QStringLiteral("reveal")).size(), 2);
+        // Opened, the row has its new height and the next row lies below it.
+        QTRY_COMPARE(panel->height(), panel->sizeHint().height());
+        QTRY_VERIFY(list->visualRect(list->model()->index(1, 0)).top() > panel->geometry().bottom());
     }
 
     void playLabelsFollowThePreview()

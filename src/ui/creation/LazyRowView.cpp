@@ -73,12 +73,6 @@ int LazyRowView::liveRowCount() const
     return n;
 }
 
-void LazyRowView::rowResized(QWidget *row)
-{
-    Q_UNUSED(row);
-    scheduleDelayedItemsLayout();
-}
-
 void LazyRowView::setUpdate(Update update)
 {
     m_update = std::move(update);
@@ -195,7 +189,7 @@ void LazyRowView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
 {
     // Only a change of the whole row remakes it; a change of named roles alone (what plays now, a
     // job shown again in its card) is followed by the row widgets themselves, which repaint what
-    // changed in them and tell a new height through rowResized(). Such a change skips the list's
+    // changed in them, and a new height reaches the view by its row filter. Such a change skips the list's
     // own handling, which lays out every row again for any change and repaints the whole row
     // under its widget; the delegate paints nothing.
     if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))

@@ -10,7 +10,8 @@ namespace hv {
 
 // A list whose rows are widgets, made only for the rows on screen: scrolled-away rows lose theirs,
 // and a row whose data changes as a whole gets a new one, unless the view has an update that shows
-// the change in the row's widget. Rows not on screen take an estimated height.
+// the change in the row's widget. Rows not on screen take an estimated height; a row widget that
+// grows or shrinks is given its new height without being told.
 class LazyRowView : public QListView
 {
     Q_OBJECT
@@ -27,8 +28,6 @@ public:
     int liveRowCount() const;
     // Rows whose whole data changes are shown again in their widgets.
     void setUpdate(Update update);
-    // The row's widget changed its size (a group opened or closed).
-    void rowResized(QWidget *row);
     // Every live row is made again (state they show changed outside the model).
     void remakeRows();
     // Lays the rows out as a grid of as many columns of at least this width as fit, sharing the width.

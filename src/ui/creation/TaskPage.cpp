@@ -200,9 +200,9 @@ QWidget *TaskPage::makeRow(int row)
     });
     line->addWidget(tick, 0, Qt::AlignTop);
     auto *taskRow = new TaskRow(m_context, record, m_expanded.contains(id));
-    connect(taskRow, &TaskRow::expandedChanged, this, [this, panel](const QString &recordID, bool open) {
+    // The row view sees the row's new height itself.
+    connect(taskRow, &TaskRow::expandedChanged, this, [this](const QString &recordID, bool open) {
         open ? void(m_expanded.insert(recordID)) : void(m_expanded.remove(recordID));
-        m_list->rowResized(panel);
     });
     line->addWidget(taskRow, 1);
     panel->content()->addLayout(line);

@@ -262,7 +262,6 @@ void PendingPage::startBatch()
 ReleaseJobCard *PendingPage::makeCard(int row)
 {
     auto *card = new ReleaseJobCard(m_manager, m_context.state, m_expanded, m_proxy->job(row));
-    connect(card, &ReleaseJobCard::resized, m_list, [this, card] { m_list->rowResized(card); });
     return card;
 }
 

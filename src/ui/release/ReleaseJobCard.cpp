@@ -68,7 +68,6 @@ ReleaseJobCard::ReleaseJobCard(FanqieUploadManager &manager, PageState &state, Q
     connect(m_disclosure, &QToolButton::toggled, this, [this](bool on) {
         on ? void(m_expanded.insert(m_job.id)) : void(m_expanded.remove(m_job.id));
         refreshGroup();
-        emit resized();
     });
 
     m_detail = plainLabel(QString(), textFont(TextStyle::Caption), "muted");
@@ -102,8 +101,6 @@ ReleaseJobCard::ReleaseJobCard(FanqieUploadManager &manager, PageState &state, Q
 
 void ReleaseJobCard::showJob(const FanqieUploadJob &job)
 {
-    const bool wasOpen = m_controls != nullptr;
-    const bool lyricsShown = !m_lyrics->isHidden();
     m_job = job;
     m_tick->setAccessibleName(QStringLiteral("选择 ") + job.title + QStringLiteral(" 版本 ") + versionText(job));
     m_title->setText(job.title + QStringLiteral(" · 版本 ") + versionText(job));
@@ -119,8 +116,6 @@ void ReleaseJobCard::showJob(const FanqieUploadJob &job)
     m_controls = nullptr;
     refreshGroup();
     refreshState();
-    if (wasOpen || lyricsShown != !m_lyrics->isHidden())
-        emit resized();
 }
 
 void ReleaseJobCard::refreshState()

@@ -32,10 +32,6 @@ public:
     // The tick and the enabled actions, after the selection or the manager's work changed.
     void refreshState();
 
-Q_SIGNALS:
-    // The card's height may have changed (the group opened or closed, an action came or went).
-    void resized();
-
 private:
     void refreshGroup();
 
