@@ -90,6 +90,26 @@ public:
     const T &at(qsizetype row) const { return m_records.at(row); }
     // -1 when no record has this id.
     qsizetype indexOf(const QString &id) const { return m_index.value(id, -1); }
+    // How many records have this id (more than one only in a damaged file).
+    qsizetype countOf(const QString &id) const
+    {
+        return m_index.contains(id) ? 1 + m_repeats.value(id, 0) : 0;
+    }
+    // How many different ids the records have.
+    qsizetype idCount() const { return m_index.size(); }
+    // Calls f(row) for every record with this id, first to last.
+    template<typename F>
+    void forEachRowOf(const QString &id, F f) const
+    {
+        const qsizetype first = indexOf(id);
+        if (first < 0)
+            return;
+        f(first);
+        if (m_repeats.contains(id))
+            for (qsizetype row = first + 1; row < m_records.size(); ++row)
+                if (m_records.at(row).id == id)
+                    f(row);
+    }
     const T *find(const QString &id) const
     {
         const qsizetype row = indexOf(id);
@@ -112,8 +132,15 @@ public:
         T &record = m_records[row];
         const QString id = record.id;
         change(record);
-        if (record.id != id)
+        if (record.id != id) {
+            // A record that takes another id changes what the ids stand for: observers that keep
+            // counts by id hear it as a reload (a reset reads nothing before it is over).
+            Q_EMIT aboutToReload();
             reindex();
+            Q_EMIT reloaded();
+            Q_EMIT changed();
+            return;
+        }
         Q_EMIT rowChanged(row);
         Q_EMIT changed();
     }
@@ -123,11 +150,17 @@ public:
         row = std::clamp<qsizetype>(row, 0, m_records.size());
         Q_EMIT rowAboutToBeInserted(row);
         m_records.insert(row, record);
-        if (row == m_records.size() - 1) {
-            if (!m_index.contains(record.id))
-                m_index.insert(record.id, row);
+        // The index moves with the rows below; nothing is hashed again (new records come first).
+        if (row < m_records.size() - 1)
+            for (qsizetype &at : m_index)
+                at += at >= row ? 1 : 0;
+        const QString &id = m_records.at(row).id;
+        const auto it = m_index.find(id);
+        if (it == m_index.end()) {
+            m_index.insert(id, row);
         } else {
-            reindex();
+            ++m_repeats[id];
+            *it = std::min(*it, row);
         }
         Q_EMIT rowInserted(row);
         Q_EMIT changed();
@@ -135,14 +168,28 @@ public:
     void prepend(const T &record) { insert(0, record); }
     void append(const T &record) { insert(m_records.size(), record); }
 
-    bool remove(const QString &id)
+    bool remove(const QString &removed)
     {
+        const QString id = removed; // the caller's may be the record's own, gone below
         const qsizetype row = indexOf(id);
         if (row < 0)
             return false;
         Q_EMIT rowAboutToBeRemoved(row);
         m_records.removeAt(row);
-        reindex();
+        for (qsizetype &at : m_index)
+            at -= at > row ? 1 : 0;
+        // The id's next record, if it has one, is the one it names now.
+        if (const auto repeat = m_repeats.find(id); repeat != m_repeats.end()) {
+            if (--*repeat == 0)
+                m_repeats.erase(repeat);
+            for (qsizetype next = row; next < m_records.size(); ++next)
+                if (m_records.at(next).id == id) {
+                    m_index[id] = next;
+                    break;
+                }
+        } else {
+            m_index.remove(id);
+        }
         Q_EMIT rowRemoved(row);
         Q_EMIT changed();
         return true;
@@ -174,15 +221,24 @@ private:
     void reindex()
     {
         m_index.clear();
+        m_repeats.clear();
         m_index.reserve(m_records.size());
         // Backwards, so the first record of a repeated id is the one left in the index.
-        for (qsizetype i = m_records.size() - 1; i >= 0; --i)
-            m_index.insert(m_records.at(i).id, i);
+        for (qsizetype i = m_records.size() - 1; i >= 0; --i) {
+            const auto it = m_index.find(m_records.at(i).id);
+            if (it == m_index.end()) {
+                m_index.insert(m_records.at(i).id, i);
+            } else {
+                *it = i;
+                ++m_repeats[m_records.at(i).id];
+            }
+        }
     }
 
     Encoder m_encoder;
     List m_records;
     QHash<QString, qsizetype> m_index;
+    QHash<QString, qsizetype> m_repeats; // ids held by more than one record: how many more
 };
 
 } // namespace hv

@@ -93,6 +93,56 @@ private slots:
         QCOMPARE(store.find(QStringLiteral("a"))->value, 2);
     }
 
+    // The index is moved along rather than made again as rows come and go; after every step it must
+    // say what a look through the list says: each id's first row, how many rows hold it, how many ids.
+    void indexFollowsEveryChange()
+    {
+        RecordStore<Item> store(encodeItems);
+        QSignalSpy reloaded(&store, &StoreBase::reloaded);
+        QSignalSpy changedRows(&store, &StoreBase::rowChanged);
+        const auto rename = [&](const char *from, const char *to) {
+            store.update(QString::fromLatin1(from), [to](Item &i) { i.id = QString::fromLatin1(to); });
+        };
+        const QList<QPair<const char *, std::function<void()>>> steps{
+            {"load with a repeat", [&] { store.reset(items({"a", "b", "a", "c"})); }},
+            {"prepend a new id", [&] { store.prepend({QStringLiteral("n"), 0}); }},
+            {"prepend a repeat", [&] { store.prepend({QStringLiteral("c"), 0}); }},
+            {"insert in the middle", [&] { store.insert(3, {QStringLiteral("m"), 0}); }},
+            {"append a repeat", [&] { store.append({QStringLiteral("b"), 0}); }},
+            {"remove a first of three", [&] { store.prepend({QStringLiteral("a"), 0}); store.remove(QStringLiteral("a")); }},
+            {"remove a repeated id's first", [&] { store.remove(QStringLiteral("a")); }},
+            {"remove its last", [&] { store.remove(QStringLiteral("a")); }},
+            {"remove a single id", [&] { store.remove(QStringLiteral("m")); }},
+            {"remove with the record's own id", [&] { store.remove(store.at(0).id); }},
+            {"rename", [&] { rename("n", "z"); }},
+            {"rename onto a held id", [&] { rename("z", "b"); }},
+            {"remove down to empty", [&] { while (!store.isEmpty()) store.remove(store.at(store.size() - 1).id); }},
+        };
+        for (const auto &[name, run] : steps) {
+            run();
+            QHash<QString, qsizetype> first, count;
+            for (qsizetype row = 0; row < store.size(); ++row) {
+                const QString &id = store.at(row).id;
+                if (!first.contains(id))
+                    first.insert(id, row);
+                ++count[id];
+            }
+            const QByteArray at = QByteArray("after: ") + name;
+            QVERIFY2(store.idCount() == first.size(), at);
+            for (const char *key : {"a", "b", "c", "m", "n", "z"}) {
+                const QString id = QString::fromLatin1(key);
+                QVERIFY2(store.indexOf(id) == first.value(id, -1), at + ' ' + key);
+                QVERIFY2(store.countOf(id) == count.value(id, 0), at + ' ' + key);
+                QList<qsizetype> rows;
+                store.forEachRowOf(id, [&](qsizetype row) { rows << row; });
+                QVERIFY2(rows.size() == count.value(id, 0) && (rows.isEmpty() || rows.first() == first.value(id)), at);
+            }
+        }
+        // A change of id is heard as a reload, a change of anything else as its row.
+        QCOMPARE(reloaded.size(), 1 + 2);
+        QCOMPARE(changedRows.size(), 0);
+    }
+
     void aBurstIsWrittenOnce()
     {
         RecordStore<Item> store(encodeItems);

@@ -116,12 +116,11 @@ void LazyRowView::doItemsLayout()
 
 bool LazyRowView::makeFirstRows()
 {
-    // Only a list at its top with no row made yet (opening, or filled again after it was empty).
+    // Only a list at its top: opening, filled again, or its rows changed under the first screen (a
+    // filter change brings other records to the top, whose rows would otherwise be made after the
+    // layout and lay every row out again).
     if (!model() || flow() != QListView::TopToBottom || verticalScrollBar()->value() != 0)
         return false;
-    for (const QPersistentModelIndex &index : std::as_const(m_live))
-        if (index.isValid())
-            return false;
     // Rows until one passes the bottom; one too many is dropped again once the rows are placed.
     const int rows = model()->rowCount(rootIndex());
     bool made = false;

@@ -4,83 +4,87 @@ namespace hv {
 
 TaskCounts::Row TaskCounts::rowOf(const GenerationRecord &record)
 {
-    return {record.id, record.remoteAudioURLs ? record.remoteAudioURLs->size() : 0, record.audioFiles.size()};
+    return {record.remoteAudioURLs ? record.remoteAudioURLs->size() : 0, record.audioFiles.size()};
 }
 
-void TaskCounts::reset(const GenerationRecordList &records, const QSet<QString> &hidden, const QSet<QString> &ticked)
+void TaskCounts::reset(const QSet<QString> &hidden, const QSet<QString> &ticked)
 {
-    m_rows.clear();
-    m_ids.clear();
     m_hidden = hidden;
     m_tickList = ticked;
-    m_records = m_links = m_saved = m_ticked = 0;
-    m_rows.reserve(records.size());
-    m_ids.reserve(records.size());
-    for (const GenerationRecord &r : records) {
+    m_rows.clear();
+    m_rows.reserve(m_store.size());
+    m_links = m_saved = 0;
+    for (const GenerationRecord &r : m_store.records()) {
         m_rows.append(rowOf(r));
-        add(m_rows.constLast(), 1);
+        m_links += m_rows.constLast().links;
+        m_saved += m_rows.constLast().saved;
     }
+    m_records = m_store.idCount();
+    m_ticked = 0;
+    for (const QString &id : ticked)
+        m_ticked += m_store.indexOf(id) >= 0 ? 1 : 0;
+    // What is hidden comes off again: the hide list is short, the records are many.
+    for (const QString &id : hidden)
+        count(id, -1);
 }
 
-void TaskCounts::insert(qsizetype row, const GenerationRecord &record)
+void TaskCounts::insert(qsizetype row)
 {
-    m_rows.insert(row, rowOf(record));
-    add(m_rows.at(row), 1);
+    m_rows.insert(row, rowOf(m_store.at(row)));
+    add(m_store.at(row), m_rows.at(row), 1);
 }
 
 void TaskCounts::remove(qsizetype row)
 {
-    add(m_rows.at(row), -1);
+    add(m_store.at(row), m_rows.at(row), -1);
     m_rows.removeAt(row);
 }
 
-void TaskCounts::change(qsizetype row, const GenerationRecord &record)
+void TaskCounts::change(qsizetype row)
 {
-    add(m_rows.at(row), -1);
-    m_rows[row] = rowOf(record);
-    add(m_rows.at(row), 1);
-}
-
-void TaskCounts::add(const Row &row, int sign)
-{
-    Id &entry = m_ids[row.id];
-    // The id counts once, while any of its rows is held.
-    const bool idComesOrGoes = entry.rows == (sign > 0 ? 0 : 1);
-    if (!m_hidden.contains(row.id)) {
-        m_links += sign * row.links;
-        m_saved += sign * row.saved;
-        if (idComesOrGoes) {
-            m_records += sign;
-            m_ticked += m_tickList.contains(row.id) ? sign : 0;
-        }
+    const GenerationRecord &record = m_store.at(row);
+    const Row now = rowOf(record);
+    if (!m_hidden.contains(record.id)) {
+        m_links += now.links - m_rows.at(row).links;
+        m_saved += now.saved - m_rows.at(row).saved;
     }
-    entry.rows += sign;
-    entry.links += sign * row.links;
-    entry.saved += sign * row.saved;
-    if (entry.rows == 0)
-        m_ids.remove(row.id);
+    m_rows[row] = now;
 }
 
-void TaskCounts::count(const QString &id, const Id &entry, int sign)
+void TaskCounts::add(const GenerationRecord &record, const Row &row, int sign)
 {
-    m_links += sign * entry.links;
-    m_saved += sign * entry.saved;
+    if (m_hidden.contains(record.id))
+        return;
+    m_links += sign * row.links;
+    m_saved += sign * row.saved;
+    // The id counts once, while any of its rows is held: it comes with its only row, after the
+    // insert, and goes with it, before the removal.
+    if (m_store.countOf(record.id) == 1) {
+        m_records += sign;
+        m_ticked += m_tickList.contains(record.id) ? sign : 0;
+    }
+}
+
+void TaskCounts::count(const QString &id, int sign)
+{
+    if (m_store.indexOf(id) < 0)
+        return;
+    m_store.forEachRowOf(id, [&](qsizetype row) {
+        m_links += sign * m_rows.at(row).links;
+        m_saved += sign * m_rows.at(row).saved;
+    });
     m_records += sign;
     m_ticked += m_tickList.contains(id) ? sign : 0;
 }
 
 void TaskCounts::setHidden(const QSet<QString> &hidden)
 {
-    for (const QString &id : std::as_const(m_hidden)) {
+    for (const QString &id : std::as_const(m_hidden))
         if (!hidden.contains(id))
-            if (const auto it = m_ids.constFind(id); it != m_ids.cend())
-                count(id, *it, 1);
-    }
-    for (const QString &id : hidden) {
+            count(id, 1);
+    for (const QString &id : hidden)
         if (!m_hidden.contains(id))
-            if (const auto it = m_ids.constFind(id); it != m_ids.cend())
-                count(id, *it, -1);
-    }
+            count(id, -1);
     m_hidden = hidden;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/RecordStore.h"
 #include "generation/GenerationRecord.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -11,15 +11,23 @@ namespace hv {
 
 // What the task page counts over the records that are not hidden: the records (by id), their links
 // and saved versions, and how many of them are ticked. Kept by the difference as rows come, go and
-// change, so one record costs the same at 50,000 rows as at 10.
+// change, so one record costs the same at 50,000 rows as at 10. The ids are the store's: a whole
+// count reads each record's version lists and no id, so it costs a pass over the list, not a
+// table of every id.
 class TaskCounts
 {
 public:
+    using Store = RecordStore<GenerationRecord>;
+    explicit TaskCounts(const Store &store) : m_store(store) {}
+
     // A whole recount: a load, or the list replaced at once.
-    void reset(const GenerationRecordList &records, const QSet<QString> &hidden, const QSet<QString> &ticked);
-    void insert(qsizetype row, const GenerationRecord &record);
+    void reset(const QSet<QString> &hidden, const QSet<QString> &ticked);
+    // After the store inserted the row, one row at a time, as the store announces them.
+    void insert(qsizetype row);
+    // Before the store removes the row.
     void remove(qsizetype row);
-    void change(qsizetype row, const GenerationRecord &record);
+    // After the store changed the row (a change of id comes as a reload).
+    void change(qsizetype row);
     // Costs the size of the old and new hide lists, not the records.
     void setHidden(const QSet<QString> &hidden);
     // Costs the size of the tick list.
@@ -30,29 +38,23 @@ public:
     qsizetype saved() const { return m_saved; }
     qsizetype ticked() const { return m_ticked; }
     // A record with this id is held and not hidden.
-    bool listed(const QString &id) const { return !m_hidden.contains(id) && m_ids.contains(id); }
+    bool listed(const QString &id) const { return !m_hidden.contains(id) && m_store.indexOf(id) >= 0; }
 
 private:
     struct Row
     {
-        QString id;
-        qsizetype links = 0;
-        qsizetype saved = 0;
-    };
-    // One id's rows summed (an id may repeat in a damaged file).
-    struct Id
-    {
-        int rows = 0;
         qsizetype links = 0;
         qsizetype saved = 0;
     };
     static Row rowOf(const GenerationRecord &record);
-    void add(const Row &row, int sign);
-    // Adds (sign 1) or takes away (-1) what a whole id counts for.
-    void count(const QString &id, const Id &entry, int sign);
+    // Adds (sign 1) or takes away (-1) one row of a shown record; the id itself counts when it
+    // comes or goes with the row.
+    void add(const GenerationRecord &record, const Row &row, int sign);
+    // Adds or takes away all that a held id counts for, as it is hidden or shown again.
+    void count(const QString &id, int sign);
 
+    const Store &m_store;
     QList<Row> m_rows; // by store row
-    QHash<QString, Id> m_ids;
     QSet<QString> m_hidden;
     QSet<QString> m_tickList;
     qsizetype m_records = 0;

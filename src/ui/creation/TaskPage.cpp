@@ -28,7 +28,8 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     : QWidget(parent),
       m_context(context),
       m_records(new GenerationRecordsTableModel(context.app, this)),
-      m_proxy(new TaskFilterProxy(context.app, this))
+      m_proxy(new TaskFilterProxy(context.app, this)),
+      m_counts(context.app.recordStore())
 {
     m_proxy->setSourceModel(m_records);
     PageState &state = m_context.state;
@@ -92,10 +93,9 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     // Counters and ticks follow the rows by the difference; only a reload counts everything again.
     m_bar->setListing({[this] { return visibleIDs(); }, [this] { return allIDs(); },
                        [this](const QString &id) { return m_counts.listed(id); }});
-    const AppModel::GenerationRecordStore &store = m_context.app.recordStore();
-    connect(m_records, &QAbstractItemModel::rowsInserted, this, [this, &store](const QModelIndex &, int first, int last) {
+    connect(m_records, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         for (int row = first; row <= last; ++row)
-            m_counts.insert(row, store.at(row));
+            m_counts.insert(row);
         showCounts();
     });
     connect(m_records, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
@@ -104,11 +104,11 @@ TaskPage::TaskPage(const PageContext &context, QWidget *parent)
     });
     connect(m_records, &QAbstractItemModel::rowsRemoved, this, &TaskPage::showCounts);
     connect(m_records, &QAbstractItemModel::dataChanged, this,
-            [this, &store](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
         if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole))
             return; // what plays now: no count moves
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-            m_counts.change(row, store.at(row));
+            m_counts.change(row);
         showCounts();
     });
     connect(m_records, &QAbstractItemModel::modelReset, this, &TaskPage::recount);
@@ -218,7 +218,7 @@ void TaskPage::applyCriteria()
 
 void TaskPage::recount()
 {
-    m_counts.reset(m_context.app.generationRecords(), m_context.hidden.deletedTaskIDs(), m_context.state.selectedTaskIDs());
+    m_counts.reset(m_context.hidden.deletedTaskIDs(), m_context.state.selectedTaskIDs());
     showCounts();
 }
 

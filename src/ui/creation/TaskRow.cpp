@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +34,26 @@ QLabel *caption(const QString &text, const char *role, const char *name = nullpt
     return l;
 }
 
+// The stage's dot, painted: a style sheet of its own per dot made every row parse and polish four.
+class Dot : public QWidget
+{
+public:
+    explicit Dot(const QColor &color) : m_color(color) { setFixedSize(8, 8); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor m_color;
+};
+
 // A stage chip: a dot and the title, in the accent when lit.
 QWidget *stage(const QString &title, bool ready)
 {
@@ -42,10 +63,7 @@ QWidget *stage(const QString &title, bool ready)
     auto *l = new QHBoxLayout(chip);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    auto *dot = new QLabel;
-    dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(Theme::css(ready ? Theme::mint() : Theme::line())));
-    l->addWidget(dot);
+    l->addWidget(new Dot(ready ? Theme::mint() : Theme::line()));
     l->addWidget(caption(title, ready ? "mint" : "muted"));
     l->addStretch(1);
     return chip;
