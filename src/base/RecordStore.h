@@ -224,14 +224,12 @@ private:
         m_repeats.clear();
         m_index.reserve(m_records.size());
         // Backwards, so the first record of a repeated id is the one left in the index.
+        // One lookup per record: a load of a year of records hashes each id once.
         for (qsizetype i = m_records.size() - 1; i >= 0; --i) {
-            const auto it = m_index.find(m_records.at(i).id);
-            if (it == m_index.end()) {
-                m_index.insert(m_records.at(i).id, i);
-            } else {
-                *it = i;
+            const qsizetype held = m_index.size();
+            m_index[m_records.at(i).id] = i;
+            if (m_index.size() == held)
                 ++m_repeats[m_records.at(i).id];
-            }
         }
     }
 

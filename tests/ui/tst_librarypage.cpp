@@ -222,6 +222,55 @@ private slots:
         QVERIFY(LibraryCatalogue::artifactCover(out + QStringLiteral("/g/a.mp3")).toImage() != placeholder);
     }
 
+    // The songs are made again only for a record that lists or may list a version; after each change
+    // the page must list what a page opened afresh would.
+    void songsFollowTheRecords()
+    {
+        const QString f = home->path() + QStringLiteral("/elsewhere"); // outside the scanned folder
+        for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+            writeFile(f + u'/' + QString::fromLatin1(name));
+        GenerationRecord done = generated(QStringLiteral("done"), {f + QStringLiteral("/a.mp3")});
+        GenerationRecord busy = generated(QStringLiteral("busy"), {});
+        busy.status = QStringLiteral("生成中");
+        model->setGenerationRecords({done, busy});
+        open();
+        auto &store = const_cast<AppModel::GenerationRecordStore &>(model->recordStore());
+        const auto titles = [](const QList<LibrarySong> &songs) {
+            QStringList out;
+            for (const LibrarySong &s : songs)
+                out << s.title + u':' + QString::number(s.tracks.size());
+            return out;
+        };
+        const auto setFiles = [&](const char *id, const QStringList &files) {
+            model->updateRecord(QString::fromLatin1(id), [&](GenerationRecord &r) { r.audioFiles = files; });
+        };
+        struct Step
+        {
+            const char *name;
+            std::function<void()> run;
+            QStringList shown;
+        };
+        const QList<Step> steps{
+            {"start", [] {}, {"歌 done:1"}},
+            {"a record in generation changes", [&] { model->updateRecord(QStringLiteral("busy"), [](GenerationRecord &r) { r.status = QStringLiteral("下载中"); }); }, {"歌 done:1"}},
+            {"it saves its first version", [&] { setFiles("busy", {f + QStringLiteral("/b.mp3")}); }, {"歌 done:1", "歌 busy:1"}},
+            {"a listed record is renamed", [&] { model->updateRecord(QStringLiteral("done"), [](GenerationRecord &r) { r.title = QStringLiteral("新名"); }); }, {"新名:1", "歌 busy:1"}},
+            {"a second version", [&] { setFiles("done", {f + QStringLiteral("/a.mp3"), f + QStringLiteral("/c.mp3")}); }, {"新名:2", "歌 busy:1"}},
+            {"a new record with no audio", [&] { model->addGenerationRecord(QStringLiteral("new"), QStringLiteral("新歌"), QStringLiteral("正在提交")); }, {"新名:2", "歌 busy:1"}},
+            {"a record with audio comes in", [&] { store.append(generated(QStringLiteral("late"), {f + QStringLiteral("/b.mp3"), f + QStringLiteral("/c.mp3")})); }, {"新名:2", "歌 busy:1"}},
+            {"the version's first holder goes", [&] { store.remove(QStringLiteral("busy")); }, {"新名:2", "歌 late:1"}},
+            {"a record with no audio goes", [&] { store.remove(QStringLiteral("new")); }, {"新名:2", "歌 late:1"}},
+            {"its versions are cleared", [&] { setFiles("done", {}); }, {"歌 late:2"}},
+        };
+        for (const Step &step : steps) {
+            step.run();
+            const QByteArray at = QByteArray("after: ") + step.name;
+            const QList<LibrarySong> shown = page()->grid()->model() ? static_cast<LibrarySongModel *>(page()->grid()->model())->items() : QList<LibrarySong>{};
+            QVERIFY2(titles(shown) == step.shown, at + " shows " + titles(shown).join(u',').toUtf8());
+            QVERIFY2(shown == LibraryCatalogue::songs(shell->pageState().libraryTracks()), at);
+        }
+    }
+
     void selectionAcrossSongsAndSearch()
     {
         writeFile(out + QStringLiteral("/晴天/1.mp3"));

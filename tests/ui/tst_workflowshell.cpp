@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
+#include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/creation/LazyRowView.h"
 #include "ui/shell/HiddenRecords.h"
@@ -246,6 +247,35 @@ private slots:
         shell->hiddenRecords().setDeletedTaskIDs(ids({"e1", "e2", "e3", "a1", "a2"}));
         QVERIFY(!badge()->isVisible());
         QVERIFY(!note()->isVisible());
+
+        // Row by row the badges are kept by the difference: after each change they must equal a
+        // count made afresh.
+        shell->hiddenRecords().setDeletedTaskIDs(ids({"a2"}));
+        auto &store = const_cast<AppModel::GenerationRecordStore &>(fx->model->recordStore());
+        const auto status = [&](const char *id, const char *to) {
+            fx->model->updateRecord(QString::fromLatin1(id), [to](GenerationRecord &r) { r.status = QString::fromUtf8(to); });
+        };
+        const QList<QPair<const char *, std::function<void()>>> steps{
+            {"executing to succeeded", [&] { status("e1", "生成成功"); }},
+            {"succeeded to attention", [&] { status("s1", "保存失败"); }},
+            {"a hidden record changes", [&] { status("a2", "生成中"); }},
+            {"a new executing record", [&] { fx->model->addGenerationRecord(QStringLiteral("n"), QStringLiteral("新"), QStringLiteral("排队中")); }},
+            {"a repeated id", [&] { store.append(record("e2", "生成中")); }},
+            {"an executing record goes", [&] { store.remove(QStringLiteral("e3")); }},
+            {"a hidden record goes", [&] { store.remove(QStringLiteral("a2")); }},
+        };
+        for (const auto &[name, run] : steps) {
+            run();
+            qsizetype executing = 0, attention = 0;
+            for (const GenerationRecord &r : fx->model->generationRecords()) {
+                if (shell->hiddenRecords().deletedTaskIDs().contains(r.id))
+                    continue;
+                executing += RecordStatus::executing().contains(r.status);
+                attention += RecordStatus::attention().contains(r.status);
+            }
+            QVERIFY2(badge()->isVisible() == (executing > 0) && (executing == 0 || badge()->text() == QString::number(executing)), name);
+            QVERIFY2(note()->isVisible() == (attention > 0) && (attention == 0 || note()->text() == QString::number(attention) + QStringLiteral("需处理")), name);
+        }
 
         shell->hiddenRecords().setDeletedTaskIDs({});
         fx->model->setGenerationRecords({record("s1", "生成成功")});

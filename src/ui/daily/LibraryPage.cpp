@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace hv {
 
@@ -77,7 +78,25 @@ LibraryPage::LibraryPage(const PageContext &context, QWidget *parent)
     PageState &state = m_context.state;
     AppModel &app = m_context.app;
     FanqieUploadManager &manager = m_context.fanqie();
-    connect(&app, &AppModel::generationRecordsChanged, this, &LibraryPage::reloadSongs);
+    // The songs are made again from the records and the disk only when a record that lists or may
+    // list a version changes: a record in generation, with no audio file yet, changes often and lists
+    // nothing here.
+    const AppModel::GenerationRecordStore &store = app.recordStore();
+    const auto listsHere = [this, &store](qsizetype row) {
+        const GenerationRecord &r = store.at(row);
+        return !r.audioFiles.isEmpty() || m_trackRecords.contains(r.id);
+    };
+    for (auto signal : {&StoreBase::rowChanged, &StoreBase::rowInserted})
+        connect(&store, signal, this, [this, listsHere](qsizetype row) {
+            if (listsHere(row))
+                reloadSongs();
+        });
+    connect(&store, &StoreBase::rowAboutToBeRemoved, this, [this, listsHere](qsizetype row) { m_removalListed = listsHere(row); });
+    connect(&store, &StoreBase::rowRemoved, this, [this] {
+        if (std::exchange(m_removalListed, false))
+            reloadSongs();
+    });
+    connect(&store, &StoreBase::reloaded, this, &LibraryPage::reloadSongs);
     connect(&state, &PageState::discoveredRecordsChanged, this, &LibraryPage::reloadSongs);
     connect(&state, &PageState::librarySearchChanged, this, &LibraryPage::reloadSongs);
     connect(&state, &PageState::selectedLibraryIDsChanged, this, &LibraryPage::refresh);
@@ -359,7 +378,11 @@ void LibraryPage::markReleased()
 
 void LibraryPage::reloadSongs()
 {
-    m_filtered = LibraryCatalogue::filtered(m_context.state.libraryTracks(), m_context.state.librarySearch());
+    const QList<LibraryTrack> tracks = m_context.state.libraryTracks();
+    m_trackRecords.clear();
+    for (const LibraryTrack &t : tracks)
+        m_trackRecords.insert(t.record.id);
+    m_filtered = LibraryCatalogue::filtered(tracks, m_context.state.librarySearch());
     m_songs->setSongs(LibraryCatalogue::songs(m_filtered));
     refresh();
 }

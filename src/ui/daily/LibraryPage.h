@@ -61,6 +61,8 @@ private:
     const PageContext &m_context;
     LibrarySongModel *m_songs;
     QList<LibraryTrack> m_filtered;
+    QSet<QString> m_trackRecords; // the records with a version listed, whatever the search
+    bool m_removalListed = false;  // the record being removed has a version listed
     QSet<QString> m_released;
     bool m_releasedKnown = false;
     LazyRowView *m_grid = nullptr;

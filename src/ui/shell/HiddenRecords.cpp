@@ -49,16 +49,6 @@ void HiddenRecords::restoreReleases(const StringSet &listedJobIDs)
     store(true);
 }
 
-GenerationRecordList HiddenRecords::visibleTaskRecords(const GenerationRecordList &records) const
-{
-    GenerationRecordList out;
-    for (const GenerationRecord &r : records) {
-        if (!m_deletedTaskIDs.contains(r.id))
-            out.append(r);
-    }
-    return out;
-}
-
 void HiddenRecords::store(bool release)
 {
     if (release)

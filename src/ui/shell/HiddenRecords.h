@@ -36,8 +36,6 @@ public:
     // Brings back those hidden release jobs whose ids are given (the jobs the release pages list).
     void restoreReleases(const StringSet &listedJobIDs);
 
-    // The records in order, without the hidden ones.
-    GenerationRecordList visibleTaskRecords(const GenerationRecordList &records) const;
 
 private:
     void store(bool release);

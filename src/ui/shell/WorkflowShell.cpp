@@ -2,7 +2,6 @@
 #include "ui/shell/Desktop.h"
 #include "app/AppModel.h"
 #include "app/WorkflowHeartbeat.h"
-#include "generation/RecordStatus.h"
 #include "release/model/FanqieUploadManager.h"
 #include "ui/release/ReleaseWebEngineView.h"
 #include "ui/release/FanqieUploadPage.h"
@@ -37,13 +36,6 @@ QFrame *divider()
     return line;
 }
 
-qint64 countVisible(const HiddenRecords &hidden, const GenerationRecordList &records, const QStringList &statuses)
-{
-    const GenerationRecordList visible = hidden.visibleTaskRecords(records);
-    return std::count_if(visible.begin(), visible.end(),
-                         [&](const GenerationRecord &r) { return statuses.contains(r.status); });
-}
-
 // Runs a call once, on the event-loop turn after the widget's first paint.
 class AfterFirstPaint final : public QObject
 {
@@ -75,7 +67,8 @@ WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent)
       m_app(app),
       m_state(new PageState(app, this)),
       m_hidden(new HiddenRecords(app.settings(), this)),
-      m_context{app, [this]() -> FanqieUploadManager & { return *fanqie(); }, *m_hidden, *m_state}
+      m_context{app, [this]() -> FanqieUploadManager & { return *fanqie(); }, *m_hidden, *m_state},
+      m_badges(app.recordStore())
 {
     setObjectName(QStringLiteral("hvWorkflowShell"));
     setMinimumSize(1080, 680);
@@ -123,8 +116,25 @@ WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent)
         updateChrome();
         routePage();
     });
-    connect(m_hidden, &HiddenRecords::deletedTaskIDsChanged, this, &WorkflowShell::updateBadges);
-    connect(&m_app, &AppModel::generationRecordsChanged, this, &WorkflowShell::updateBadges);
+    // The badges follow the records row by row; a reload or a new hide list counts them again.
+    const AppModel::GenerationRecordStore &store = m_app.recordStore();
+    const auto recount = [this] {
+        m_badges.reset(m_hidden->deletedTaskIDs());
+        updateBadges();
+    };
+    connect(m_hidden, &HiddenRecords::deletedTaskIDsChanged, this, recount);
+    connect(&store, &StoreBase::reloaded, this, recount);
+    connect(&store, &StoreBase::rowInserted, this, [this](qsizetype row) {
+        m_badges.inserted(row);
+        updateBadges();
+    });
+    connect(&store, &StoreBase::rowChanged, this, [this](qsizetype row) {
+        m_badges.changed(row);
+        updateBadges();
+    });
+    connect(&store, &StoreBase::rowAboutToBeRemoved, this, [this](qsizetype row) { m_badges.aboutToRemove(row); });
+    connect(&store, &StoreBase::rowRemoved, this, &WorkflowShell::updateBadges);
+    m_badges.reset(m_hidden->deletedTaskIDs());
     connect(m_state, &PageState::showRecordDeleteConfirmationChanged, this, [this] {
         if (m_state->showRecordDeleteConfirmation())
             presentHideConfirmation();
@@ -175,12 +185,12 @@ FanqieUploadManager *WorkflowShell::fanqie()
 
 qint64 WorkflowShell::visibleExecutingTaskCount() const
 {
-    return countVisible(*m_hidden, m_app.generationRecords(), RecordStatus::executing());
+    return m_badges.executing();
 }
 
 qint64 WorkflowShell::visibleAttentionTaskCount() const
 {
-    return countVisible(*m_hidden, m_app.generationRecords(), RecordStatus::attention());
+    return m_badges.attention();
 }
 
 void WorkflowShell::routePage()

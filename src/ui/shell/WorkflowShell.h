@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/PageContext.h"
+#include "ui/shell/TaskBadgeCounts.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -77,6 +78,7 @@ private:
     HiddenRecords *m_hidden;
     FanqieUploadManager *m_fanqie = nullptr;
     PageContext m_context;
+    TaskBadgeCounts m_badges;
     WorkflowHeartbeat *m_heartbeat = nullptr;
 
     QList<SidebarButton *> m_entries;
