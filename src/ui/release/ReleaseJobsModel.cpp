@@ -32,28 +32,26 @@ QVariant ReleaseJobsModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-ReleaseFilterProxy::ReleaseFilterProxy(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    // A job changing in place may move in or out of the filter.
-    setFilterRole(ReleaseJobsModel::JobRole);
-}
+// A job changing in place may move in or out of the filter.
+ReleaseFilterProxy::ReleaseFilterProxy(QObject *parent) : RowFilterProxy({ReleaseJobsModel::JobRole}, parent) {}
 
 void ReleaseFilterProxy::setCriteria(const QString &accountID, const QSet<QString> &hidden, const QString &filter)
 {
-    m_accountID = accountID;
-    m_hidden = hidden;
-    m_filter = filter;
-    // One layout change for the whole list: a filter pass reports every inserted run of rows on its
-    // own, and going back to "全部" over 10,000 jobs took more than a second.
-    invalidate();
+    // One reset for the whole list: a filter pass reported every run of rows on its own, and going
+    // back to "全部" over 10,000 jobs took more than a second.
+    refilter([&] {
+        m_accountID = accountID;
+        m_hidden = hidden;
+        m_filter = filter;
+    });
 }
 
 const FanqieUploadJob &ReleaseFilterProxy::job(int row) const
 {
-    return static_cast<const ReleaseJobsModel *>(sourceModel())->job(mapToSource(index(row, 0)).row());
+    return static_cast<const ReleaseJobsModel *>(sourceModel())->job(sourceRow(row));
 }
 
-bool ReleaseFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+bool ReleaseFilterProxy::accepts(int sourceRow) const
 {
     const FanqieUploadJob &j = static_cast<const ReleaseJobsModel *>(sourceModel())->job(sourceRow);
     return j.accountID && *j.accountID == m_accountID && (m_hidden.isEmpty() || !m_hidden.contains(j.id))

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "release/model/FanqieJobStore.h"
+#include "ui/models/RowFilterProxy.h"
 
 #include <QAbstractListModel>
 #include <QSet>
-#include <QSortFilterProxyModel>
 
 namespace hv {
 
@@ -26,7 +26,7 @@ private:
 };
 
 // The records the page lists: the account's jobs, without the hidden ones, under the filter option.
-class ReleaseFilterProxy : public QSortFilterProxyModel
+class ReleaseFilterProxy : public RowFilterProxy
 {
     Q_OBJECT
 public:
@@ -35,7 +35,7 @@ public:
     const FanqieUploadJob &job(int row) const;
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool accepts(int sourceRow) const override;
 
 private:
     QString m_accountID;
