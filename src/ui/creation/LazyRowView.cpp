@@ -462,7 +462,9 @@ QWidget *LazyRowView::makeRow(const QModelIndex &index)
     m_placing = true;
     setIndexWidget(index, row);
     m_placing = false;
-    m_live.append(QPersistentModelIndex(index));
+    // A row dropped since the last pass over the made rows may still be listed.
+    if (const QPersistentModelIndex made(index); !m_live.contains(made))
+        m_live.append(made);
     return row;
 }
 
