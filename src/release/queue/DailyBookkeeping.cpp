@@ -66,15 +66,18 @@ void FanqieUploadManager::reconcileDaily(const GenerationRecordList &records, co
 
         for (qint64 version = 0; version < record.audioFiles.size(); ++version) {
             const QString audio = record.audioFiles.at(version);
+            const QString id = *record.releaseAccountID + u'-' + record.id + u'-' + QString::number(version);
+            const FanqieUploadJob *existing = m_stores.jobs.find(id);
+            // A job left as it is needs no look at the disk: this pass runs on every change of the
+            // records, and most of their versions have their jobs already.
+            if (existing
+                && (isWorking() || existing->isReleased() || existing->officialWorkID || existing->submittedAt
+                    || !repairableStates.contains(existing->state)
+                    || (existing->signingIdentity == signing.identity && existing->signingCompany == signing.company)))
+                continue;
             if (!QFileInfo(audio).isFile())
                 continue;
-            const QString id = *record.releaseAccountID + u'-' + record.id + u'-' + QString::number(version);
-            if (const FanqieUploadJob *existing = m_stores.jobs.find(id)) {
-                if (isWorking() || existing->isReleased() || existing->officialWorkID || existing->submittedAt
-                    || !repairableStates.contains(existing->state))
-                    continue;
-                if (existing->signingIdentity == signing.identity && existing->signingCompany == signing.company)
-                    continue;
+            if (existing) {
                 m_stores.jobs.update(id, [&](FanqieUploadJob &job) {
                     job.signingIdentity = signing.identity;
                     job.signingCompany = signing.company;
