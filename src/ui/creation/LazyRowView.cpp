@@ -20,16 +20,13 @@ constexpr int kPageMaxWidth = 1500;
 class RowDelegate : public QStyledItemDelegate
 {
 public:
-    RowDelegate(LazyRowView *view, LazyRowView::Estimate estimate)
-        : QStyledItemDelegate(view), m_view(view), m_estimate(std::move(estimate))
-    {
-    }
+    explicit RowDelegate(LazyRowView *view) : QStyledItemDelegate(view), m_view(view) {}
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         Q_UNUSED(option);
         const int width = m_view->itemWidth();
         QWidget *w = m_view->liveWidget(index);
-        const int height = w ? w->sizeHint().height() : m_estimate(index);
+        const int height = w ? w->sizeHint().height() : m_view->estimatedHeight(index);
         m_view->noteHeight(index.row(), height);
         return {width, height};
     }
@@ -41,7 +38,6 @@ public:
 
 private:
     LazyRowView *m_view;
-    LazyRowView::Estimate m_estimate;
 };
 
 } // namespace
@@ -49,7 +45,7 @@ private:
 LazyRowView::LazyRowView(Factory factory, Estimate estimate, QWidget *parent)
     : QListView(parent), m_factory(std::move(factory)), m_estimate(std::move(estimate))
 {
-    setItemDelegate(new RowDelegate(this, m_estimate));
+    setItemDelegate(new RowDelegate(this));
     setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

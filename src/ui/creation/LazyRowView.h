@@ -38,6 +38,8 @@ public:
     QWidget *liveWidget(const QModelIndex &index) const;
     // The height a row is given, as the rows are laid out.
     void noteHeight(int row, int height);
+    // The height a row without a widget is given.
+    int estimatedHeight(const QModelIndex &index) const { return m_estimate(index); }
     void doItemsLayout() override;
 
     // Makes the view a whole page that scrolls as one: the header (the page's cards) lies above the

@@ -35,7 +35,6 @@ class TaskRow : public QWidget
 public:
     TaskRow(const PageContext &context, const GenerationRecord &record, bool expanded, QWidget *parent = nullptr);
 
-    const QString &recordID() const { return m_record.id; }
     // Shows the record again; false for another record's, which this row cannot show.
     bool showRecord(const GenerationRecord &record);
 

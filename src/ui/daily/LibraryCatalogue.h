@@ -17,7 +17,9 @@ struct LibraryTrack
     qint64 version = 0;
     QString path;
 
-    QString id() const { return record.id + u'#' + QString::number(version); }
+    QString id() const { return idOf(record.id, version); }
+    // The id of a record's version, as a release job names it too.
+    static QString idOf(const QString &recordID, qint64 version) { return recordID + u'#' + QString::number(version); }
     bool operator==(const LibraryTrack &) const = default;
 };
 

@@ -267,7 +267,7 @@ const QSet<QString> &LibraryPage::releasedTracks()
         m_released.clear();
         for (const FanqieUploadJob &j : manager.jobs())
             if (j.accountID && *j.accountID == account && j.isReleased())
-                m_released.insert(j.recordID + u'#' + QString::number(j.version));
+                m_released.insert(LibraryTrack::idOf(j.recordID, j.version));
         m_releasedKnown = true;
     }
     return m_released;
