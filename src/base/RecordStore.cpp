@@ -1,25 +1,110 @@
 #include "base/RecordStore.h"
+#include "base/Clock.h"
+#include "base/Detach.h"
 #include "base/Json.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorosignal.h>
 
 namespace hv {
 
-StoreBase::StoreBase(QObject *parent) : QObject(parent)
+namespace {
+
+// One write at a time per file, whichever store or thread asks.
+QMutex &lockOf(const QString &path)
 {
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(defaultSaveDelay);
-    connect(&m_saveTimer, &QTimer::timeout, this, [this] {
-        if (const QString error = flush(); !error.isEmpty())
-            Q_EMIT saveFailed(error);
-    });
+    static QMutex guard;
+    static QHash<QString, QMutex *> locks; // a few files for the life of the process
+    QMutexLocker held(&guard);
+    QMutex *&lock = locks[QFileInfo(path).absoluteFilePath()];
+    if (!lock)
+        lock = new QMutex;
+    return *lock;
+}
+
+// Its own threads: a save never queues behind a long read or hash on the global pool.
+QThreadPool &savePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+QString writeSnapshot(const QString &path, const std::function<QByteArray()> &encode, const StoreBase::Writer &writer)
+{
+    QMutexLocker held(&lockOf(path));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("无法创建文件夹 ") + folder;
+    const QByteArray data = encode();
+    return writer ? writer(path, data) : json::writeAtomically(path, data);
+}
+
+} // namespace
+
+// The write on the worker; the clock counts it as real work, so a test clock's time waits for it.
+struct StoreBase::Write
+{
+    QFutureWatcher<QString> watcher;
+    Clock::RealWork work;
+};
+
+StoreBase::StoreBase(QObject *parent) : QObject(parent) {}
+
+StoreBase::~StoreBase()
+{
+    m_waiting.cancel();
+    settle();
+}
+
+QString StoreBase::writeFile(const QString &path, const QByteArray &data)
+{
+    return writeSnapshot(path, [&data] { return data; }, {});
 }
 
 void StoreBase::saveSoon()
 {
-    m_pending = true;
-    m_saveTimer.start();
+    const qint64 now = clock().monotonicMs();
+    if (!m_pending) {
+        m_pending = true;
+        m_firstUnsaved = now;
+    }
+    m_due = std::min(now + qint64(m_saveDelay.count()), m_firstUnsaved + qint64(saveCeiling.count()));
+    if (!m_waiting.isValid()) {
+        m_waiting = CancelToken::create();
+        detach(waitForDue(m_waiting), "saveSoon");
+    }
+}
+
+QCoro::Task<> StoreBase::waitForDue(CancelToken token)
+{
+    QPointer self(this);
+    // At least one turn of the event loop: a burst made in one turn is one write.
+    do {
+        const qint64 left = m_due - clock().monotonicMs();
+        if (left > 0) {
+            co_await clock().sleep(std::chrono::milliseconds(left), token);
+        } else {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await qCoro(&turn, &QTimer::timeout);
+        }
+        if (!self || token.isCancelled())
+            co_return;
+    } while (clock().monotonicMs() < m_due);
+    m_waiting = {};
+    saveNow();
 }
 
 void StoreBase::holdSaves(bool held)
@@ -29,14 +114,86 @@ void StoreBase::holdSaves(bool held)
         saveSoon();
 }
 
+void StoreBase::saveNow()
+{
+    if (!m_pending || m_held)
+        return;
+    m_pending = false;
+    if (m_path.isEmpty())
+        return;
+    if (m_inFlight)
+        m_next = snapshot();
+    else
+        startWrite(snapshot());
+}
+
+void StoreBase::startWrite(Snapshot snapshot)
+{
+    m_inFlight = std::make_shared<Write>();
+    connect(&m_inFlight->watcher, &QFutureWatcherBase::finished, this, [this] {
+        const QString failure = m_inFlight->watcher.result();
+        // Deleted from its own signal otherwise.
+        QTimer::singleShot(0, [done = std::move(m_inFlight)] {});
+        written(failure);
+        if (m_next)
+            startWrite(std::exchange(m_next, {}));
+    });
+    m_inFlight->watcher.setFuture(QtConcurrent::run(&savePool(), writeSnapshot, m_path, std::move(snapshot), m_writer));
+}
+
+void StoreBase::written(const QString &failure)
+{
+    if (failure.isEmpty()) {
+        ++m_writes;
+        return;
+    }
+    // A failed write stays pending unless a newer snapshot is on its way: the next change tries
+    // again, within the ceiling from now.
+    if (!m_next && !m_pending) {
+        m_pending = true;
+        m_firstUnsaved = clock().monotonicMs();
+    }
+    Q_EMIT saveFailed(failure);
+}
+
+QString StoreBase::settle()
+{
+    if (!m_inFlight)
+        return {};
+    const std::shared_ptr<Write> write = std::move(m_inFlight);
+    write->watcher.disconnect(this);
+    write->watcher.waitForFinished();
+    const QString failure = write->watcher.result();
+    if (failure.isEmpty())
+        ++m_writes;
+    else
+        m_pending = true;
+    return failure;
+}
+
 QString StoreBase::flush()
 {
-    m_saveTimer.stop();
-    if (!m_pending || m_held)
+    m_waiting.cancel();
+    m_waiting = {};
+    if (m_held)
         return {};
-    const QString failure = write();
+    // One write at a time: the one on the worker ends first, then the newest content goes.
+    settle();
+    if (m_next) {
+        m_next = {};
+        m_pending = true;
+    }
+    if (!m_pending)
+        return {};
+    m_pending = false;
+    if (m_path.isEmpty())
+        return {};
+    const QString failure = writeSnapshot(m_path, snapshot(), m_writer);
     // A failed write stays pending: the next save or flush tries again.
-    m_pending = !failure.isEmpty();
+    if (failure.isEmpty())
+        ++m_writes;
+    else
+        m_pending = true;
     return failure;
 }
 
@@ -44,19 +201,6 @@ void StoreBase::flushAtEnd()
 {
     if (const QString error = flush(); !error.isEmpty())
         Q_EMIT saveFailed(error);
-}
-
-QString StoreBase::write()
-{
-    if (m_path.isEmpty())
-        return {};
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("无法创建文件夹 ") + folder;
-    const QString failure = json::writeAtomically(m_path, encode());
-    if (failure.isEmpty())
-        ++m_writes;
-    return failure;
 }
 
 } // namespace hv

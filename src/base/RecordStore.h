@@ -1,37 +1,52 @@
 #pragma once
 
+#include "base/CancelToken.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace hv {
 
 // The signals and the saving of a record store; RecordStore<T> below holds the list.
-// Saves are coalesced: saveSoon() asks for one atomic write after the current burst of changes,
-// flush() writes a pending save at once (the durable points: before a submission, before a step
-// that cannot be undone, at quit). Nothing is written that no one asked to save.
+// Saves are coalesced: saveSoon() asks for one atomic write after the current burst of changes, and
+// at the latest saveCeiling after the first change not yet written, however often changes come.
+// The write runs on a worker from a snapshot of the list taken on this thread; one write at a time
+// per file, and a newer snapshot replaces one still waiting. flush() writes a pending save at once
+// and returns once the newest content is on disk (the durable points: before a submission, before
+// a step that cannot be undone, at quit). Nothing is written that no one asked to save.
 class StoreBase : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultSaveDelay{300};
+    static constexpr std::chrono::milliseconds saveCeiling{2000};
+    // Writes data to path; run on a worker.
+    using Writer = std::function<QString(const QString &path, const QByteArray &data)>;
 
     explicit StoreBase(QObject *parent = nullptr);
+    ~StoreBase() override;
 
     // The file the list is written to; empty keeps it in memory only.
     void setPath(const QString &path) { m_path = path; }
     const QString &path() const { return m_path; }
     // How long after the last saveSoon() a burst counts as over.
-    void setSaveDelay(std::chrono::milliseconds delay) { m_saveTimer.setInterval(delay); }
+    void setSaveDelay(std::chrono::milliseconds delay) { m_saveDelay = delay; }
+    // The atomic writer by default; tests put in one that fails or holds the worker.
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
 
     void saveSoon();
+    // Changes asked to be saved that no write has taken yet.
     bool savePending() const { return m_pending; }
+    // A snapshot on the worker or waiting for it.
+    bool writeInFlight() const { return m_inFlight != nullptr; }
     // While held (the file is still being read), saves stay pending and nothing is written, not
     // even at the end: a write then would replace the file with a part of it.
     void holdSaves(bool held);
@@ -39,6 +54,9 @@ public:
     QString flush();
     // Completed writes since the store was made (what a burst cost).
     qint64 writeCount() const { return m_writes; }
+    // Writes data to path atomically (creating the folder) in turn with the stores' writes of that
+    // file; from any thread. Returns the failure text, empty on success.
+    static QString writeFile(const QString &path, const QByteArray &data);
 
 Q_SIGNALS:
     // Before a change that moves rows, so item models can announce it first.
@@ -57,17 +75,30 @@ Q_SIGNALS:
     void saveFailed(const QString &reason);
 
 protected:
-    virtual QByteArray encode() const = 0;
-    // Derived stores call this from their destructor, while encode() still works.
+    // The list as it is now, encoded when called: called on a worker, so it holds its own copy.
+    using Snapshot = std::function<QByteArray()>;
+    virtual Snapshot snapshot() const = 0;
+    // Derived stores call this from their destructor, while snapshot() still works.
     void flushAtEnd();
 
 private:
-    QString write();
+    struct Write;
+    QCoro::Task<> waitForDue(CancelToken token);
+    void saveNow();
+    void startWrite(Snapshot snapshot);
+    void written(const QString &failure);
+    QString settle();
 
     QString m_path;
-    QTimer m_saveTimer;
+    Writer m_writer;
+    std::chrono::milliseconds m_saveDelay = defaultSaveDelay;
+    CancelToken m_waiting;
+    qint64 m_due = 0;
+    qint64 m_firstUnsaved = 0;
     bool m_pending = false;
     bool m_held = false;
+    std::shared_ptr<Write> m_inFlight;
+    Snapshot m_next; // taken while a write was in flight; the newest one wins
     qint64 m_writes = 0;
 };
 
@@ -215,7 +246,10 @@ public:
     }
 
 protected:
-    QByteArray encode() const override { return m_encoder(m_records); }
+    Snapshot snapshot() const override
+    {
+        return [encoder = m_encoder, records = m_records] { return encoder(records); };
+    }
 
 private:
     void reindex()

@@ -1,6 +1,9 @@
+#include "TestClock.h"
 #include "TestSupport.h"
+#include "base/Json.h"
 #include "base/RecordStore.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -193,6 +196,106 @@ private slots:
         QFile::remove(blocker);
         QCOMPARE(store.flush(), QString());
         QCOMPARE(readFile(blocker + QStringLiteral("/items.txt")), QByteArray("a=0\n"));
+    }
+
+    // However often changes come, the store writes within the ceiling of its first unsaved change.
+    void steadyChangesAreWrittenWithinTheCeiling()
+    {
+        TestClock clock(TestClock::Advance::manual);
+        RecordStore<Item> store(encodeItems);
+        store.setPath(file(QStringLiteral("steady.txt")));
+        store.reset(items({"a"}));
+        std::optional<qint64> firstUnsaved;
+        qint64 written = 0;
+        for (int n = 0; n <= 40; ++n) { // every 250 ms for 10 s, each change inside the burst window
+            store.update(QStringLiteral("a"), [n](Item &i) { i.value = n; });
+            store.saveSoon();
+            if (!firstUnsaved)
+                firstUnsaved = clock.monotonicMs();
+            clock.advance(std::chrono::milliseconds(250));
+            QTRY_VERIFY(!store.writeInFlight());
+            if (store.writeCount() > written) {
+                written = store.writeCount();
+                QVERIFY2(clock.monotonicMs() - *firstUnsaved <= StoreBase::saveCeiling.count() + 250,
+                         qPrintable(QString::number(clock.monotonicMs())));
+                firstUnsaved.reset();
+            }
+        }
+        QVERIFY2(store.writeCount() >= 4, qPrintable(QString::number(store.writeCount())));
+        // Quiet again, the burst rule writes the last change.
+        clock.advance(StoreBase::defaultSaveDelay);
+        QTRY_COMPARE(readFile(store.path()), QByteArray("a=40\n"));
+    }
+
+    // The durable point waits for the write on the worker, then writes the newest content; the
+    // older snapshots never land after it.
+    void flushWaitsForTheWriteInFlight()
+    {
+        TestClock clock(TestClock::Advance::manual);
+        RecordStore<Item> store(encodeItems);
+        store.setPath(file(QStringLiteral("inflight.txt")));
+        QSemaphore entered, gate;
+        std::atomic<int> calls = 0;
+        store.setWriter([&](const QString &path, const QByteArray &data) {
+            if (calls++ == 0) {
+                entered.release();
+                gate.acquire();
+            }
+            return json::writeAtomically(path, data);
+        });
+        store.reset(items({"a"}));
+        store.saveSoon();
+        clock.advance(StoreBase::defaultSaveDelay);
+        entered.acquire(); // "a=0" is on the worker
+        QVERIFY(store.writeInFlight());
+        store.update(QStringLiteral("a"), [](Item &i) { i.value = 1; });
+        store.saveSoon();
+        clock.advance(StoreBase::defaultSaveDelay); // "a=1" waits for the worker
+        store.update(QStringLiteral("a"), [](Item &i) { i.value = 2; });
+        gate.release();
+        QCOMPARE(store.flush(), QString());
+        QCOMPARE(readFile(store.path()), QByteArray("a=2\n"));
+        QVERIFY(!store.writeInFlight());
+        QVERIFY(!store.savePending());
+        QCoreApplication::processEvents();
+        clock.advance(StoreBase::saveCeiling);
+        QCoreApplication::processEvents();
+        QCOMPARE(readFile(store.path()), QByteArray("a=2\n"));
+        QCOMPARE(store.writeCount(), 2);
+    }
+
+    // A background write that fails leaves the file as it was, says so, and the next change writes.
+    void aFailedBackgroundWriteKeepsTheFileAndIsRetried()
+    {
+        TestClock clock(TestClock::Advance::manual);
+        RecordStore<Item> store(encodeItems);
+        store.setPath(file(QStringLiteral("kept.txt")));
+        std::atomic<bool> failing = false;
+        // A folder that cannot take the save's copy: the real writer fails before the rename.
+        store.setWriter([&](const QString &path, const QByteArray &data) {
+            return json::writeAtomically(failing ? path + QStringLiteral("/x") : path, data);
+        });
+        QSignalSpy failed(&store, &StoreBase::saveFailed);
+        store.reset(items({"a"}));
+        store.saveSoon();
+        QCOMPARE(store.flush(), QString());
+
+        failing = true;
+        store.update(QStringLiteral("a"), [](Item &i) { i.value = 1; });
+        store.saveSoon();
+        clock.advance(StoreBase::defaultSaveDelay);
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(store.savePending());
+        QCOMPARE(readFile(store.path()), QByteArray("a=0\n"));
+
+        failing = false;
+        store.update(QStringLiteral("a"), [](Item &i) { i.value = 2; });
+        store.saveSoon();
+        clock.advance(StoreBase::defaultSaveDelay);
+        QTRY_COMPARE(readFile(store.path()), QByteArray("a=2\n"));
+        QTRY_VERIFY(!store.writeInFlight());
+        QVERIFY(!store.savePending());
+        QCOMPARE(failed.size(), 1);
     }
 
     void aPendingSaveIsWrittenAtTheEnd()

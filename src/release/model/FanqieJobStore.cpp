@@ -1,8 +1,5 @@
 #include "release/model/FanqieJobStore.h"
-#include "base/Json.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace hv {
@@ -89,10 +86,7 @@ void FanqieJobStore::holdSaves(bool held)
 
 QString FanqieJobStore::writeFile(const QString &path, const FanqieUploadJobList &jobs)
 {
-    const QByteArray data = encodeFanqieUploadJobs(jobs);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("无法创建文件夹 ") + QFileInfo(path).absolutePath();
-    return json::writeAtomically(path, data);
+    return StoreBase::writeFile(path, encodeFanqieUploadJobs(jobs));
 }
 
 } // namespace hv

@@ -41,6 +41,10 @@ void FanqieUploadManager::reconcileDaily(const GenerationRecordList &records, co
 {
     if (jobsPending())
         return;
+    // It runs on every change of the records: without a plan that releases on its own no record
+    // has anything to do here.
+    if (std::none_of(plans.cbegin(), plans.cend(), [](const DailyMusicPlan &p) { return p.autoUpload; }))
+        return;
     for (const GenerationRecord &record : records) {
         if (record.status != RecordStatus::succeeded || !record.dailyPlanID || !record.releaseAccountID || !record.releaseMusicianID)
             continue;

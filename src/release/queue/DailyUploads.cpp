@@ -14,21 +14,29 @@ const QString waitingText = QStringLiteral("等待一个音乐人的全部歌曲
 
 using RecordIndex = QHash<QString, const GenerationRecord *>;
 
-// The first record of each id, as the readiness rule reads them.
-RecordIndex indexRecords(const GenerationRecordList &records)
+// Runs the readiness rule can pass: its own plans', not skipped, with songs asked for.
+bool candidateRun(const DailyMusicRun &run, const QSet<QString> &planIDs)
 {
+    return run.state != DailyRunState::skipped && planIDs.contains(run.planID) && !run.requestIDs.isEmpty();
+}
+
+// The first record of each id these runs ask for, as the readiness rule reads them.
+RecordIndex indexRecords(const GenerationRecordList &records, const QList<const DailyMusicRun *> &runs)
+{
+    QSet<QString> wanted;
+    for (const DailyMusicRun *run : runs)
+        for (const QString &id : run->requestIDs)
+            wanted.insert(id);
     RecordIndex index;
-    index.reserve(records.size());
+    index.reserve(wanted.size());
     for (const GenerationRecord &r : records)
-        if (!index.contains(r.id))
+        if (wanted.contains(r.id) && !index.contains(r.id))
             index.insert(r.id, &r);
     return index;
 }
 
-bool readyRun(const DailyMusicRun &run, const QSet<QString> &planIDs, const RecordIndex &records)
+bool readyRun(const DailyMusicRun &run, const RecordIndex &records)
 {
-    if (run.state == DailyRunState::skipped || !planIDs.contains(run.planID) || run.requestIDs.isEmpty())
-        return false;
     for (qsizetype i = 0; i < run.requestIDs.size(); ++i) {
         const GenerationRecord *record = records.value(run.requestIDs.at(i));
         if (!record)
@@ -64,30 +72,39 @@ void FanqieUploadManager::processDailyUploads(const QSet<QString> &planIDs, cons
         else
             continueArtistRun(run, plans, records, QString(), automatic);
     };
-    const QSet<QString> blockedAccounts = [&] {
-        QSet<QString> out;
-        for (const FanqieUploadJob &job : jobs())
-            if (!job.isReleased() && !job.isPaused() && (job.state == u"等待授权" || job.state == u"处理中"))
-                out.insert(job.accountID.value_or(QString()));
-        return out;
-    }();
+    // The pass runs on every change of the records: with no run it could pass (no daily plan, or
+    // none finishing its upload) it decides what it decides below without a look at the lists.
+    QList<const DailyMusicRun *> candidates;
+    for (const DailyMusicRun &run : runs)
+        if (candidateRun(run, planIDs))
+            candidates.append(&run);
+    if (candidates.isEmpty()) {
+        setDailyUploadStatus(waitingText);
+        return;
+    }
+    // Made on the first question: only a run with a job to start asks it.
+    std::optional<QSet<QString>> blockedAccounts;
     const auto accountFree = [&](const FanqieUploadJob &job) {
+        if (!blockedAccounts) {
+            blockedAccounts.emplace();
+            for (const FanqieUploadJob &j : jobs())
+                if (!j.isReleased() && !j.isPaused() && (j.state == u"等待授权" || j.state == u"处理中"))
+                    blockedAccounts->insert(j.accountID.value_or(QString()));
+        }
         const QString account = job.accountID.value_or(QString());
-        return !chromeLoginRequiredAccounts().contains(account) && !blockedAccounts.contains(account);
+        return !chromeLoginRequiredAccounts().contains(account) && !blockedAccounts->contains(account);
     };
 
-    // Jobs by record, in queue order: each run looks at its own songs' jobs only.
-    const RecordIndex recordIndex = indexRecords(records);
-    QHash<QString, QList<qsizetype>> jobRows;
-    for (qsizetype i = 0; i < jobs().size(); ++i)
-        jobRows[jobs().at(i).recordID].append(i);
+    // Each run looks at its own songs' jobs only, through the store's index of jobs by record.
+    const RecordIndex recordIndex = indexRecords(records, candidates);
 
     const QDateTime now = clock().now();
     const DailyMusicRun *resume = nullptr;
     const FanqieUploadJob *chosen = nullptr;
     QSet<QString> chosenSongs;
-    for (const DailyMusicRun &run : runs) {
-        if (!readyRun(run, planIDs, recordIndex))
+    for (const DailyMusicRun *candidate : std::as_const(candidates)) {
+        const DailyMusicRun &run = *candidate;
+        if (!readyRun(run, recordIndex))
             continue;
         if (m_queue.resumeRequestedRunIDs.contains(run.id)) {
             continueRun(run, false);
@@ -100,7 +117,7 @@ void FanqieUploadManager::processDailyUploads(const QSet<QString> &planIDs, cons
             if (!r || r->status != RecordStatus::succeeded || saved.contains(id))
                 continue;
             saved.insert(id);
-            rows += jobRows.value(id);
+            rows += m_stores.jobs.rowsOfRecord(id);
         }
         std::sort(rows.begin(), rows.end());
 

@@ -13,6 +13,22 @@ namespace {
 const QString waiting = QStringLiteral("等待一个音乐人的全部歌曲生成并保存完成，或等待当前账号合同处理完成");
 
 using Setup = std::function<void(UploadFixture &, DailyBatch &, FanqieUploadJobList &, QSet<QString> &planIDs)>;
+// A change of the stored jobs made row by row, as the release steps make them.
+using RowChange = std::function<void(UploadFixture &, FanqieJobStore &)>;
+
+// What one pass decided: its status text, the run it continued, the jobs of the batch it started.
+QStringList decision(UploadFixture &f, const DailyBatch &d)
+{
+    QStringList continued;
+    f.onContinue = [&](const DailyMusicRun &run, bool automatic) { continued << run.id + (automatic ? u" true"_qs : u" false"_qs); };
+    f.manager->processDailyUploads({d.plan.id}, {d.plan}, {d.run}, d.records);
+    QStringList batch;
+    if (f.manager->batch())
+        for (const FanqieUploadJob &j : f.manager->batch()->jobs)
+            batch << j.id;
+    batch.sort();
+    return QStringList{f.manager->dailyUploadStatus(), continued.join(u','), batch.join(u',')};
+}
 
 } // namespace
 
@@ -173,6 +189,60 @@ private slots:
         QCOMPARE(f.manager->batch() != nullptr, batchSongs >= 0);
         if (f.manager->batch())
             QCOMPARE(f.manager->batch()->jobs.size(), batchSongs);
+    }
+
+    // The pass reads the jobs through the store's index by record, which the row signals keep: after
+    // any row change it decides what a pass over a fresh store of the same list decides.
+    void rowChangesDecideAsAFreshList_data()
+    {
+        QTest::addColumn<RowChange>("change");
+        const auto jobID = [](UploadFixture &f, const char *record, int version) {
+            return songJob(f, QString::fromLatin1(record), version).id;
+        };
+        QTest::newRow("a job of the run comes in front")
+            << RowChange([](UploadFixture &f, FanqieJobStore &s) { s.prepend(songJob(f, "rec-2", 1, "预检通过")); });
+        QTest::newRow("the first waiting job is released")
+            << RowChange([=](UploadFixture &f, FanqieJobStore &s) {
+                   s.update(jobID(f, "rec-1", 0), [](FanqieUploadJob &j) { j.state = QStringLiteral("已上架"); });
+               });
+        QTest::newRow("a job moves into the run")
+            << RowChange([=](UploadFixture &f, FanqieJobStore &s) {
+                   s.update(jobID(f, "rec-9", 0), [](FanqieUploadJob &j) { j.recordID = QStringLiteral("rec-2"); });
+               });
+        QTest::newRow("a job moves out of the run")
+            << RowChange([=](UploadFixture &f, FanqieJobStore &s) {
+                   s.update(jobID(f, "rec-1", 0), [](FanqieUploadJob &j) { j.recordID = QStringLiteral("rec-9"); });
+               });
+        QTest::newRow("a job of the run is removed")
+            << RowChange([=](UploadFixture &f, FanqieJobStore &s) { s.remove(jobID(f, "rec-1", 0)); });
+        QTest::newRow("the account gets a batch at authorization")
+            << RowChange([](UploadFixture &f, FanqieJobStore &s) { s.append(songJob(f, "rec-8", 0, "等待授权")); });
+        QTest::newRow("paused jobs fall due")
+            << RowChange([](UploadFixture &f, FanqieJobStore &s) {
+                   for (qsizetype row = 0; row < s.size(); ++row)
+                       s.updateAt(row, [&](FanqieUploadJob &j) {
+                           j.automaticUploadPaused = true;
+                           j.automaticRetryAfter = f.clock.now().addSecs(-1);
+                       });
+               });
+    }
+
+    void rowChangesDecideAsAFreshList()
+    {
+        QFETCH(RowChange, change);
+        const auto fixture = [](const FanqieUploadJobList &jobs) {
+            auto f = std::make_unique<UploadFixture>();
+            knowAccount(*f);
+            f->seed(jobs);
+            return f;
+        };
+        const DailyBatch d = dailyBatch();
+        std::unique_ptr<UploadFixture> live = fixture({});
+        live->seed({songJob(*live, "rec-9", 0, "预检通过"), songJob(*live, "rec-1", 0, "待上传"),
+                     songJob(*live, "rec-2", 0, "预检通过")});
+        change(*live, const_cast<FanqieJobStore &>(live->manager->jobStore()));
+        const FanqieUploadJobList after = live->manager->jobs();
+        QCOMPARE(decision(*live, d), decision(*fixture(after), d));
     }
 
     void loginExpiredAccountIsNeverReleasedOn()
