@@ -63,6 +63,54 @@ WorkflowHeartbeat::WorkflowHeartbeat(AppModel &app, ManagerSource manager, std::
         if (!m_app.isAuthenticated())
             stop();
     });
+
+    const AppModel::GenerationRecordStore &records = m_app.recordStore();
+    connect(&records, &StoreBase::rowInserted, this, [this, &records](qsizetype row) {
+        const GenerationRecord &r = records.at(row);
+        m_dailyRows.insert(row, r.dailyPlanID.has_value());
+        if (r.dailyPlanID)
+            countDailyRecord(r.id, 1);
+    });
+    connect(&records, &StoreBase::rowAboutToBeRemoved, this, [this, &records](qsizetype row) {
+        if (m_dailyRows.at(row))
+            countDailyRecord(records.at(row).id, -1);
+        m_dailyRows.removeAt(row);
+    });
+    // A row keeps its id (a change of id is a reload).
+    connect(&records, &StoreBase::rowChanged, this, [this, &records](qsizetype row) {
+        const GenerationRecord &r = records.at(row);
+        if (m_dailyRows.at(row) == r.dailyPlanID.has_value())
+            return;
+        m_dailyRows[row] = r.dailyPlanID.has_value();
+        countDailyRecord(r.id, r.dailyPlanID ? 1 : -1);
+    });
+    connect(&records, &StoreBase::reloaded, this, &WorkflowHeartbeat::indexDailyRecords);
+    indexDailyRecords();
+}
+
+void WorkflowHeartbeat::indexDailyRecords()
+{
+    m_dailyRows.clear();
+    m_dailyRowCounts.clear();
+    m_dailyRecordIDs.clear();
+    m_dailyRows.reserve(m_app.generationRecords().size());
+    for (const GenerationRecord &r : m_app.generationRecords()) {
+        m_dailyRows.append(r.dailyPlanID.has_value());
+        if (r.dailyPlanID)
+            countDailyRecord(r.id, 1);
+    }
+}
+
+void WorkflowHeartbeat::countDailyRecord(const QString &id, int by)
+{
+    int &count = m_dailyRowCounts[id];
+    count += by;
+    if (count > 0) {
+        m_dailyRecordIDs.insert(id);
+        return;
+    }
+    m_dailyRowCounts.remove(id);
+    m_dailyRecordIDs.remove(id);
 }
 
 WorkflowHeartbeat::~WorkflowHeartbeat() { stop(); }
@@ -164,7 +212,7 @@ void WorkflowHeartbeat::tick()
     m_targets->reconcileDaily(m_app.generationRecords(), m_app.dailyPlans(), m_app.sourceFolder());
     const StringSet uploadPlans = dailyUploadSet();
     m_targets->processDailyUploads(uploadPlans, m_app.dailyPlans(), m_app.dailyRuns(), m_app.generationRecords());
-    m_targets->processAutomaticQueue(dailyRecordIDs(m_app.generationRecords()));
+    m_targets->processAutomaticQueue(m_dailyRecordIDs);
 }
 
 bool WorkflowHeartbeat::releaseJobsPending() const
@@ -188,15 +236,6 @@ StringSet WorkflowHeartbeat::dailyUploadSet() const
     for (const DailyMusicPlan &plan : m_app.dailyPlans())
         if (DailyTaskPolicy::shouldFinishUpload(plan, m_app.loginEmail()))
             ids.insert(plan.id);
-    return ids;
-}
-
-StringSet WorkflowHeartbeat::dailyRecordIDs(const GenerationRecordList &records)
-{
-    StringSet ids;
-    for (const GenerationRecord &record : records)
-        if (record.dailyPlanID)
-            ids.insert(record.id);
     return ids;
 }
 

@@ -4,6 +4,7 @@
 #include "daily/DailyTypes.h"
 #include "generation/GenerationRecord.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -70,8 +71,6 @@ public:
 
     // Plans whose songs are released on their own: automatic upload on, and of the signed-in account.
     StringSet dailyUploadSet() const;
-    // Records of daily plans, which the automatic queue never takes.
-    static StringSet dailyRecordIDs(const GenerationRecordList &records);
 
 signals:
     // The output folder changed to another folder: the library is to be rescanned.
@@ -87,6 +86,10 @@ private:
     // The release manager is still reading its stored jobs: the release queue must not run on the
     // empty list (it would queue songs again, or find nothing to continue).
     bool releaseJobsPending() const;
+    // The records of daily plans, kept by the records' row signals: a tick does not walk the list.
+    void indexDailyRecords();
+    void countDailyRecord(const QString &id, int by);
+
 
     AppModel &m_app;
     ManagerSource m_managerSource;
@@ -96,6 +99,9 @@ private:
     QList<QMetaObject::Connection> m_observers;
     QString m_observedOutputFolder;
     bool m_observedWorking = false;
+    QList<bool> m_dailyRows; // per row: the record is a daily plan's
+    QHash<QString, int> m_dailyRowCounts;
+    StringSet m_dailyRecordIDs;
 };
 
 } // namespace hv

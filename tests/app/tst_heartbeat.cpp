@@ -290,6 +290,37 @@ private slots:
         real.stop();
     }
 
+    // The queue is told the daily plans' records from an index the row changes keep: after any of
+    // them it holds what a look through the list finds.
+    void theQueueKnowsTheDailyRecordsAsRowsChange()
+    {
+        signIn();
+        fx->model->setGenerationRecords({record(QStringLiteral("free")), record(QStringLiteral("daily-1"), QStringLiteral("mine"))});
+        makeHeartbeat();
+        auto &store = const_cast<AppModel::GenerationRecordStore &>(fx->model->recordStore());
+        const auto queued = [&] {
+            heartbeat->tick();
+            const QStringList set = named(calls, QStringLiteral("processAutomaticQueue")).last().set;
+            QStringList found;
+            for (const GenerationRecord &r : store.records())
+                if (r.dailyPlanID && !found.contains(r.id))
+                    found << r.id;
+            found.sort();
+            return set == found ? set : QStringList{QStringLiteral("index:")} + set + QStringList{QStringLiteral("list:")} + found;
+        };
+        QCOMPARE(queued(), QStringList({"daily-1"}));
+        store.prepend(record(QStringLiteral("daily-2"), QStringLiteral("mine")));
+        store.update(QStringLiteral("free"), [](GenerationRecord &r) { r.dailyPlanID = QStringLiteral("mine"); });
+        QCOMPARE(queued(), QStringList({"daily-1", "daily-2", "free"}));
+        store.remove(QStringLiteral("daily-1"));
+        store.append(record(QStringLiteral("daily-2"), QStringLiteral("mine"))); // a repeated id
+        store.remove(QStringLiteral("daily-2"));
+        QCOMPARE(queued(), QStringList({"daily-2", "free"}));
+        store.update(QStringLiteral("free"), [](GenerationRecord &r) { r.dailyPlanID.reset(); });
+        store.update(QStringLiteral("daily-2"), [](GenerationRecord &r) { r.id = QStringLiteral("renamed"); });
+        QCOMPARE(queued(), QStringList({"renamed"}));
+    }
+
     void noDailyPlansStillAsksForDailyUploads()
     {
         signIn();
