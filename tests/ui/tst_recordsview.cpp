@@ -93,6 +93,17 @@ private slots:
                                      record(QStringLiteral("d"), QStringLiteral("失败已跳过")),
                                      record(QStringLiteral("e"), QStringLiteral("已停止"))});
         QCOMPARE(label("recordsOutcome"), QStringLiteral("成功 1 · 未成功 3"));
+
+        // Row by row, the lines follow by the difference.
+        model->updateRecord(QStringLiteral("b"), [](GenerationRecord &r) {
+            r.status = QStringLiteral("生成成功");
+            r.audioFiles = {QStringLiteral("/x/b1.mp3"), QStringLiteral("/x/b2.mp3")};
+        });
+        model->addGenerationRecord(QStringLiteral("f"), QStringLiteral("新歌"), QStringLiteral("生成失败"));
+        auto &store = const_cast<AppModel::GenerationRecordStore &>(model->recordStore());
+        store.remove(QStringLiteral("a"));
+        QCOMPARE(label("recordsSummary"), QStringLiteral("共 5 首 · 已取链 0 个版本 · 已保存 2 个版本"));
+        QCOMPARE(label("recordsOutcome"), QStringLiteral("成功 1 · 未成功 4"));
     }
 
     void cells()

@@ -139,22 +139,69 @@ RecordsView::RecordsView(AppModel &app, QWidget *parent)
     columns->setStretchLastSection(true);
     l->addWidget(m_table, 1);
 
-    connect(&app, &AppModel::generationRecordsChanged, this, &RecordsView::updateSummary);
+    const AppModel::GenerationRecordStore &store = app.recordStore();
+    connect(&store, &StoreBase::rowInserted, this, [this, &store](qsizetype row) {
+        m_rows.insert(row, tallyOf(store.at(row)));
+        m_total += m_rows.at(row);
+        updateSummary();
+    });
+    connect(&store, &StoreBase::rowAboutToBeRemoved, this, [this](qsizetype row) {
+        m_total -= m_rows.takeAt(row);
+    });
+    connect(&store, &StoreBase::rowRemoved, this, &RecordsView::updateSummary);
+    connect(&store, &StoreBase::rowChanged, this, [this, &store](qsizetype row) {
+        m_total -= m_rows.at(row);
+        m_rows[row] = tallyOf(store.at(row));
+        m_total += m_rows.at(row);
+        updateSummary();
+    });
+    connect(&store, &StoreBase::reloaded, this, &RecordsView::recount);
+    recount();
+}
+
+RecordsView::Tally &RecordsView::Tally::operator+=(const Tally &t)
+{
+    links += t.links;
+    saved += t.saved;
+    succeeded += t.succeeded;
+    failed += t.failed;
+    return *this;
+}
+
+RecordsView::Tally &RecordsView::Tally::operator-=(const Tally &t)
+{
+    links -= t.links;
+    saved -= t.saved;
+    succeeded -= t.succeeded;
+    failed -= t.failed;
+    return *this;
+}
+
+RecordsView::Tally RecordsView::tallyOf(const GenerationRecord &r)
+{
+    return {r.remoteAudioURLs ? r.remoteAudioURLs->size() : 0, r.audioFiles.size(), r.status == u"生成成功",
+            r.status.contains(u"失败") || r.status == u"已停止"};
+}
+
+void RecordsView::recount()
+{
+    m_rows.clear();
+    m_total = {};
+    m_rows.reserve(m_app.generationRecords().size());
+    for (const GenerationRecord &r : m_app.generationRecords()) {
+        m_rows.append(tallyOf(r));
+        m_total += m_rows.last();
+    }
     updateSummary();
 }
 
 void RecordsView::updateSummary()
 {
-    qsizetype links = 0, saved = 0, succeeded = 0, failed = 0;
-    const GenerationRecordList &records = m_app.generationRecords();
-    for (const GenerationRecord &r : records) {
-        links += r.remoteAudioURLs ? r.remoteAudioURLs->size() : 0;
-        saved += r.audioFiles.size();
-        succeeded += r.status == u"生成成功";
-        failed += r.status.contains(u"失败") || r.status == u"已停止";
-    }
-    m_summary->setText(QStringLiteral("共 %1 首 · 已取链 %2 个版本 · 已保存 %3 个版本").arg(records.size()).arg(links).arg(saved));
-    m_outcome->setText(QStringLiteral("成功 %1 · 未成功 %2").arg(succeeded).arg(failed));
+    m_summary->setText(QStringLiteral("共 %1 首 · 已取链 %2 个版本 · 已保存 %3 个版本")
+                           .arg(m_rows.size())
+                           .arg(m_total.links)
+                           .arg(m_total.saved));
+    m_outcome->setText(QStringLiteral("成功 %1 · 未成功 %2").arg(m_total.succeeded).arg(m_total.failed));
 }
 
 } // namespace hv

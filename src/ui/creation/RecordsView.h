@@ -1,5 +1,8 @@
 #pragma once
 
+#include "generation/GenerationRecord.h"
+
+#include <QList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -46,9 +49,20 @@ public:
     RecordsTableDelegate *delegate() const { return m_delegate; }
 
 private:
+    // What one record adds to the summary; the totals follow the store's rows by the difference.
+    struct Tally
+    {
+        qsizetype links = 0, saved = 0, succeeded = 0, failed = 0;
+        Tally &operator+=(const Tally &t);
+        Tally &operator-=(const Tally &t);
+    };
+    static Tally tallyOf(const GenerationRecord &record);
+    void recount();
     void updateSummary();
 
     AppModel &m_app;
+    QList<Tally> m_rows;
+    Tally m_total;
     GenerationRecordsTableModel *m_model;
     QTableView *m_table;
     RecordsTableDelegate *m_delegate;
