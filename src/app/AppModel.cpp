@@ -49,7 +49,7 @@ QString defaultOutputFolder()
 
 } // namespace
 
-AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecords), m_network(http::makeManager())
+AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecord, generationRecordsFraming()), m_network(http::makeManager())
 {
     m_records.setPath(recordsFileURL(false));
     connect(&m_records, &StoreBase::changed, this, &AppModel::generationRecordsChanged);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -77,7 +78,7 @@ Q_SIGNALS:
 protected:
     // The list as it is now, encoded when called: called on a worker, so it holds its own copy.
     using Snapshot = std::function<QByteArray()>;
-    virtual Snapshot snapshot() const = 0;
+    virtual Snapshot snapshot() = 0;
     // Derived stores call this from their destructor, while snapshot() still works.
     void flushAtEnd();
 
@@ -102,6 +103,32 @@ private:
     qint64 m_writes = 0;
 };
 
+// A stored list written as its records' texts between brackets: a store that knows it keeps each
+// row's text and encodes again only the rows that changed, so its snapshot copies no record.
+struct RowFraming
+{
+    QByteArray open, separator, close, empty;
+
+    QByteArray join(const QList<QByteArray> &rows) const
+    {
+        if (rows.isEmpty())
+            return empty;
+        qsizetype size = open.size() + close.size() + separator.size() * (rows.size() - 1);
+        for (const QByteArray &row : rows)
+            size += row.size();
+        QByteArray out;
+        out.reserve(size);
+        out += open;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i)
+                out += separator;
+            out += rows.at(i);
+        }
+        out += close;
+        return out;
+    }
+};
+
 // A list of records with an index by id (T has a QString member id). Row signals follow every change,
 // so views and observers never re-read the whole list for one record. A repeated id keeps pointing at
 // its first record, as a lookup in list order would.
@@ -111,8 +138,14 @@ class RecordStore : public StoreBase
 public:
     using List = QList<T>;
     using Encoder = std::function<QByteArray(const List &)>;
+    using RowEncoder = std::function<QByteArray(const T &)>;
 
     explicit RecordStore(Encoder encoder, QObject *parent = nullptr) : StoreBase(parent), m_encoder(std::move(encoder)) {}
+    // The file is the rows' texts in this framing (thread-safe row encoder).
+    RecordStore(RowEncoder rowEncoder, RowFraming framing, QObject *parent = nullptr)
+        : StoreBase(parent), m_rowEncoder(std::move(rowEncoder)), m_framing(std::move(framing))
+    {
+    }
     ~RecordStore() override { flushAtEnd(); }
 
     const List &records() const { return m_records; }
@@ -167,11 +200,16 @@ public:
             // A record that takes another id changes what the ids stand for: observers that keep
             // counts by id hear it as a reload (a reset reads nothing before it is over).
             Q_EMIT aboutToReload();
+            forgetTexts();
             reindex();
             Q_EMIT reloaded();
             Q_EMIT changed();
             return;
         }
+        if (m_textsKept)
+            m_texts[row] = QByteArray();
+        else if (m_build)
+            m_changedSinceBuild.append(row);
         Q_EMIT rowChanged(row);
         Q_EMIT changed();
     }
@@ -181,6 +219,9 @@ public:
         row = std::clamp<qsizetype>(row, 0, m_records.size());
         Q_EMIT rowAboutToBeInserted(row);
         m_records.insert(row, record);
+        if (m_textsKept)
+            m_texts.insert(row, QByteArray());
+        m_build.reset(); // its rows are the old ones
         // The index moves with the rows below; nothing is hashed again (new records come first).
         if (row < m_records.size() - 1)
             for (qsizetype &at : m_index)
@@ -207,6 +248,9 @@ public:
             return false;
         Q_EMIT rowAboutToBeRemoved(row);
         m_records.removeAt(row);
+        if (m_textsKept)
+            m_texts.removeAt(row);
+        m_build.reset();
         for (qsizetype &at : m_index)
             at -= at > row ? 1 : 0;
         // The id's next record, if it has one, is the one it names now.
@@ -231,6 +275,7 @@ public:
     {
         Q_EMIT aboutToReload();
         m_records = std::move(records);
+        forgetTexts();
         reindex();
         Q_EMIT reloaded();
         Q_EMIT changed();
@@ -240,15 +285,45 @@ public:
     {
         Q_EMIT aboutToReload();
         change(m_records);
+        forgetTexts();
         reindex();
         Q_EMIT reloaded();
         Q_EMIT changed();
     }
 
 protected:
-    Snapshot snapshot() const override
+    Snapshot snapshot() override
     {
-        return [encoder = m_encoder, records = m_records] { return encoder(records); };
+        if (!m_rowEncoder)
+            return [encoder = m_encoder, records = m_records] { return encoder(records); };
+        if (m_build && m_build->done.load(std::memory_order_acquire)) {
+            // The texts a worker made, with the rows changed since made again below.
+            m_texts = std::move(m_build->texts);
+            for (const qsizetype row : std::as_const(m_changedSinceBuild))
+                m_texts[row] = QByteArray();
+            m_textsKept = true;
+            m_build.reset();
+        }
+        if (m_textsKept) {
+            for (qsizetype row = 0; row < m_texts.size(); ++row)
+                if (m_texts.at(row).isNull())
+                    m_texts[row] = m_rowEncoder(m_records.at(row));
+            return [framing = m_framing, texts = m_texts] { return framing.join(texts); };
+        }
+        // After a load or a change of many rows every text is made on the worker, and kept.
+        auto build = std::make_shared<Build>();
+        m_build = build;
+        m_changedSinceBuild.clear();
+        return [encoder = m_rowEncoder, framing = m_framing, records = m_records, build] {
+            QList<QByteArray> texts;
+            texts.reserve(records.size());
+            for (const T &record : records)
+                texts.append(encoder(record));
+            QByteArray out = framing.join(texts);
+            build->texts = std::move(texts);
+            build->done.store(true, std::memory_order_release);
+            return out;
+        };
     }
 
 private:
@@ -267,7 +342,27 @@ private:
         }
     }
 
+    void forgetTexts()
+    {
+        m_textsKept = false;
+        m_texts.clear();
+        m_build.reset();
+    }
+
+    struct Build
+    {
+        QList<QByteArray> texts;
+        std::atomic<bool> done = false;
+    };
+
     Encoder m_encoder;
+    RowEncoder m_rowEncoder;
+    RowFraming m_framing;
+    // Each row's text while kept (a null one is made again at the next save).
+    QList<QByteArray> m_texts;
+    bool m_textsKept = false;
+    std::shared_ptr<Build> m_build;
+    QList<qsizetype> m_changedSinceBuild;
     List m_records;
     QHash<QString, qsizetype> m_index;
     QHash<QString, qsizetype> m_repeats; // ids held by more than one record: how many more

@@ -1,4 +1,5 @@
 #include "generation/GenerationRecord.h"
+#include "base/RecordStore.h"
 #include "base/Json.h"
 #include "base/JsonWriter.h"
 
@@ -172,52 +173,58 @@ GenerationRecordList decodeGenerationRecords(QByteArray data)
 
 // Written directly rather than through QJsonObject: building 31-key objects for thousands of
 // records dominates the save. The writer sorts the keys.
-QByteArray encodeGenerationRecords(const GenerationRecordList &records)
+QByteArray encodeGenerationRecord(const GenerationRecord &r)
 {
     using L = QLatin1StringView;
     using W = ObjectWriter;
-    QByteArray out;
-    out.reserve(records.size() * 1024 + 4);
-    out += '[';
     W w({W::Order::Sorted, W::Layout::Indented, 1});
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const GenerationRecord &r = records[i];
-        out += i ? ",\n  " : "\n  ";
-        w.string(L("id"), r.id);
-        w.string(L("title"), r.title);
-        w.string(L("status"), r.status);
-        w.date(L("startedAt"), r.startedAt);
-        w.optional(L("finishedAt"), r.finishedAt, &W::date);
-        w.optional(L("outputFolder"), r.outputFolder, &W::string);
-        w.strings(L("audioFiles"), r.audioFiles);
-        w.optional(L("error"), r.error, &W::string);
-        w.optional(L("apiJobId"), r.apiJobId, &W::string);
-        w.optional(L("remoteAudioURLs"), r.remoteAudioURLs, &W::strings);
-        w.optional(L("workflow"), r.workflow, &W::boolean);
-        w.optional(L("lyrics"), r.lyrics, &W::string);
-        w.optional(L("releaseAccountID"), r.releaseAccountID, &W::string);
-        w.optional(L("releaseMusicianID"), r.releaseMusicianID, &W::string);
-        w.optional(L("signingIdentity"), r.signingIdentity, &W::string);
-        w.optional(L("signingCompany"), r.signingCompany, &W::string);
-        w.optional(L("fastReleaseMode"), r.fastReleaseMode, &W::boolean);
-        w.optional(L("batchCoverPath"), r.batchCoverPath, &W::string);
-        w.optional(L("secondSuffixPool"), r.secondSuffixPool, &W::strings);
-        w.optional(L("dailyPlanID"), r.dailyPlanID, &W::string);
-        w.optional(L("dailyOutputFolder"), r.dailyOutputFolder, &W::string);
-        w.optional(L("dailyStyle"), r.dailyStyle, &W::string);
-        w.optional(L("localAssetsCleared"), r.localAssetsCleared, &W::boolean);
-        w.optional(L("deletedAudioVersions"), r.deletedAudioVersions, &W::integers);
-        w.optional(L("remoteCoverURLs"), r.remoteCoverURLs, &W::stringMap);
-        w.optional(L("generationRetries"), r.generationRetries, &W::integer);
-        w.optional(L("processingStartedAt"), r.processingStartedAt, &W::date);
-        w.optional(L("saveFailures"), r.saveFailures, &W::integer);
-        w.optional(L("transportFailures"), r.transportFailures, &W::integer);
-        w.optional(L("networkRetryAfter"), r.networkRetryAfter, &W::date);
-        w.optional(L("manualRecoveryID"), r.manualRecoveryID, &W::string);
-        w.finishInto(out);
-    }
-    out += records.isEmpty() ? "]\n" : "\n]\n";
-    return out;
+    w.string(L("id"), r.id);
+    w.string(L("title"), r.title);
+    w.string(L("status"), r.status);
+    w.date(L("startedAt"), r.startedAt);
+    w.optional(L("finishedAt"), r.finishedAt, &W::date);
+    w.optional(L("outputFolder"), r.outputFolder, &W::string);
+    w.strings(L("audioFiles"), r.audioFiles);
+    w.optional(L("error"), r.error, &W::string);
+    w.optional(L("apiJobId"), r.apiJobId, &W::string);
+    w.optional(L("remoteAudioURLs"), r.remoteAudioURLs, &W::strings);
+    w.optional(L("workflow"), r.workflow, &W::boolean);
+    w.optional(L("lyrics"), r.lyrics, &W::string);
+    w.optional(L("releaseAccountID"), r.releaseAccountID, &W::string);
+    w.optional(L("releaseMusicianID"), r.releaseMusicianID, &W::string);
+    w.optional(L("signingIdentity"), r.signingIdentity, &W::string);
+    w.optional(L("signingCompany"), r.signingCompany, &W::string);
+    w.optional(L("fastReleaseMode"), r.fastReleaseMode, &W::boolean);
+    w.optional(L("batchCoverPath"), r.batchCoverPath, &W::string);
+    w.optional(L("secondSuffixPool"), r.secondSuffixPool, &W::strings);
+    w.optional(L("dailyPlanID"), r.dailyPlanID, &W::string);
+    w.optional(L("dailyOutputFolder"), r.dailyOutputFolder, &W::string);
+    w.optional(L("dailyStyle"), r.dailyStyle, &W::string);
+    w.optional(L("localAssetsCleared"), r.localAssetsCleared, &W::boolean);
+    w.optional(L("deletedAudioVersions"), r.deletedAudioVersions, &W::integers);
+    w.optional(L("remoteCoverURLs"), r.remoteCoverURLs, &W::stringMap);
+    w.optional(L("generationRetries"), r.generationRetries, &W::integer);
+    w.optional(L("processingStartedAt"), r.processingStartedAt, &W::date);
+    w.optional(L("saveFailures"), r.saveFailures, &W::integer);
+    w.optional(L("transportFailures"), r.transportFailures, &W::integer);
+    w.optional(L("networkRetryAfter"), r.networkRetryAfter, &W::date);
+    w.optional(L("manualRecoveryID"), r.manualRecoveryID, &W::string);
+    return w.finish();
+}
+
+const RowFraming &generationRecordsFraming()
+{
+    static const RowFraming framing{"[\n  ", ",\n  ", "\n]\n", "[]\n"};
+    return framing;
+}
+
+QByteArray encodeGenerationRecords(const GenerationRecordList &records)
+{
+    QList<QByteArray> rows;
+    rows.reserve(records.size());
+    for (const GenerationRecord &r : records)
+        rows.append(encodeGenerationRecord(r));
+    return generationRecordsFraming().join(rows);
 }
 
 } // namespace hv

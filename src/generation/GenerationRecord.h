@@ -10,6 +10,8 @@
 
 namespace hv {
 
+struct RowFraming;
+
 // One song generation, from request through download to release binding. Stored as JSON whose
 // keys are the field names; absent optional fields are left out of the object.
 struct GenerationRecord
@@ -64,5 +66,8 @@ using GenerationRecordList = QList<GenerationRecord>;
 // Takes the bytes: they are freed once parsed, before the list is built.
 GenerationRecordList decodeGenerationRecords(QByteArray data);
 QByteArray encodeGenerationRecords(const GenerationRecordList &records);
+// One record's text in the records file, and how the file frames them (any thread).
+QByteArray encodeGenerationRecord(const GenerationRecord &record);
+const RowFraming &generationRecordsFraming();
 
 } // namespace hv

@@ -298,6 +298,54 @@ private slots:
         QCOMPARE(failed.size(), 1);
     }
 
+    // A store that keeps its rows' texts writes, after any row change, what the whole list's encoder
+    // writes; also when a change comes while the worker makes the texts after a load.
+    void keptRowTextsWriteWhatTheListEncodes()
+    {
+        TestClock clock(TestClock::Advance::manual);
+        RecordStore<Item> store([](const Item &i) { return i.id.toUtf8() + '=' + QByteArray::number(i.value); },
+                                RowFraming{"", "\n", "\n", ""});
+        store.setPath(file(QStringLiteral("rows.txt")));
+        QSemaphore entered, gate;
+        std::atomic<bool> hold = false;
+        store.setWriter([&](const QString &path, const QByteArray &data) {
+            if (hold.exchange(false)) {
+                entered.release();
+                gate.acquire();
+            }
+            return json::writeAtomically(path, data);
+        });
+        const auto set = [&](const char *id, int value) {
+            store.update(QString::fromLatin1(id), [value](Item &i) { i.value = value; });
+        };
+        const QList<QPair<const char *, std::function<void()>>> steps{
+            {"load", [&] { store.reset(items({"a", "b", "c"})); }},
+            {"change", [&] { set("b", 1); }},
+            {"changes while the texts are made", [&] {
+                 store.reset(items({"x", "y", "z"}));
+                 hold = true;
+                 store.saveSoon();
+                 clock.advance(StoreBase::defaultSaveDelay);
+                 entered.acquire();
+                 set("y", 2);
+                 set("z", 3);
+                 gate.release();
+             }},
+            {"a change after them", [&] { set("x", 4); }},
+            {"insert", [&] { store.insert(1, {QStringLiteral("n"), 5}); }},
+            {"remove", [&] { store.remove(QStringLiteral("x")); set("z", 6); }},
+            {"rename", [&] { store.update(QStringLiteral("y"), [](Item &i) { i.id = QStringLiteral("w"); }); set("n", 7); }},
+            {"all at once", [&] { store.modifyAll([](Items &list) { list.removeFirst(); }); }},
+            {"down to empty", [&] { while (!store.isEmpty()) store.remove(store.at(0).id); }},
+        };
+        for (const auto &[name, run] : steps) {
+            run();
+            store.saveSoon();
+            QVERIFY2(store.flush().isEmpty(), name);
+            QVERIFY2(readFile(store.path()) == encodeItems(store.records()), name);
+        }
+    }
+
     void aPendingSaveIsWrittenAtTheEnd()
     {
         const QString path = file(QStringLiteral("end.txt"));

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
 #include <unistd.h>
@@ -129,6 +131,26 @@ private slots:
         QCOMPARE(store.flush(), QString());
         QVERIFY(!store.savePending());
         QCOMPARE(readFanqieUploadJobsFile(path)->first().detail, u"now"_s);
+    }
+
+    // The store writes from its rows' kept texts: the file stays Qt's compact form of the job array.
+    void theFileIsTheCompactArrayOfTheJobs()
+    {
+        const QString path = QDir(home->path()).filePath(u"fanqie-upload-jobs.json"_s);
+        FanqieJobStore store;
+        store.setPath(path);
+        FanqieUploadJob other = job(u"b"_s);
+        other.lyrics = u"夜色 \"温柔\"\n"_s;
+        other.version = 1;
+        store.reset({job(u"a"_s), other});
+        QCOMPARE(store.flush(), QString());
+        store.update(u"a"_s, [](FanqieUploadJob &j) { j.detail = u"第二步"_s; });
+        store.append(job(u"c"_s));
+        QCOMPARE(store.flush(), QString());
+        QJsonArray array;
+        for (const FanqieUploadJob &j : store.jobs())
+            array.append(j.toJson());
+        QCOMPARE(readFile(path), QJsonDocument(array).toJson(QJsonDocument::Compact));
     }
 
     void aFailedWriteIsReportedAndKeepsTheOldFile()

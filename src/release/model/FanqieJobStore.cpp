@@ -4,7 +4,7 @@
 
 namespace hv {
 
-FanqieJobStore::FanqieJobStore(QObject *parent) : RecordStore<FanqieUploadJob>(encodeFanqieUploadJobs, parent)
+FanqieJobStore::FanqieJobStore(QObject *parent) : RecordStore<FanqieUploadJob>(encodeFanqieUploadJob, fanqieUploadJobsFraming(), parent)
 {
     // A burst is one turn of the event loop: the bookkeeping passes write right after it.
     setSaveDelay(std::chrono::milliseconds(0));

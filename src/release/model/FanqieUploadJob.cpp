@@ -2,6 +2,7 @@
 #include "release/model/FanqieJobFields.h"
 #include "base/Errors.h"
 #include "base/Json.h"
+#include "base/RecordStore.h"
 #include "release/model/ReleaseJson.h"
 
 #include <QFile>
@@ -220,12 +221,25 @@ QJsonObject FanqieUploadJob::toJson() const
     return o;
 }
 
+QByteArray encodeFanqieUploadJob(const FanqieUploadJob &job)
+{
+    return QJsonDocument(job.toJson()).toJson(QJsonDocument::Compact);
+}
+
+// Qt's compact form of the array of the jobs.
+const RowFraming &fanqieUploadJobsFraming()
+{
+    static const RowFraming framing{"[", ",", "]", "[]"};
+    return framing;
+}
+
 QByteArray encodeFanqieUploadJobs(const FanqieUploadJobList &jobs)
 {
-    QJsonArray array;
+    QList<QByteArray> rows;
+    rows.reserve(jobs.size());
     for (const FanqieUploadJob &j : jobs)
-        array.append(j.toJson());
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+        rows.append(encodeFanqieUploadJob(j));
+    return fanqieUploadJobsFraming().join(rows);
 }
 
 FanqieUploadJobList decodeFanqieUploadJobs(QByteArray data)

@@ -15,6 +15,8 @@
 
 namespace hv {
 
+struct RowFraming;
+
 // One song version (one version of one generation record) to be released under one release account.
 // Stored as compact JSON whose keys are the field names; optional fields are absent when missing or
 // null; dates are seconds since 2001-01-01 UTC.
@@ -95,6 +97,9 @@ using FanqieUploadJobList = QList<FanqieUploadJob>;
 
 // The jobs file's form: a compact JSON array in list order.
 QByteArray encodeFanqieUploadJobs(const FanqieUploadJobList &jobs);
+// One job's text in the jobs file, and how the file frames them (any thread).
+QByteArray encodeFanqieUploadJob(const FanqieUploadJob &job);
+const RowFraming &fanqieUploadJobsFraming();
 // Strict decoding of a whole jobs file: one bad job fails the whole array.
 FanqieUploadJobList decodeFanqieUploadJobs(QByteArray data);
 
