@@ -156,6 +156,7 @@ void StoreBase::written(const QString &failure)
     Q_EMIT saveFailed(failure);
 }
 
+// Waits for the write on the worker, if any, and counts its outcome.
 QString StoreBase::settle()
 {
     if (!m_inFlight)
@@ -163,7 +164,12 @@ QString StoreBase::settle()
     const std::shared_ptr<Write> write = std::move(m_inFlight);
     write->watcher.disconnect(this);
     write->watcher.waitForFinished();
-    const QString failure = write->watcher.result();
+    return account(write->watcher.result());
+}
+
+QString StoreBase::account(const QString &failure)
+{
+    // A failed write stays pending: the next save or flush tries again.
     if (failure.isEmpty())
         ++m_writes;
     else
@@ -188,13 +194,7 @@ QString StoreBase::flush()
     m_pending = false;
     if (m_path.isEmpty())
         return {};
-    const QString failure = writeSnapshot(m_path, snapshot(), m_writer);
-    // A failed write stays pending: the next save or flush tries again.
-    if (failure.isEmpty())
-        ++m_writes;
-    else
-        m_pending = true;
-    return failure;
+    return account(writeSnapshot(m_path, snapshot(), m_writer));
 }
 
 void StoreBase::flushAtEnd()

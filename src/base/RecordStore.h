@@ -89,6 +89,7 @@ private:
     void startWrite(Snapshot snapshot);
     void written(const QString &failure);
     QString settle();
+    QString account(const QString &failure);
 
     QString m_path;
     Writer m_writer;
@@ -126,6 +127,16 @@ struct RowFraming
         }
         out += close;
         return out;
+    }
+    // The whole list's text, each record through encode.
+    template<typename List, typename Encode>
+    QByteArray encode(const List &records, Encode encode) const
+    {
+        QList<QByteArray> rows;
+        rows.reserve(records.size());
+        for (const auto &record : records)
+            rows.append(encode(record));
+        return join(rows);
     }
 };
 

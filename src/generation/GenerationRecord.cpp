@@ -220,11 +220,7 @@ const RowFraming &generationRecordsFraming()
 
 QByteArray encodeGenerationRecords(const GenerationRecordList &records)
 {
-    QList<QByteArray> rows;
-    rows.reserve(records.size());
-    for (const GenerationRecord &r : records)
-        rows.append(encodeGenerationRecord(r));
-    return generationRecordsFraming().join(rows);
+    return generationRecordsFraming().encode(records, encodeGenerationRecord);
 }
 
 } // namespace hv

@@ -235,11 +235,7 @@ const RowFraming &fanqieUploadJobsFraming()
 
 QByteArray encodeFanqieUploadJobs(const FanqieUploadJobList &jobs)
 {
-    QList<QByteArray> rows;
-    rows.reserve(jobs.size());
-    for (const FanqieUploadJob &j : jobs)
-        rows.append(encodeFanqieUploadJob(j));
-    return fanqieUploadJobsFraming().join(rows);
+    return fanqieUploadJobsFraming().encode(jobs, encodeFanqieUploadJob);
 }
 
 FanqieUploadJobList decodeFanqieUploadJobs(QByteArray data)
