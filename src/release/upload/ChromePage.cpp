@@ -33,7 +33,7 @@ QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateInChrome(QSt
     QPointer self(this);
     const std::shared_ptr<ChromeSession> session = chrome();
     // A step of the running batch ends when the batch is stopped, not only at the next song.
-    if (!token.isValid() && m_batch)
+    if (!token.isValid() && m_batch && batchRunning())
         token = m_batch->cancel;
     auto value = std::make_shared<std::optional<QJsonValue>>();
     // The bound is the app's own: a session that never answers still ends the wait on the clock.

@@ -81,7 +81,8 @@ QCoro::Task<> FanqieUploadManager::completeSigning()
     // 120 checks a second apart, and 120 s in all however slow the page answers.
     const WaitLimit signingShown(QStringLiteral("点击确认签署后未出现合同生成中；请核对当前官网页面，避免重复提交"), 120s);
     for (;;) {
-        const CancelToken token = m_batch ? m_batch->cancel : CancelToken();
+        // Only the running batch's stop ends it; a batch stopped earlier leaves the user's own signing alone.
+        const CancelToken token = m_batch && batchRunning() ? m_batch->cancel : CancelToken();
         const std::optional<QJsonValue> state = co_await evaluateWithin(readState, signingShown, token);
         if (!self)
             co_return;

@@ -5,7 +5,6 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QProcessEnvironment>
-#include <QScopeGuard>
 
 using namespace hv;
 using namespace hv::test;
@@ -96,18 +95,7 @@ private slots:
     // reports in the account's profile, away from the user's own Chromium folders.
     void aBrowserStartedWithoutALocale()
     {
-        const QStringList names{QStringLiteral("LANG"), QStringLiteral("LC_ALL"), QStringLiteral("LC_CTYPE")};
-        QHash<QString, QByteArray> saved;
-        for (const QString &name : names)
-            if (qEnvironmentVariableIsSet(name.toLatin1().constData()))
-                saved.insert(name, qgetenv(name.toLatin1().constData()));
-        const auto restore = qScopeGuard([&] {
-            for (auto it = saved.cbegin(); it != saved.cend(); ++it)
-                qputenv(it.key().toLatin1().constData(), it.value());
-        });
-        for (const QString &name : names)
-            qunsetenv(name.toLatin1().constData());
-
+        const WithoutLocale shell;
         ChromeUploadSession *s = chromium->session(accountA);
         const auto one = await(s->evaluate(QStringLiteral("1")), 60000);
         chromium->track(s);
