@@ -67,29 +67,15 @@ QString FanqieUploadManager::scopeStatusCall(int index, const QString &kind, con
 QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateWithin(QString script, const WaitLimit &limit,
                                                                           CancelToken token)
 {
-    limit.check();
-    try {
-        co_return co_await evaluateInChrome(std::move(script), limit.bound(ChromeSession::defaultCommandTimeout), token);
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        // An answer cut at the end of the whole wait is that wait's failure, not the command's.
-        limit.check();
-        throw;
-    }
+    // An answer cut at the end of the whole wait is that wait's failure, not the command's.
+    co_return co_await insideLimit<std::optional<QJsonValue>>(limit, [&] {
+        return evaluateInChrome(script, limit.bound(ChromeSession::defaultCommandTimeout), token);
+    });
 }
 
 QCoro::Task<> FanqieUploadManager::sessionStepWithin(QCoro::Task<> step, const WaitLimit &limit, CancelToken token)
 {
-    limit.check();
-    try {
-        co_await awaitWithin(std::move(step), limit.remaining(), token, limit.overText());
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        limit.check();
-        throw;
-    }
+    co_await insideLimit<void>(limit, [&] { return awaitWithin(std::move(step), limit.remaining(), token, limit.overText()); });
 }
 
 QCoro::Task<> FanqieUploadManager::attachFile(QString file, QString kind, int index, std::optional<QString> filenameOverride,

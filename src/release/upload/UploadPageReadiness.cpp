@@ -23,16 +23,8 @@ QCoro::Task<> waitUntilReady(PageBridge &bridge, ReleaseSite site, std::function
     const QString where = QStringLiteral("location.href");
     // 45 probes a second apart at most, and never longer than that in all, however slow the answers.
     const WaitLimit limit(notReadyText(), 45s);
-    const auto evaluate = [&](const QString &script) -> QCoro::Task<std::optional<QJsonValue>> {
-        limit.check();
-        try {
-            co_return co_await bridge.evaluate(script, limit.bound(PageBridge::defaultTimeout));
-        } catch (const CancelledError &) {
-            throw;
-        } catch (...) {
-            limit.check();
-            throw;
-        }
+    const auto evaluate = [&](const QString &script) {
+        return insideLimit<std::optional<QJsonValue>>(limit, [&] { return bridge.evaluate(script, limit.bound(PageBridge::defaultTimeout)); });
     };
     for (int attempt = 0; attempt < 45; ++attempt) {
         const std::optional<QJsonValue> href = co_await evaluate(where);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/CancelToken.h"
+#include "base/Errors.h"
 #include "release/model/FanqieUploadManager.h"
 
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 namespace hv {
@@ -40,6 +42,22 @@ class StepLimitError : public FanqieUploadManager::UploadError
 public:
     explicit StepLimitError(QString text) : UploadError(std::move(text)) {}
 };
+
+// Awaits the call that start makes inside the whole wait: none is made once the wait has passed, and
+// a failure at or after its end is the wait's (StepLimitError). Cancellation passes through.
+template<typename T>
+QCoro::Task<T> insideLimit(const WaitLimit &limit, std::function<QCoro::Task<T>()> start)
+{
+    limit.check();
+    try {
+        co_return co_await start();
+    } catch (const CancelledError &) {
+        throw;
+    } catch (...) {
+        limit.check();
+        throw;
+    }
+}
 
 namespace detail {
 class WaitRace : public QObject

@@ -87,6 +87,20 @@ std::shared_ptr<LatePage> latePage(UploadFixture &f, const QString &status)
     return page;
 }
 
+// Two songs in a batch started now; the clock time at which the manager stopped working, once it has.
+std::shared_ptr<std::optional<qint64>> startTwoSongs(UploadFixture &f)
+{
+    f.seed({f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("夜空")),
+            f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("晚风"))});
+    auto endedAt = std::make_shared<std::optional<qint64>>();
+    QObject::connect(f.manager.get(), &FanqieUploadManager::isWorkingChanged, f.manager.get(), [&f, endedAt] {
+        if (!f.manager->isWorking())
+            *endedAt = hv::clock().monotonicMs();
+    });
+    f.manager->startBatchUpload(std::nullopt, std::nullopt);
+    return endedAt;
+}
+
 } // namespace
 
 class TestPageWaits : public QObject
@@ -186,15 +200,8 @@ private slots:
         UploadFixture f;
         const std::shared_ptr<LatePage> page = latePage(f, QStringLiteral("empty"));
         page->delay = [](const QString &script) { return script.startsWith(statusCall) ? std::chrono::milliseconds(10min) : 0ms; };
-        f.seed({f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("夜空")),
-                f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("晚风"))});
-        std::optional<qint64> endedAt;
-        QObject::connect(f.manager.get(), &FanqieUploadManager::isWorkingChanged, f.manager.get(), [&] {
-            if (!f.manager->isWorking())
-                endedAt = hv::clock().monotonicMs();
-        });
-        f.manager->startBatchUpload(std::nullopt, std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(endedAt.has_value(), 30000);
+        const auto endedAt = startTwoSongs(f);
+        QTRY_VERIFY_WITH_TIMEOUT(endedAt->has_value(), 30000);
 
         const FanqieUploadJob a = *f.onDisk(QStringLiteral("job-a"));
         QCOMPARE(a.state, QStringLiteral("待核对"));
@@ -205,7 +212,7 @@ private slots:
         QVERIFY(f.manager->message().startsWith(QStringLiteral("批量上传停在当前歌曲：")));
         // One status question, cut at the step's bound: no retry, no restart.
         QCOMPARE(page->count(statusCall), 1);
-        QCOMPARE(*endedAt - *page->firstSent(statusCall), 90'000);
+        QCOMPARE(**endedAt - *page->firstSent(statusCall), 90'000);
         QVERIFY(page->attached.isEmpty());
         QCOMPARE(page->openedPages.size(), 1);
     }
@@ -222,16 +229,9 @@ private slots:
             QTimer::singleShot(0, f.manager.get(), [&] { f.manager->stopCurrentSong(); });
             return 10min;
         };
-        f.seed({f.job(QStringLiteral("job-a"), QStringLiteral("rec-1"), QStringLiteral("夜空")),
-                f.job(QStringLiteral("job-b"), QStringLiteral("rec-2"), QStringLiteral("晚风"))});
-        std::optional<qint64> endedAt;
-        QObject::connect(f.manager.get(), &FanqieUploadManager::isWorkingChanged, f.manager.get(), [&] {
-            if (!f.manager->isWorking())
-                endedAt = hv::clock().monotonicMs();
-        });
-        f.manager->startBatchUpload(std::nullopt, std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(endedAt.has_value(), 30000);
-        QCOMPARE(*endedAt, *page->firstSent(statusCall));
+        const auto endedAt = startTwoSongs(f);
+        QTRY_VERIFY_WITH_TIMEOUT(endedAt->has_value(), 30000);
+        QCOMPARE(**endedAt, *page->firstSent(statusCall));
         const FanqieUploadJob a = *f.onDisk(QStringLiteral("job-a"));
         QCOMPARE(a.state, QStringLiteral("待核对"));
         QCOMPARE(a.detail, QStringLiteral("正在上传歌曲音频失败；本批已暂停，请核对网页草稿后继续：用户已停止当前歌曲"));
