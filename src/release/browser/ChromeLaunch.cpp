@@ -108,9 +108,10 @@ bool isUtf8(const QString &name)
 
 // More crash dumps than this since the launch: the browser is crash-looping, not just unlucky.
 constexpr int crashLoopDumps = 5;
-// Launches of one account's browser within this window, beyond which it is not started again.
-constexpr qint64 relaunchWindowMs = 5 * 60 * 1000;
-constexpr int launchesPerWindow = 3;
+// Launches of one account's browser within this window, beyond which it is not started again: a
+// browser that exited twice in that time (a batch restarts after each exit) is not started a third time.
+constexpr qint64 relaunchWindowMs = 2 * 60 * 1000;
+constexpr int launchesPerWindow = 2;
 } // namespace
 
 QProcessEnvironment ChromeUploadSession::browserEnvironment(QProcessEnvironment environment, const QString &crashFolder)
@@ -378,7 +379,7 @@ QCoro::Task<> ChromeUploadSession::launch(const QString &profile, CancelToken to
                                     [now](qint64 at) { return now - at > relaunchWindowMs; }),
                      m_launches.end());
     if (m_launches.size() >= launchesPerWindow)
-        throw Failure::ofMessage(QStringLiteral("专属 Chrome 反复退出，5 分钟内已启动 %1 次，不再自动启动；请检查 Chromium 后重新开始")
+        throw Failure::ofMessage(QStringLiteral("专属 Chrome 反复退出，2 分钟内已启动 %1 次，不再自动启动；请检查 Chromium 后重新开始")
                                      .arg(m_launches.size()));
     m_launches.append(now);
     const QString crashes = crashFolder(m_accountID);

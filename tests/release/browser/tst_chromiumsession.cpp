@@ -161,6 +161,22 @@ private slots:
         QVERIFY(fresh->processID() && *fresh->processID() != first);
     }
 
+    // A browser that exits twice within two minutes is not started a third time, and the step says so.
+    void aBrowserThatKeepsExitingIsNotStartedAgain()
+    {
+        ChromeUploadSession *s = chromium->session(accountA);
+        for (int launch = 1; launch <= 2; ++launch) {
+            const auto opened = await(s->newUploadPage(chromium->site.uploadPageUrl()), 60000);
+            chromium->track(s);
+            QVERIFY2(!opened.error, qPrintable(errorOf(opened.error)));
+            const qint64 pid = *s->processID();
+            QVERIFY(!await(s->closeBrowser(), 20000).error);
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 20000);
+        }
+        const auto third = await(s->newUploadPage(chromium->site.uploadPageUrl()), 60000);
+        QCOMPARE(errorOf(third.error), QStringLiteral("专属 Chrome 反复退出，2 分钟内已启动 2 次，不再自动启动；请检查 Chromium 后重新开始"));
+    }
+
     void evaluationAndInterruptions()
     {
         ChromeUploadSession *s = chromium->session(accountA);
