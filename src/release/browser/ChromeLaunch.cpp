@@ -8,11 +8,11 @@
 #include "base/PrivateFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QDirIterator>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -20,7 +20,6 @@
 #include <QUuid>
 #include <QWebSocket>
 
-#include <clocale>
 #include <csignal>
 #include <langinfo.h>
 #include <locale.h>

@@ -90,11 +90,9 @@ QCoro::Task<> FanqieUploadManager::completeSigning()
             break;
         if (!contractReady())
             throw UploadError(QStringLiteral("本批合同状态发生变化，已停止收尾"));
-        co_await clock().sleep(std::min<std::chrono::milliseconds>(1s, signingShown.remaining()), token);
+        co_await signingShown.pause(1s, token);
         if (!self)
             co_return;
-        token.throwIfCancelled();
-        signingShown.check();
     }
 
     // Only ids that name jobs can be booked; a signed contract is never reported as a failure

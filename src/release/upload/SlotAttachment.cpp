@@ -48,14 +48,6 @@ void ensureAlive(const QPointer<FanqieUploadManager> &self)
         throw CancelledError();
 }
 
-// Sleeps the pause, never past the end of the whole wait, then fails the step when that has come.
-QCoro::Task<> pauseWithin(std::chrono::milliseconds pause, const WaitLimit &limit, const CancelToken &token)
-{
-    co_await clock().sleep(std::min(pause, limit.remaining()), token);
-    token.throwIfCancelled();
-    limit.check();
-}
-
 } // namespace
 
 QString FanqieUploadManager::scopeStatusCall(int index, const QString &kind, const QString &filename)
@@ -158,7 +150,7 @@ QCoro::Task<> FanqieUploadManager::waitForScope(int index, QString kind, QString
             }
             ensureAlive(self);
         }
-        co_await pauseWithin(pause, limit, token);
+        co_await limit.pause(pause, token);
         ensureAlive(self);
     }
 }
@@ -184,7 +176,7 @@ QCoro::Task<> FanqieUploadManager::waitForCoverConfirmation(int index, QString f
             // The site took the cropped cover; the fast mode does not wait for its upload to end.
             co_return;
         }
-        co_await pauseWithin(150ms, limit, token);
+        co_await limit.pause(150ms, token);
         ensureAlive(self);
     }
 }
@@ -204,7 +196,7 @@ QCoro::Task<> FanqieUploadManager::waitForSlotTaken(int index, QString kind, QSt
             co_return;
         if (status == u"failed")
             throw UploadError(filename + QStringLiteral(" 在番茄网页上传失败"));
-        co_await pauseWithin(200ms, limit, token);
+        co_await limit.pause(200ms, token);
         ensureAlive(self);
     }
 }

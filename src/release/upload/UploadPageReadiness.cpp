@@ -1,6 +1,5 @@
 #include "release/upload/UploadPageReadiness.h"
 
-#include "base/Clock.h"
 #include "base/Errors.h"
 #include "release/model/FanqieUploadManager.h"
 #include "release/upload/WaitLimit.h"
@@ -38,9 +37,7 @@ QCoro::Task<> waitUntilReady(PageBridge &bridge, ReleaseSite site, std::function
         const bool ready = shown && shown->isBool() && shown->toBool();
         if (ready && site.isUploadPage(url))
             co_return;
-        co_await clock().sleep(std::min<std::chrono::milliseconds>(1s, limit.remaining()), token);
-        token.throwIfCancelled();
-        limit.check();
+        co_await limit.pause(1s, token);
     }
     throw StepLimitError(notReadyText());
 }

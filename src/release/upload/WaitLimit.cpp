@@ -34,6 +34,13 @@ void WaitLimit::check() const
         throw StepLimitError(m_overText);
 }
 
+QCoro::Task<> WaitLimit::pause(std::chrono::milliseconds d, CancelToken token) const
+{
+    co_await clock().sleep(std::min(d, remaining()), token);
+    token.throwIfCancelled();
+    check();
+}
+
 void detail::WaitRace::settle(std::exception_ptr failure)
 {
     if (done)

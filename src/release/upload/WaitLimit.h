@@ -28,6 +28,8 @@ public:
     const QString &overText() const { return m_overText; }
     // Throws StepLimitError when the bound has passed.
     void check() const;
+    // Sleeps d, never past the end of the wait; then a cancelled token throws, and so does the end.
+    QCoro::Task<> pause(std::chrono::milliseconds d, CancelToken token) const;
 
 private:
     QString m_overText;
