@@ -32,6 +32,21 @@ IsolatedHome::IsolatedHome()
 
 IsolatedHome::~IsolatedHome() = default;
 
+WithoutLocale::WithoutLocale()
+{
+    for (const char *name : {"LANG", "LC_ALL", "LC_CTYPE"}) {
+        m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        qunsetenv(name);
+    }
+}
+
+WithoutLocale::~WithoutLocale()
+{
+    for (const auto &[name, value] : std::as_const(m_saved))
+        if (value)
+            qputenv(name.constData(), *value);
+}
+
 namespace {
 // Counts what a resumed task or a finished answer hands on through the loop.
 class Deliveries : public QObject

@@ -26,6 +26,20 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The program as started from a shell without a locale: LANG, LC_ALL and LC_CTYPE unset for its
+// lifetime (children started meanwhile inherit that), restored afterwards.
+class WithoutLocale
+{
+public:
+    WithoutLocale();
+    ~WithoutLocale();
+    WithoutLocale(const WithoutLocale &) = delete;
+    WithoutLocale &operator=(const WithoutLocale &) = delete;
+
+private:
+    QList<QPair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
+
 template<typename T>
 struct Outcome
 {

@@ -8,16 +8,21 @@
 #include "base/PrivateFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QWebSocket>
 
+#include <csignal>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 namespace hv {
@@ -79,7 +84,104 @@ void prepareProfile(const QString &path)
 }
 
 bool isPage(const QJsonObject &target) { return target.value(u"type").toString() == u"page"; }
+
+// A locale name that this machine can load for the category; "" and "C" load always.
+bool loads(int mask, const QString &name)
+{
+    locale_t loaded = ::newlocale(mask, name.toLocal8Bit().constData(), locale_t(nullptr));
+    if (!loaded)
+        return false;
+    ::freelocale(loaded);
+    return true;
+}
+
+bool isUtf8(const QString &name)
+{
+    locale_t loaded = ::newlocale(LC_CTYPE_MASK, name.toLocal8Bit().constData(), locale_t(nullptr));
+    if (!loaded)
+        return false;
+    const bool utf8 = qstrcmp(::nl_langinfo_l(CODESET, loaded), "UTF-8") == 0;
+    ::freelocale(loaded);
+    return utf8;
+}
+
+// More crash dumps than this since the launch: the browser is crash-looping, not just unlucky.
+constexpr int crashLoopDumps = 5;
+// Launches of one account's browser within this window, beyond which it is not started again: a
+// browser that exited twice in that time (a batch restarts after each exit) is not started a third time.
+constexpr qint64 relaunchWindowMs = 2 * 60 * 1000;
+constexpr int launchesPerWindow = 2;
 } // namespace
+
+QProcessEnvironment ChromeUploadSession::browserEnvironment(QProcessEnvironment environment, const QString &crashFolder)
+{
+    // Chromium reads the locale through setlocale(LC_ALL, ""), which falls back to "C" for all of it
+    // when any category names a locale the machine lacks; under "C" its storage service crash-loops
+    // on a profile path that is not ASCII. So every category must load and the character type be UTF-8.
+    static const QList<QPair<const char *, int>> categories{
+        {"LC_CTYPE", LC_CTYPE_MASK},       {"LC_NUMERIC", LC_NUMERIC_MASK},   {"LC_TIME", LC_TIME_MASK},
+        {"LC_COLLATE", LC_COLLATE_MASK},   {"LC_MONETARY", LC_MONETARY_MASK}, {"LC_MESSAGES", LC_MESSAGES_MASK},
+        {"LC_PAPER", LC_PAPER_MASK},       {"LC_NAME", LC_NAME_MASK},         {"LC_ADDRESS", LC_ADDRESS_MASK},
+        {"LC_TELEPHONE", LC_TELEPHONE_MASK}, {"LC_MEASUREMENT", LC_MEASUREMENT_MASK},
+        {"LC_IDENTIFICATION", LC_IDENTIFICATION_MASK}};
+    const auto effective = [&](const char *category) {
+        for (const QString &name : {QStringLiteral("LC_ALL"), QString::fromLatin1(category), QStringLiteral("LANG")})
+            if (const QString value = environment.value(name); !value.isEmpty())
+                return value;
+        return QStringLiteral("C");
+    };
+    bool usable = isUtf8(effective("LC_CTYPE"));
+    for (const auto &[category, mask] : categories)
+        usable = usable && loads(mask, effective(category));
+    if (!usable) {
+        // The user's own character type when it is a working UTF-8 locale, else the one every glibc has.
+        const QString ctype = effective("LC_CTYPE");
+        const QString chosen = isUtf8(ctype) && loads(LC_ALL_MASK, ctype) ? ctype : QStringLiteral("C.UTF-8");
+        for (const auto &[category, mask] : categories)
+            environment.remove(QString::fromLatin1(category));
+        environment.insert(QStringLiteral("LC_ALL"), chosen);
+        environment.insert(QStringLiteral("LANG"), chosen);
+    }
+    // Crash reports go under the config home by default (the user's own Chromium's folder): keep
+    // them with the account's profile instead.
+    environment.insert(QStringLiteral("BREAKPAD_DUMP_LOCATION"), crashFolder);
+    return environment;
+}
+
+QString ChromeUploadSession::crashFolder(const QString &accountID)
+{
+    return QDir(profileDirectory(accountID)).filePath(QStringLiteral("Crash Reports"));
+}
+
+int ChromeUploadSession::crashDumpCount() const
+{
+    int count = 0;
+    QDirIterator dumps(crashFolder(m_accountID), {QStringLiteral("*.dmp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (dumps.hasNext()) {
+        dumps.next();
+        ++count;
+    }
+    return count;
+}
+
+void ChromeUploadSession::checkBrowserHealth()
+{
+    if (!m_crashBaseline)
+        return;
+    const qint64 now = clock().monotonicMs();
+    if (m_lastHealthCheck && now - *m_lastHealthCheck < 2000)
+        return;
+    m_lastHealthCheck = now;
+    const int crashes = crashDumpCount() - *m_crashBaseline;
+    if (crashes < crashLoopDumps)
+        return;
+    // A browser that keeps crashing is ended by its pid; nothing else of the user's is touched.
+    m_crashBaseline.reset();
+    disconnect();
+    if (m_process)
+        ::kill(pid_t(*m_process), SIGTERM);
+    throw Failure::ofMessage(QStringLiteral("专属 Chrome 反复崩溃（%1 次），已停止该浏览器；请检查 Chromium 后重新开始").arg(crashes));
+}
 
 QCoro::Task<QByteArray> ChromeUploadSession::endpoint(QString path, QByteArray method)
 {
@@ -269,9 +371,26 @@ QCoro::Task<> ChromeUploadSession::launch(const QString &profile, CancelToken to
     if (::geteuid() == 0)
         arguments << QStringLiteral("--no-sandbox");
     arguments << m_site.uploadPageUrl().toString(QUrl::FullyEncoded);
+
+    // A browser that keeps exiting is not started over and over.
+    const qint64 now = clock().monotonicMs();
+    m_launches.erase(std::remove_if(m_launches.begin(), m_launches.end(),
+                                    [now](qint64 at) { return now - at > relaunchWindowMs; }),
+                     m_launches.end());
+    if (m_launches.size() >= launchesPerWindow)
+        throw Failure::ofMessage(QStringLiteral("专属 Chrome 反复退出，2 分钟内已启动 %1 次，不再自动启动；请检查 Chromium 后重新开始")
+                                     .arg(m_launches.size()));
+    m_launches.append(now);
+    const QString crashes = crashFolder(m_accountID);
+    if (!QDir().mkpath(crashes))
+        throw HvError(QStringLiteral("无法创建专属 Chrome 崩溃报告目录：%1").arg(crashes));
+    m_crashBaseline = crashDumpCount();
+    m_lastHealthCheck.reset();
+
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(browserEnvironment(QProcessEnvironment::systemEnvironment(), crashes));
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
@@ -280,12 +399,15 @@ QCoro::Task<> ChromeUploadSession::launch(const QString &profile, CancelToken to
     m_process = pid;
 
     QPointer self(this);
-    for (int attempt = 0; attempt < m_launchAttempts; ++attempt) {
+    // Each probe may take its own answer's time: the attempts and the clock both bound the wait.
+    const qint64 deadline = clock().monotonicMs() + m_launchAttempts * m_launchPause.count();
+    for (int attempt = 0; attempt < m_launchAttempts && clock().monotonicMs() <= deadline; ++attempt) {
         const bool ready = co_await reuse();
         if (!self)
             throw Failure::interrupted();
         if (ready)
             co_return;
+        checkBrowserHealth();
         co_await clock().sleep(m_launchPause, token);
         if (!self)
             throw Failure::interrupted();

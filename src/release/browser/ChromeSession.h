@@ -24,6 +24,8 @@ public:
 
     bool isInterrupted() const { return m_interrupted; }
     static QString interruptedText() { return QStringLiteral("发行浏览器已关闭或页面已刷新，本批上传中断，可重新开始"); }
+    // A command of the page that got no answer within its bound.
+    static QString commandTimeoutText() { return QStringLiteral("Chrome 操作超时，当前草稿需要核对后继续"); }
 
 private:
     ChromeSessionFailure(const QString &text, bool interrupted) : HvError(text), m_interrupted(interrupted) {}

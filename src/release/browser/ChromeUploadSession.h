@@ -11,6 +11,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QProcessEnvironment;
 class QWebSocket;
 
 namespace hv {
@@ -32,6 +33,11 @@ public:
 
     // <GenericDataLocation>/澜禾音乐/Chrome发行账号/<id>; refuses an id that is not a canonical UUID.
     static QString profileDirectory(const QString &accountID);
+    // Where the account's browser writes its crash reports: inside its profile, never the config home.
+    static QString crashFolder(const QString &accountID);
+    // The environment the account's browser starts with: a locale every category of which loads and
+    // whose character type is UTF-8 (the given one when it is), and crash reports in crashFolder.
+    static QProcessEnvironment browserEnvironment(QProcessEnvironment environment, const QString &crashFolder);
 
     // Makes sure the session is attached to a page target, launching Chromium if needed.
     QCoro::Task<> connect(CancelToken token = {});
@@ -115,6 +121,9 @@ private:
     QCoro::Task<> chooserStage(QString file, int index, QString kind, CancelToken token);
     QCoro::Task<bool> waitForChooser(int rounds, CancelToken token);
     QCoro::Task<> capture(QString script);
+    int crashDumpCount() const;
+    // Stops a browser this session launched once it has crashed repeatedly since, and says so.
+    void checkBrowserHealth();
 
     const QString m_accountID;
     const ReleaseSite m_site;
@@ -132,6 +141,9 @@ private:
     bool m_chooserArmed = false;
     QMap<QString, QString> m_signingBaseline;
     bool m_hasSigningBaseline = false;
+    QList<qint64> m_launches;
+    std::optional<int> m_crashBaseline;
+    std::optional<qint64> m_lastHealthCheck;
     int m_launchAttempts = 100;
     std::chrono::milliseconds m_launchPause{200};
 };

@@ -31,7 +31,7 @@ QCoro::Task<> expireLater(QPointer<ChromeUploadSession> session, std::shared_ptr
     co_await clock().sleep(timeout);
     if (session && !waiting->settled())
         waiting->fail(std::make_exception_ptr(
-            ChromeSessionFailure::ofMessage(QStringLiteral("Chrome 操作超时，当前草稿需要核对后继续"))));
+            ChromeSessionFailure::ofMessage(ChromeSessionFailure::commandTimeoutText())));
 }
 
 // Page sockets are accepted only on the verified DevTools port of the loopback address.
@@ -180,6 +180,7 @@ QCoro::Task<std::optional<QJsonValue>> ChromeUploadSession::evaluate(QString scr
     co_await connect(token);
     if (!self)
         throw Failure::interrupted();
+    checkBrowserHealth();
     // A call of the uploader on a page that lost it (reloaded, navigated) reports the interruption.
     const QString expression = script.trimmed().startsWith(u"window.hvUploader.")
         ? QStringLiteral("(()=>{if(!window.hvUploader)throw new Error('HV_UPLOAD_PAGE_INTERRUPTED');return ") + script + QStringLiteral(";})()")

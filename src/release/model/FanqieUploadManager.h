@@ -29,6 +29,8 @@
 
 namespace hv {
 
+class WaitLimit;
+
 // Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
 // a scripted fake in tests). It neither launches nor connects.
 using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
@@ -349,6 +351,9 @@ public:
     void startBatchUpload(IDSet recordIDs, IDSet jobIDs);
     // The batch stops before its next song.
     void pauseBatchUpload();
+    // Stops the running batch now: the current song's step in flight is cancelled, the song is left
+    // for checking and nothing further is uploaded.
+    void stopCurrentSong();
     bool stopBatchRequested() const { return m_batch && m_batch->stopRequested; }
     const UploadBatch *batch() const { return m_batch.get(); }
     static QString batchKey(QStringList ids);
@@ -391,6 +396,8 @@ public:
     QCoro::Task<> waitForScope(int index, QString kind, QString filename, CancelToken token = {});
     // Fast mode: until the cover is done, or uploading after a confirmed crop.
     QCoro::Task<> waitForCoverConfirmation(int index, QString filename, CancelToken token = {});
+    // Fast mode, audio and lyric: until the slot shows the file taken (uploading or done).
+    QCoro::Task<> waitForSlotTaken(int index, QString kind, QString filename, CancelToken token = {});
     // "window.hvUploader.scopeStatus(<row>, <kind>, <file name>)", texts as JSON string literals.
     static QString scopeStatusCall(int index, const QString &kind, const QString &filename);
     // Temporary folders of fast uploads, in memory only; removed when a fully released batch ends.
@@ -574,8 +581,14 @@ private:
     QCoro::Task<> probeAndUpload(FanqieUploadJob job);
     QCoro::Task<> readVisibleOfficialWorks();
 
-    // Evaluates in the selected account's Chrome within timeout; sets chromeConnected on success.
-    QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout);
+    // Evaluates in the selected account's Chrome within timeout (of the clock, whatever the session
+    // does) and until token, or else the running batch's, is cancelled; sets chromeConnected on success.
+    QCoro::Task<std::optional<QJsonValue>> evaluateInChrome(QString script, std::chrono::milliseconds timeout,
+                                                            CancelToken token = {});
+    // One evaluation inside a whole wait: cut at the wait's end, which then fails the step (StepLimitError).
+    QCoro::Task<std::optional<QJsonValue>> evaluateWithin(QString script, const WaitLimit &limit, CancelToken token);
+    // A page operation of the session inside a whole wait, likewise.
+    QCoro::Task<> sessionStepWithin(QCoro::Task<> step, const WaitLimit &limit, CancelToken token);
     PageBridge m_pageBridge{[this](QString script, std::chrono::milliseconds timeout) {
         return evaluateInChrome(std::move(script), timeout);
     }};

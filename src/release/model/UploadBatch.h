@@ -41,6 +41,8 @@ struct UploadBatch
     QHash<QString, int> retryCounts;
     // The user asked the batch to pause after the current song.
     bool stopRequested = false;
+    // The user stopped the song in flight (the cancel below ends its current step).
+    bool songStopped = false;
     CancelToken cancel;
     // The running batch task.
     std::optional<QCoro::Task<>> operation;

@@ -9,6 +9,7 @@
 #include "release/model/PageValues.h"
 #include "release/queue/QueueScripts.h"
 #include "release/upload/PageScripts.h"
+#include "release/upload/WaitLimit.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -191,8 +192,10 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
     bool booked = false;
     std::exception_ptr failure;
     try {
-        for (int attempt = 1; attempt <= 10 && !booked; ++attempt) {
-            const QString path = text(co_await javaScript(script(QStringLiteral("page-path"))));
+        // Ten looks a second apart, and a minute in all however slow the page answers.
+        const WaitLimit listing(QString(), 60s);
+        for (int attempt = 1; attempt <= 10 && !booked && !listing.passed(); ++attempt) {
+            const QString path = text(co_await javaScript(script(QStringLiteral("page-path")), listing.bound(ChromeSession::defaultCommandTimeout)));
             if (!self)
                 co_return false;
             if (path.contains(QStringLiteral("login"))) {
@@ -204,7 +207,8 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
             if (onWorksPage)
                 onWorksPage = co_await attachedPageOnSite();
             if (onWorksPage) {
-                const std::optional<QJsonValue> rows = co_await javaScript(script(QStringLiteral("works-rows")));
+                const std::optional<QJsonValue> rows =
+                    co_await javaScript(script(QStringLiteral("works-rows")), listing.bound(ChromeSession::defaultCommandTimeout));
                 if (!self)
                     co_return false;
                 QMultiHash<QString, QString> listed;
@@ -232,7 +236,7 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
                     break;
                 }
             }
-            co_await clock().sleep(1s, token);
+            co_await clock().sleep(std::min<std::chrono::milliseconds>(1s, listing.remaining()), token);
             if (!self)
                 co_return false;
             token.throwIfCancelled();

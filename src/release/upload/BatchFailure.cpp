@@ -67,8 +67,8 @@ QCoro::Task<> FanqieUploadManager::handleBatchFailure(std::shared_ptr<UploadBatc
             });
     }
     persist();
-    // A cancelled batch was stopped by the user (a skip), whose own status line stays.
-    if (!batch->cancel.isCancelled()) {
+    // A batch cancelled by a skip keeps the skip's own status line; a stopped song says where it stopped.
+    if (!batch->cancel.isCancelled() || batch->songStopped) {
         setBatchProgress(QStringLiteral("已上传 %1/%2 首，遇到问题").arg(batch->uploadedIDs.size()).arg(batch->jobs.size()));
         setMessage(QStringLiteral("批量上传停在当前歌曲：") + kind.text);
     }

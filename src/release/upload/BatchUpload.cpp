@@ -61,6 +61,16 @@ void FanqieUploadManager::pauseBatchUpload()
     setBatchProgress(QStringLiteral("将在当前歌曲处理完后暂停"));
 }
 
+void FanqieUploadManager::stopCurrentSong()
+{
+    if (!m_batch || !batchRunning())
+        return;
+    m_batch->stopRequested = true;
+    m_batch->songStopped = true;
+    setBatchProgress(QStringLiteral("正在停止当前歌曲；网页中的草稿请保留并核对"));
+    m_batch->cancel.cancel();
+}
+
 void FanqieUploadManager::startBatchUpload(IDSet recordIDs, IDSet jobIDs)
 {
     if (jobsPending() || receiptsRefuse())
@@ -158,7 +168,9 @@ QCoro::Task<> FanqieUploadManager::runBatch(std::shared_ptr<UploadBatch> batch)
         const QString tag = QStringLiteral("sessionStorage.setItem('hvReleaseBatchID', ") + json::jsString(batch->id) + u')';
         co_await m_pageBridge.evaluate(tag);
     } catch (...) {
-        failure = BatchFailure{std::current_exception(), false, std::nullopt};
+        failure = BatchFailure{batch->songStopped ? std::make_exception_ptr(UploadError(QStringLiteral("用户已停止本批")))
+                                                  : std::current_exception(),
+                               false, std::nullopt};
     }
     if (!self)
         co_return;
@@ -177,7 +189,8 @@ QCoro::Task<std::optional<FanqieUploadManager::BatchFailure>> FanqieUploadManage
     QPointer self(this);
     const int size = int(batch->jobs.size());
     for (int i = 0; i < size; ++i) {
-        if (batch->cancel.isCancelled())
+        // The user's stop between two songs is a pause; any other cancellation ends the batch.
+        if (batch->cancel.isCancelled() && !batch->songStopped)
             co_return BatchFailure{std::make_exception_ptr(CancelledError()), false, std::nullopt};
         if (batch->stopRequested)
             break;
@@ -199,9 +212,12 @@ QCoro::Task<std::optional<FanqieUploadManager::BatchFailure>> FanqieUploadManage
             }
             if (!self)
                 co_return std::nullopt;
+            // The user's stop ends the step in flight; the song is left for checking under that word.
+            if (error && batch->songStopped)
+                error = std::make_exception_ptr(UploadError(QStringLiteral("用户已停止当前歌曲")));
             if (!error) {
                 // A skip during the upload has already settled this job.
-                if (batch->cancel.isCancelled())
+                if (batch->cancel.isCancelled() && !batch->songStopped)
                     co_return BatchFailure{std::make_exception_ptr(CancelledError()), false, job};
                 break;
             }

@@ -4,10 +4,16 @@
 #include "release/browser/ChromeUploadSession.h"
 #include "release/model/FanqieUploadManager.h"
 #include "release/upload/UploadPageReadiness.h"
+#include "release/upload/WaitLimit.h"
 
 #include <QPointer>
 
 namespace hv {
+
+namespace {
+// Opening the batch's window: a new target, its page socket and the first navigation.
+constexpr std::chrono::seconds newPageLimit{60};
+} // namespace
 
 std::shared_ptr<ChromeSession> FanqieUploadManager::chromeSession(const QString &accountID)
 {
@@ -21,15 +27,25 @@ std::shared_ptr<ChromeSession> FanqieUploadManager::chromeSession(const QString 
 
 std::shared_ptr<ChromeSession> FanqieUploadManager::chrome() { return chromeSession(selectedAccountID()); }
 
-QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateInChrome(QString script, std::chrono::milliseconds timeout)
+QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateInChrome(QString script, std::chrono::milliseconds timeout,
+                                                                            CancelToken token)
 {
     QPointer self(this);
     const std::shared_ptr<ChromeSession> session = chrome();
-    const CancelToken never;
-    std::optional<QJsonValue> value = co_await session->evaluate(script, timeout, never);
+    // A step of the running batch ends when the batch is stopped, not only at the next song.
+    if (!token.isValid() && m_batch && batchRunning())
+        token = m_batch->cancel;
+    auto value = std::make_shared<std::optional<QJsonValue>>();
+    // The bound is the app's own: a session that never answers still ends the wait on the clock.
+    co_await awaitWithin(
+        [](std::shared_ptr<ChromeSession> session, QString script, std::chrono::milliseconds timeout, CancelToken token,
+           std::shared_ptr<std::optional<QJsonValue>> value) -> QCoro::Task<> {
+            *value = co_await session->evaluate(std::move(script), timeout, std::move(token));
+        }(session, std::move(script), timeout, token, value),
+        timeout, token, ChromeSessionFailure::commandTimeoutText());
     if (self)
         setChromeConnected(true);
-    co_return value;
+    co_return *value;
 }
 
 QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
@@ -42,7 +58,9 @@ QCoro::Task<> FanqieUploadManager::ensureUploadPage(CancelToken token)
     const QUrl page = site.uploadPageUrl();
     // A batch skipped or paused before its first step opens no window and starts no browser.
     token.throwIfCancelled();
-    co_await session->newUploadPage(page);
+    const WaitLimit opening(QStringLiteral("Chrome 番茄上传页未能在 %1 秒内打开，请检查网络或官网状态").arg(newPageLimit.count()),
+                            newPageLimit);
+    co_await sessionStepWithin(session->newUploadPage(page), opening, token);
     if (!self)
         co_return;
     setChromeConnected(true);

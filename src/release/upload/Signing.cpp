@@ -9,6 +9,7 @@
 #include "release/model/FanqieUploadManager.h"
 #include "release/model/ReleaseReceiptStore.h"
 #include "release/upload/PageScripts.h"
+#include "release/upload/WaitLimit.h"
 
 #include <QPointer>
 #include <QSet>
@@ -77,22 +78,21 @@ QCoro::Task<> FanqieUploadManager::completeSigning()
             throw UploadError(signing);
     }
 
-    for (int check = 0;; ++check) {
-        const std::optional<QJsonValue> state = co_await m_pageBridge.evaluate(readState);
+    // 120 checks a second apart, and 120 s in all however slow the page answers.
+    const WaitLimit signingShown(QStringLiteral("点击确认签署后未出现合同生成中；请核对当前官网页面，避免重复提交"), 120s);
+    for (;;) {
+        // Only the running batch's stop ends it; a batch stopped earlier leaves the user's own signing alone.
+        const CancelToken token = m_batch && batchRunning() ? m_batch->cancel : CancelToken();
+        const std::optional<QJsonValue> state = co_await evaluateWithin(readState, signingShown, token);
         if (!self)
             co_return;
         if (state && state->isString() && !state->toString().isEmpty())
             break;
         if (!contractReady())
             throw UploadError(QStringLiteral("本批合同状态发生变化，已停止收尾"));
-        const CancelToken token = m_batch ? m_batch->cancel : CancelToken();
-        co_await clock().sleep(1s, token);
+        co_await signingShown.pause(1s, token);
         if (!self)
             co_return;
-        if (m_batch)
-            m_batch->cancel.throwIfCancelled();
-        if (check == 119)
-            throw UploadError(QStringLiteral("点击确认签署后未出现合同生成中；请核对当前官网页面，避免重复提交"));
     }
 
     // Only ids that name jobs can be booked; a signed contract is never reported as a failure
@@ -192,11 +192,14 @@ void FanqieUploadManager::resumeSubmittedBatch()
             co_await session->navigate(works);
             const QString search = QStringLiteral("(document.body?.innerText || '').includes(") + json::jsString(workID) + u')';
             bool found = false;
-            for (int check = 0; check < 30 && !found; ++check) {
+            // 30 checks a second apart, and 30 s in all.
+            const WaitLimit listing(QString(), 30s);
+            for (int check = 0; check < 30 && !found && !listing.passed(); ++check) {
                 try {
                     // Only the configured site's list counts.
                     const bool onSite = co_await self->attachedPageOnSite();
-                    const std::optional<QJsonValue> shown = co_await self->m_pageBridge.evaluate(search);
+                    const std::optional<QJsonValue> shown =
+                        co_await self->m_pageBridge.evaluate(search, listing.bound(PageBridge::defaultTimeout));
                     found = onSite && shown && shown->isBool() && shown->toBool();
                 } catch (const CancelledError &) {
                     throw;
@@ -207,7 +210,7 @@ void FanqieUploadManager::resumeSubmittedBatch()
                     co_return;
                 const CancelToken never;
                 if (!found)
-                    co_await clock().sleep(1s, never);
+                    co_await clock().sleep(std::min<std::chrono::milliseconds>(1s, listing.remaining()), never);
             }
             if (!found)
                 throw UploadError(QStringLiteral("当前官网列表没有该作品，请搜索作品后再恢复"));

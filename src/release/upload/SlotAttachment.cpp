@@ -1,8 +1,10 @@
-// One file into one slot of a song row, and the waits until the site has taken it.
+// One file into one slot of a song row, and the waits until the site has taken it. Every wait is
+// bounded as a whole on the clock, whatever the page's answers take.
 
 #include "base/Clock.h"
 #include "base/JsonWriter.h"
 #include "release/model/FanqieUploadManager.h"
+#include "release/upload/WaitLimit.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -23,9 +25,20 @@ const QString dialogImageReport = QStringLiteral(
 // The crop-error notice may flash while the site re-renders; only a lasting one fails the cover.
 constexpr qint64 cropErrorGraceMs = 10'000;
 
+// The whole waits of one slot.
+constexpr std::chrono::seconds handOverLimit{90};   // the status before, and the file set on the slot
+constexpr std::chrono::seconds stableLimit{120};    // stable mode: until the slot is done
+constexpr std::chrono::seconds fastCoverLimit{90};  // fast mode: the cover past its crop dialog
+constexpr std::chrono::seconds fastTakenLimit{20};  // fast mode: audio or lyric shown in its slot
+
 QString textOf(const std::optional<QJsonValue> &value)
 {
     return value && value->isString() ? value->toString() : QString();
+}
+
+QString statusOf(const std::optional<QJsonValue> &value)
+{
+    return value && value->isString() ? value->toString() : QStringLiteral("missing");
 }
 
 // The manager can go away while a page answer is awaited; the wait then ends as cancelled.
@@ -43,38 +56,57 @@ QString FanqieUploadManager::scopeStatusCall(int index, const QString &kind, con
         + json::jsString(kind) + QStringLiteral(", ") + json::jsString(filename) + u')';
 }
 
+QCoro::Task<std::optional<QJsonValue>> FanqieUploadManager::evaluateWithin(QString script, const WaitLimit &limit,
+                                                                          CancelToken token)
+{
+    // An answer cut at the end of the whole wait is that wait's failure, not the command's.
+    co_return co_await insideLimit<std::optional<QJsonValue>>(limit, [&] {
+        return evaluateInChrome(script, limit.bound(ChromeSession::defaultCommandTimeout), token);
+    });
+}
+
+QCoro::Task<> FanqieUploadManager::sessionStepWithin(QCoro::Task<> step, const WaitLimit &limit, CancelToken token)
+{
+    co_await insideLimit<void>(limit, [&] { return awaitWithin(std::move(step), limit.remaining(), token, limit.overText()); });
+}
+
 QCoro::Task<> FanqieUploadManager::attachFile(QString file, QString kind, int index, std::optional<QString> filenameOverride,
                                               bool waitForCompletion, CancelToken token)
 {
     QPointer self(this);
     const QString filename = filenameOverride.value_or(QFileInfo(file).fileName());
-    const QString status = textOf(co_await evaluateInChrome(scopeStatusCall(index, kind, filename), ChromeSession::defaultCommandTimeout));
+    const WaitLimit handOver(filename + QStringLiteral(" 未能在 %1 秒内交给番茄网页的上传槽，请在网页检查").arg(handOverLimit.count()),
+                             handOverLimit);
+    const QString status = textOf(co_await evaluateWithin(scopeStatusCall(index, kind, filename), handOver, token));
     ensureAlive(self);
     if (status == u"done")
         co_return;
     if (status != u"uploading" && status != u"crop") {
         const std::shared_ptr<ChromeSession> session = chrome();
-        co_await session->attach(file, index, kind, !waitForCompletion, token);
+        co_await sessionStepWithin(session->attach(file, index, kind, !waitForCompletion, token), handOver, token);
         ensureAlive(self);
     }
     if (waitForCompletion)
         co_await waitForScope(index, kind, filename, token);
     else if (kind == coverKind)
         co_await waitForCoverConfirmation(index, filename, token);
+    else
+        co_await waitForSlotTaken(index, kind, filename, token);
 }
 
 QCoro::Task<> FanqieUploadManager::waitForScope(int index, QString kind, QString filename, CancelToken token)
 {
     QPointer self(this);
     const bool cover = kind == coverKind;
-    const int attempts = cover ? 600 : 60;
     const std::chrono::milliseconds pause = cover ? 200ms : 2000ms;
+    const WaitLimit limit(cover ? QStringLiteral("封面裁剪超时；请在 Chrome 中完成上传")
+                                : filename + QStringLiteral(" 上传后 %1 秒内未得到番茄完成状态，请在网页检查").arg(stableLimit.count()),
+                          stableLimit);
     const QString call = scopeStatusCall(index, kind, filename);
     std::optional<qint64> cropErrorSince;
-    for (int attempt = 1;; ++attempt) {
-        const std::optional<QJsonValue> answer = co_await evaluateInChrome(call, ChromeSession::defaultCommandTimeout);
+    for (;;) {
+        const QString status = statusOf(co_await evaluateWithin(call, limit, token));
         ensureAlive(self);
-        const QString status = answer && answer->isString() ? answer->toString() : QStringLiteral("missing");
         if (status == u"done")
             co_return;
         if (status == u"failed")
@@ -82,8 +114,12 @@ QCoro::Task<> FanqieUploadManager::waitForScope(int index, QString kind, QString
         if (cover && status == u"crop") {
             bool errorShown = false;
             try {
-                const std::optional<QJsonValue> probe = co_await evaluateInChrome(cropErrorProbe, ChromeSession::defaultCommandTimeout);
+                const std::optional<QJsonValue> probe = co_await evaluateWithin(cropErrorProbe, limit, token);
                 errorShown = probe && probe->isBool() && probe->toBool();
+            } catch (const StepLimitError &) {
+                throw;
+            } catch (const CancelledError &) {
+                throw;
             } catch (const std::exception &) {
                 // An unreadable page counts as no notice.
             }
@@ -95,54 +131,74 @@ QCoro::Task<> FanqieUploadManager::waitForScope(int index, QString kind, QString
             if (cropErrorSince && clock().monotonicMs() - *cropErrorSince > cropErrorGraceMs) {
                 QString report;
                 try {
-                    report = textOf(co_await evaluateInChrome(dialogImageReport, ChromeSession::defaultCommandTimeout));
+                    report = textOf(co_await evaluateWithin(dialogImageReport, limit, token));
+                } catch (const CancelledError &) {
+                    throw;
                 } catch (const std::exception &) {
                 }
                 ensureAlive(self);
                 throw UploadError(QStringLiteral("封面裁剪异常；图片加载状态：") + report);
             }
             try {
-                co_await evaluateInChrome(cropConfirmation, ChromeSession::defaultCommandTimeout);
+                co_await evaluateWithin(cropConfirmation, limit, token);
+            } catch (const StepLimitError &) {
+                throw;
+            } catch (const CancelledError &) {
+                throw;
             } catch (const std::exception &) {
                 // The next attempt sees whether the dialog is still open.
             }
             ensureAlive(self);
         }
-        co_await clock().sleep(pause, token);
-        token.throwIfCancelled();
+        co_await limit.pause(pause, token);
         ensureAlive(self);
-        if (attempt == attempts)
-            throw UploadError(cover ? QStringLiteral("封面裁剪超时；请在 Chrome 中完成上传")
-                                    : filename + QStringLiteral(" 上传后 120 秒内未得到番茄完成状态，请在网页检查"));
     }
 }
 
 QCoro::Task<> FanqieUploadManager::waitForCoverConfirmation(int index, QString filename, CancelToken token)
 {
     QPointer self(this);
+    const WaitLimit limit(QStringLiteral("封面裁剪超时；请核对当前页面"), fastCoverLimit);
     const QString call = scopeStatusCall(index, coverKind, filename);
     bool cropConfirmed = false;
-    for (int attempt = 1; attempt <= 600; ++attempt) {
-        const std::optional<QJsonValue> answer = co_await evaluateInChrome(call, ChromeSession::defaultCommandTimeout);
+    for (;;) {
+        const QString status = statusOf(co_await evaluateWithin(call, limit, token));
         ensureAlive(self);
-        const QString status = answer && answer->isString() ? answer->toString() : QStringLiteral("missing");
         if (status == u"done")
             co_return;
         if (status == u"failed")
             throw UploadError(QStringLiteral("封面在番茄网页上传失败"));
         if (status == u"crop") {
-            co_await evaluateInChrome(cropConfirmation, ChromeSession::defaultCommandTimeout);
+            co_await evaluateWithin(cropConfirmation, limit, token);
             ensureAlive(self);
             cropConfirmed = true;
         } else if (status == u"uploading" && cropConfirmed) {
             // The site took the cropped cover; the fast mode does not wait for its upload to end.
             co_return;
         }
-        co_await clock().sleep(150ms, token);
-        token.throwIfCancelled();
+        co_await limit.pause(150ms, token);
         ensureAlive(self);
     }
-    throw UploadError(QStringLiteral("封面裁剪超时；请核对当前页面"));
+}
+
+QCoro::Task<> FanqieUploadManager::waitForSlotTaken(int index, QString kind, QString filename, CancelToken token)
+{
+    // The fast mode skips waiting for the upload to end, not for the file to be taken: a slot still
+    // empty after the attachment never counts as done.
+    QPointer self(this);
+    const WaitLimit limit(filename + QStringLiteral(" 交给网页后 %1 秒内上传槽仍为空，请在网页检查").arg(fastTakenLimit.count()),
+                          fastTakenLimit);
+    const QString call = scopeStatusCall(index, kind, filename);
+    for (;;) {
+        const QString status = statusOf(co_await evaluateWithin(call, limit, token));
+        ensureAlive(self);
+        if (status == u"done" || status == u"uploading")
+            co_return;
+        if (status == u"failed")
+            throw UploadError(filename + QStringLiteral(" 在番茄网页上传失败"));
+        co_await limit.pause(200ms, token);
+        ensureAlive(self);
+    }
 }
 
 } // namespace hv

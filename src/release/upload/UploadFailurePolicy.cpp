@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "release/browser/ChromeSession.h"
+#include "release/upload/WaitLimit.h"
 
 #include <QStringList>
 
@@ -47,6 +48,8 @@ Failure classify(const std::exception_ptr &error, bool afterAuthorization)
     try {
         if (error)
             std::rethrow_exception(error);
+    } catch (const StepLimitError &) {
+        failure.waitBoundPassed = true;
     } catch (const ChromeSessionFailure &chrome) {
         failure.interrupted = chrome.isInterrupted() && !afterAuthorization;
     } catch (const TransportError &) {
@@ -60,7 +63,8 @@ Failure classify(const std::exception_ptr &error, bool afterAuthorization)
 
 bool retrySong(const Failure &failure, int attempt, bool stopRequested)
 {
-    return !failure.interrupted && retryableSongText(failure.text) && attempt <= 2 && !stopRequested;
+    return !failure.interrupted && !failure.waitBoundPassed && retryableSongText(failure.text) && attempt <= 2
+        && !stopRequested;
 }
 
 bool grantRestart(const Failure &failure, bool scheduled, bool afterAuthorization, bool stopRequested, int restarts)

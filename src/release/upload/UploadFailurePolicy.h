@@ -14,13 +14,15 @@ struct Failure
     bool interrupted = false;
     // A passing network or page wait: worth a restart of a manual batch or a deferral of a scheduled one.
     bool transient = false;
+    // A wait that reached its whole bound: the page had its time, the same page is not asked again.
+    bool waitBoundPassed = false;
 };
 
 // Sorts a thrown error; afterAuthorization makes an interruption count as an ordinary failure.
 Failure classify(const std::exception_ptr &error, bool afterAuthorization);
 
 // Whether a failed song upload is tried again on the same page: a retryable text, never an
-// interruption, at most two retries, and no pause requested.
+// interruption or a wait past its whole bound, at most two retries, and no pause requested.
 bool retrySong(const Failure &failure, int attempt, bool stopRequested);
 // The song texts that look like a passing wait.
 bool retryableSongText(const QString &text);

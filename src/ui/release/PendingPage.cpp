@@ -186,13 +186,18 @@ QWidget *PendingPage::batchCard()
     m_pause = new QPushButton(QStringLiteral("当前歌曲后暂停"));
     setRole(m_pause, "gold");
     connect(m_pause, &QPushButton::clicked, this, [this] { m_manager.pauseBatchUpload(); });
+    // The song in flight ends at once: its draft stays on the page for checking.
+    m_stopSong = new QPushButton(QStringLiteral("立即停止当前歌曲"));
+    m_stopSong->setObjectName(QStringLiteral("stopCurrentSong"));
+    setRole(m_stopSong, "destructive");
+    connect(m_stopSong, &QPushButton::clicked, this, [this] { m_manager.stopCurrentSong(); });
     m_start = new QPushButton;
     m_start->setObjectName(QStringLiteral("startBatch"));
     setRole(m_start, "primary");
     connect(m_start, &QPushButton::clicked, this, &PendingPage::startBatch);
     m_workGuarded << preflight;
     for (QWidget *w : {static_cast<QWidget *>(preflight), static_cast<QWidget *>(m_lyrics),
-                       static_cast<QWidget *>(m_pause), static_cast<QWidget *>(m_start)})
+                       static_cast<QWidget *>(m_pause), static_cast<QWidget *>(m_stopSong), static_cast<QWidget *>(m_start)})
         row->addWidget(w);
     row->addStretch(1);
     m_batchCaption = plainLabel(QString(), textFont(TextStyle::Caption), "muted");
@@ -293,6 +298,7 @@ void PendingPage::refresh()
     m_start->setEnabled(!working && ready > 0);
     m_start->setVisible(!m_manager.batchRunning());
     m_pause->setVisible(m_manager.batchRunning());
+    m_stopSong->setVisible(m_manager.batchRunning());
     for (QPushButton *b : m_workGuarded)
         b->setEnabled(!working);
     m_lyrics->setEnabled(!working && m_tally->jobs() > 0);

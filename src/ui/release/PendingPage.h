@@ -56,6 +56,7 @@ private:
     QWidget *m_empty = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_pause = nullptr;
+    QPushButton *m_stopSong = nullptr;
     QPushButton *m_lyrics = nullptr;
     QPushButton *m_restartDrafts = nullptr;
     QLabel *m_batchCaption = nullptr;

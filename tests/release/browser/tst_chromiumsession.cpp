@@ -2,7 +2,9 @@
 // evaluation, interruptions, the batch window, the scans and the e-signature pages.
 #include "ChromiumFixture.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
+#include <QProcessEnvironment>
 
 using namespace hv;
 using namespace hv::test;
@@ -52,6 +54,65 @@ private slots:
         home.reset();
     }
 
+    void theBrowserGetsAWorkingUtf8Locale_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QString>("all");     // LC_ALL afterwards, "" for none
+        QTest::addColumn<QString>("lang");    // LANG afterwards, "" for none
+        QTest::addColumn<QStringList>("gone");
+        QTest::newRow("nothing set") << QStringList{} << "C.UTF-8" << "C.UTF-8" << QStringList{};
+        QTest::newRow("C") << QStringList{"LANG=C"} << "C.UTF-8" << "C.UTF-8" << QStringList{};
+        QTest::newRow("POSIX over a working locale") << QStringList{"LC_ALL=POSIX", "LANG=zh_CN.UTF-8"} << "C.UTF-8" << "C.UTF-8"
+                                                     << QStringList{};
+        QTest::newRow("a locale the machine lacks") << QStringList{"LANG=xx_YY.UTF-8"} << "C.UTF-8" << "C.UTF-8" << QStringList{};
+        QTest::newRow("one category it lacks: the user's UTF-8 for all")
+            << QStringList{"LANG=zh_CN.UTF-8", "LC_TIME=xx_YY.UTF-8"} << "zh_CN.UTF-8" << "zh_CN.UTF-8" << QStringList{"LC_TIME"};
+        QTest::newRow("the user's working UTF-8 kept") << QStringList{"LANG=zh_CN.UTF-8", "LC_MESSAGES=C"} << "" << "zh_CN.UTF-8"
+                                                       << QStringList{};
+        QTest::newRow("a UTF-8 character type alone is enough") << QStringList{"LC_CTYPE=C.UTF-8"} << "" << "" << QStringList{};
+    }
+
+    void theBrowserGetsAWorkingUtf8Locale()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QString, all);
+        QFETCH(QString, lang);
+        QFETCH(QStringList, gone);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin"));
+        for (const QString &entry : std::as_const(given))
+            environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        const QProcessEnvironment out = ChromeUploadSession::browserEnvironment(environment, QStringLiteral("/data/崩溃"));
+        QCOMPARE(out.value(QStringLiteral("LC_ALL")), all);
+        QCOMPARE(out.value(QStringLiteral("LANG")), lang);
+        for (const QString &name : std::as_const(gone))
+            QVERIFY2(!out.contains(name), qPrintable(name));
+        QCOMPARE(out.value(QStringLiteral("BREAKPAD_DUMP_LOCATION")), QStringLiteral("/data/崩溃"));
+        QCOMPARE(out.value(QStringLiteral("PATH")), QStringLiteral("/usr/bin"));
+    }
+
+    // Started from a shell without a locale, the browser still gets a UTF-8 one and keeps its crash
+    // reports in the account's profile, away from the user's own Chromium folders.
+    void aBrowserStartedWithoutALocale()
+    {
+        const WithoutLocale shell;
+        ChromeUploadSession *s = chromium->session(accountA);
+        const auto one = await(s->evaluate(QStringLiteral("1")), 60000);
+        chromium->track(s);
+        QVERIFY2(!one.error, qPrintable(errorOf(one.error)));
+        QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete'"))).value.value_or(std::nullopt)
+                                     == std::optional(QJsonValue(true)), 20000);
+        // Under the C locale its storage service crash-loops on this profile path: hundreds of dumps in
+        // seconds. Chromium's own process title hides its environment, so the dumps tell.
+        const QString crashes = ChromeUploadSession::crashFolder(accountA);
+        QVERIFY(QFileInfo(crashes).isDir());
+        QVERIFY(QFileInfo::exists(crashes + QStringLiteral("/settings.dat")));
+        QDirIterator dumps(crashes, {QStringLiteral("*.dmp")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(!dumps.hasNext(), qPrintable(dumps.hasNext() ? dumps.next() : QString()));
+        QVERIFY(!QFileInfo::exists(home->configHome() + QStringLiteral("/chromium")));
+        QVERIFY(!QFileInfo::exists(home->path() + QStringLiteral("/.config/chromium")));
+    }
+
     void oneBrowserPerAccountLaunchedReusedAndRelaunched()
     {
         ChromeUploadSession *a = chromium->session(accountA);
@@ -98,6 +159,22 @@ private slots:
         QVERIFY(!await(fresh->evaluate(QStringLiteral("1")), 60000).error);
         chromium->track(fresh);
         QVERIFY(fresh->processID() && *fresh->processID() != first);
+    }
+
+    // A browser that exits twice within two minutes is not started a third time, and the step says so.
+    void aBrowserThatKeepsExitingIsNotStartedAgain()
+    {
+        ChromeUploadSession *s = chromium->session(accountA);
+        for (int launch = 1; launch <= 2; ++launch) {
+            const auto opened = await(s->newUploadPage(chromium->site.uploadPageUrl()), 60000);
+            chromium->track(s);
+            QVERIFY2(!opened.error, qPrintable(errorOf(opened.error)));
+            const qint64 pid = *s->processID();
+            QVERIFY(!await(s->closeBrowser(), 20000).error);
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 20000);
+        }
+        const auto third = await(s->newUploadPage(chromium->site.uploadPageUrl()), 60000);
+        QCOMPARE(errorOf(third.error), QStringLiteral("专属 Chrome 反复退出，2 分钟内已启动 2 次，不再自动启动；请检查 Chromium 后重新开始"));
     }
 
     void evaluationAndInterruptions()

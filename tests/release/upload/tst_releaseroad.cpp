@@ -29,8 +29,20 @@ class TestReleaseRoad : public QObject
     Q_OBJECT
 
 private slots:
+    void threeSongsAreSignedOnceAndBooked_data()
+    {
+        QTest::addColumn<bool>("withoutLocale");
+        QTest::newRow("started with a UTF-8 locale") << false;
+        // As from a plain server shell, a service or cron: the account browser still gets a UTF-8 one.
+        QTest::newRow("started without a locale") << true;
+    }
+
     void threeSongsAreSignedOnceAndBooked()
     {
+        QFETCH(bool, withoutLocale);
+        std::optional<WithoutLocale> shell;
+        if (withoutLocale)
+            shell.emplace();
         IsolatedHome home;
         CreatorSiteStandin site;
         // The materials themselves are another step's; the site here takes the rows without them.
@@ -113,6 +125,7 @@ private slots:
             QCOMPARE(j.artistBindingIDs->value(QStringLiteral("singer_id_list")), QStringList{QStringLiteral("7100000000100")});
         }
         QCOMPARE(site.events(QStringLiteral("sign")).size(), 1);
+        QVERIFY(!QFileInfo::exists(home.configHome() + QStringLiteral("/chromium")));
         const auto list = await(chrome->endpointJson(QStringLiteral("/json/list")), 20000);
         QVERIFY(list.value);
         for (const QJsonValue &target : list.value->toArray())

@@ -51,7 +51,14 @@ private slots:
         QTest::newRow("failed: attached again, still failed") << "audio" << true << QJsonArray{"failed"} << none << true
                                                              << "夜空.mp3 在番茄网页上传失败" << 2 << 0;
         QTest::newRow("not a string: attached, then missing until done") << "audio" << true << QJsonArray{null, 7, "done"} << none << true << "" << 3 << 0;
-        QTest::newRow("fast audio: no wait while uploading") << "audio" << false << QJsonArray{"empty", "uploading"} << none << true << "" << 1 << 0;
+        // The fast mode waits for the file to be taken, not for its upload to end.
+        QTest::newRow("fast audio: taken once uploading") << "audio" << false << QJsonArray{"empty", "empty", "uploading"} << none << true << "" << 3 << 0;
+        QTest::newRow("fast lyric: taken when done") << "lyric" << false << QJsonArray{"empty", "done"} << none << true << "" << 2 << 0;
+        QTest::newRow("fast audio: failed in its slot") << "audio" << false << QJsonArray{"empty", "failed"} << none << true
+                                                        << "夜空.mp3 在番茄网页上传失败" << 2 << 0;
+        // 20 s of reads 0.2 s apart.
+        QTest::newRow("fast audio: a slot still empty fails the step") << "audio" << false << QJsonArray{"empty"} << none << true
+                                                                       << "夜空.mp3 交给网页后 20 秒内上传槽仍为空，请在网页检查" << 1 + 100 << 0;
         QTest::newRow("fast cover: uploading before a crop keeps waiting") << "cover" << false
             << QJsonArray{"empty", "uploading", "uploading", "crop", "crop", "uploading"} << none << true << "" << 6 << 2;
         QTest::newRow("fast cover: straight to done") << "cover" << false << QJsonArray{"empty", "uploading", "done"} << none << true << "" << 3 << 0;

@@ -1,5 +1,6 @@
 // Real songs on the release road in headless Chromium against the creator-site stand-in: a fast batch
-// of three fills one window and goes on to the signed contract; Chromium killed mid-batch restarts the
+// of three fills one window and goes on to the signed contract; a fast song whose audio the site never
+// takes is left for checking; Chromium killed mid-batch restarts the
 // batch in a new Chromium; the Chrome button after Chromium was killed.
 
 #include "StandinManagerFixture.h"
@@ -80,6 +81,27 @@ private slots:
         QCOMPARE(f->site.events(QStringLiteral("sign")).size(), 1);
         // A fully released batch removes the folders its fast songs kept.
         QVERIFY(m->deferredUploadFolders().isEmpty());
+    }
+
+    // The fast mode still waits for the page to take each file: an audio slot that stays empty fails
+    // its song's step, which is left for checking, and the batch pauses with nothing else uploaded.
+    void aSlotThatNeverTakesItsFileStopsTheFastSong()
+    {
+        const FanqieUploadJobList jobs = seed({QStringLiteral("夜空"), QStringLiteral("晚风")});
+        f->site.setScenario({{QStringLiteral("esign"), false}, {QStringLiteral("ignoresFiles"), QJsonObject{{QStringLiteral("audio"), true}}}});
+        QVERIFY(m->fastReleaseMode());
+        m->startBatchUpload(std::nullopt, std::nullopt);
+        QVERIFY2(m->isWorking(), qPrintable(m->message()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isWorking(), 120000);
+        f->track();
+        const FanqieUploadJob &first = stored(jobs.at(0).id);
+        QCOMPARE(first.state, QStringLiteral("待核对"));
+        QVERIFY2(first.detail.startsWith(QStringLiteral("正在上传歌曲音频失败；本批已暂停，请核对网页草稿后继续：")), qPrintable(first.detail));
+        QVERIFY2(first.detail.endsWith(QStringLiteral(" 交给网页后 20 秒内上传槽仍为空，请在网页检查")), qPrintable(first.detail));
+        QCOMPARE(stored(jobs.at(1).id).state, QStringLiteral("预检通过"));
+        QVERIFY(!f->site.events(QStringLiteral("file-ignored")).isEmpty());
+        QVERIFY(f->site.events(QStringLiteral("file")).isEmpty());
+        QCOMPARE(f->nextPresses(), 0);
     }
 
     void chromiumKilledDuringTheSecondSongRestartsInANewChromium()

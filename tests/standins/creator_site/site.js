@@ -197,6 +197,8 @@ function buildForm(main) {
     const label = kind === 'audio' ? '点击上传音频' : '点击上传歌词';
     const make = () => fileControl(kind, 'upload-input-container', label, accept, file => take(file));
     function take(file) {
+      // A site that drops the chosen file: the slot stays as it was.
+      if (S.ignoresFiles && S.ignoresFiles[kind]) { log('file-ignored', { kind, row: row.n }); return; }
       log('file', { kind, row: row.n, name: file.name });
       slot.replaceChildren(h('span', { class: 'arco-spin arco-spin-loading' }), h('span', { text: '上传中' }));
       const sent = sendFile(row, kind, file);
