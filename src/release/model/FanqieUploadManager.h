@@ -284,6 +284,9 @@ public:
     // Reads the finished-works list in a new window and books the batch when every job's own work
     // ID is listed once in an accepted state; false books nothing. The window is closed on every way out.
     QCoro::Task<bool> recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token = {});
+    // The works list read by title for a batch whose work IDs never came back; returns how many of its
+    // jobs the list shows, each once, and writes each one's row into its detail.
+    QCoro::Task<int> showListedWorks(FanqieUploadJobList batch);
     // Opens the creator site's finished-works page in the selected account's Chrome.
     void openOfficialWorks();
     // Reads the rows the works page shows now and applies their official states to the selected
@@ -402,6 +405,9 @@ public:
     QString coverURL(const FanqieUploadJob &job);
     FanqieUploadJobList stagedJobs() const;
     bool hasUnresolvedDraft() const;
+    // The batch of the first chosen job whose materials went to the site without an answer back (the
+    // program ended at the site's confirm step): the site may hold its works. Empty when none.
+    FanqieUploadJobList cutAfterSubmission(const IDSet &recordIDs, const IDSet &jobIDs) const;
     // Sets a job's state and detail with that state's side fields, and saves.
     void update(const QString &id, const QString &state, const QString &detail);
 

@@ -140,8 +140,18 @@ QCoro::Task<> FanqieUploadManager::recoverInterruptedBatch(FanqieUploadJobList b
         const bool ok = co_await recoverOfficialReceipts(batch);
         if (!self)
             co_return;
-        if (!ok)
+        if (!ok) {
+            // Without work IDs the list can still show the songs by title: the user is told they are
+            // there, and they stay out of every upload.
+            int listed = 0;
+            if (std::none_of(batch.cbegin(), batch.cend(), [](const FanqieUploadJob &j) { return j.officialWorkID.has_value(); }))
+                listed = co_await showListedWorks(batch);
+            if (!self)
+                co_return;
+            if (listed > 0)
+                throw UploadError(QStringLiteral("番茄作品列表已有本批 %1 首作品；不会重新上传，请在官网完成授权后同步官网状态").arg(listed));
             throw UploadError(QStringLiteral("未找到唯一的本批页面或已绑定的官网回执"));
+        }
         releaseAuthorizationSlot(jobIDs);
         setMessage(QStringLiteral("已从番茄作品列表核对本批回执"));
         setIsWorking(false);
@@ -250,6 +260,73 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
     if (failure)
         std::rethrow_exception(failure);
     co_return booked;
+}
+
+QCoro::Task<int> FanqieUploadManager::showListedWorks(FanqieUploadJobList batch)
+{
+    QPointer self(this);
+    const ReleaseSite site = ReleaseSite::fromSettings();
+    if (!site.isConfigured() || batch.isEmpty())
+        co_return 0;
+    const std::shared_ptr<ChromeSession> session = chrome();
+    co_await session->newUploadPage(site.pageUrl(worksPath));
+    if (!self)
+        co_return 0;
+
+    QHash<QString, queuescripts::WorksRow> found; // job id: the one row of its title
+    std::exception_ptr failure;
+    try {
+        for (int attempt = 1; attempt <= 10; ++attempt) {
+            const QString path = text(co_await javaScript(script(QStringLiteral("page-path"))));
+            if (!self)
+                co_return 0;
+            if (path.contains(QStringLiteral("login"))) {
+                setChromeLoginRequired(selectedAccountID(), true);
+                break;
+            }
+            bool onWorksPage = path == worksPath;
+            if (onWorksPage)
+                onWorksPage = co_await attachedPageOnSite();
+            if (onWorksPage) {
+                const std::optional<QJsonValue> value = co_await javaScript(script(QStringLiteral("works-rows")));
+                if (!self)
+                    co_return 0;
+                const QList<queuescripts::WorksRow> rows = queuescripts::worksRows(value);
+                for (const FanqieUploadJob &job : std::as_const(batch)) {
+                    QList<queuescripts::WorksRow> same;
+                    for (const queuescripts::WorksRow &row : rows)
+                        if (row.title == job.title && queuescripts::isSiteState(row.state))
+                            same.append(row);
+                    if (same.size() == 1)
+                        found.insert(job.id, same.first());
+                }
+                if (found.size() == batch.size())
+                    break;
+            }
+            co_await clock().sleep(1s);
+            if (!self)
+                co_return 0;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return 0;
+    try {
+        co_await session->closeCurrentUploadPage();
+    } catch (...) {
+        // A window that cannot be closed changes nothing of the outcome.
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        m_stores.jobs.update(it.key(), [&](FanqieUploadJob &job) {
+            job.detail = QStringLiteral("番茄作品列表已有本曲：作品 ID ") + it->id + QStringLiteral("（") + it->state
+                       + QStringLiteral("）；不会重新上传，请在官网完成授权后同步官网状态");
+        });
+    if (!found.isEmpty())
+        persist();
+    co_return int(found.size());
 }
 
 } // namespace hv
