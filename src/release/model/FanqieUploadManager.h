@@ -29,6 +29,10 @@
 
 namespace hv {
 
+namespace queuescripts {
+struct WorksRow;
+}
+
 // Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
 // a scripted fake in tests). It neither launches nor connects.
 using ChromeSessionFactory = std::function<std::shared_ptr<ChromeSession>(const QString &accountID)>;
@@ -287,6 +291,10 @@ public:
     // The works list read by title for a batch whose work IDs never came back; returns how many of its
     // jobs the list shows, each once, and writes each one's row into its detail.
     QCoro::Task<int> showListedWorks(FanqieUploadJobList batch);
+    // Opens the finished-works page in a new window and reads its rows up to ten times, a second apart,
+    // until done takes them; closes the window on every way out. False when the attempts ran out or
+    // the site asked for a login (the account is then marked).
+    QCoro::Task<bool> readWorksPage(std::function<bool(const QList<queuescripts::WorksRow> &)> done, CancelToken token = {});
     // Opens the creator site's finished-works page in the selected account's Chrome.
     void openOfficialWorks();
     // Reads the rows the works page shows now and applies their official states to the selected

@@ -174,21 +174,10 @@ QCoro::Task<> FanqieUploadManager::recoverInterruptedBatch(FanqieUploadJobList b
     setIsWorking(false);
 }
 
-QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token)
+QCoro::Task<bool> FanqieUploadManager::readWorksPage(std::function<bool(const QList<queuescripts::WorksRow> &)> done,
+                                                    CancelToken token)
 {
     QPointer self(this);
-    QSet<QString> workIDs;
-    for (const FanqieUploadJob &job : std::as_const(batch)) {
-        if (!job.officialWorkID || workIDs.contains(*job.officialWorkID))
-            co_return false;
-        workIDs.insert(*job.officialWorkID);
-    }
-    if (batch.isEmpty())
-        co_return false;
-    const QStringList ids = idsOf(batch);
-    for (const FanqieUploadJob &job : jobs())
-        if (!ids.contains(job.id) && job.accountID == selectedAccountID() && job.officialWorkID && workIDs.contains(*job.officialWorkID))
-            co_return false;
     const ReleaseSite site = ReleaseSite::fromSettings();
     if (!site.isConfigured())
         throw UploadError(ReleaseSite::notConfiguredMessage());
@@ -198,10 +187,10 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
     if (!self)
         co_return false;
 
-    bool booked = false;
+    bool taken = false;
     std::exception_ptr failure;
     try {
-        for (int attempt = 1; attempt <= 10 && !booked; ++attempt) {
+        for (int attempt = 1; attempt <= 10; ++attempt) {
             const QString path = text(co_await javaScript(script(QStringLiteral("page-path"))));
             if (!self)
                 co_return false;
@@ -217,30 +206,9 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
                 const std::optional<QJsonValue> rows = co_await javaScript(script(QStringLiteral("works-rows")));
                 if (!self)
                     co_return false;
-                QMultiHash<QString, QString> listed;
-                for (const queuescripts::WorksRow &row : queuescripts::worksRows(rows))
-                    listed.insert(row.id, row.state);
-                const bool all = std::all_of(batch.cbegin(), batch.cend(), [&](const FanqieUploadJob &job) {
-                    const QStringList states = listed.values(*job.officialWorkID);
-                    return states.size() == 1 && acceptedStates.contains(states.first());
-                });
-                if (all) {
-                    const QDateTime now = clock().now();
-                    for (const FanqieUploadJob &job : std::as_const(batch)) {
-                        const QString state = listed.value(*job.officialWorkID);
-                        m_stores.jobs.update(job.id, [&](FanqieUploadJob &j) {
-                            j.state = state;
-                            j.releaseMark = FanqieUploadJob::releasedMark;
-                            j.statusSource = QStringLiteral("番茄官网作品 ID 自动核对");
-                            j.statusCheckedAt = now;
-                            j.automaticRetryAfter.reset();
-                            j.detail = QStringLiteral("官网状态：") + state;
-                        });
-                    }
-                    booked = true;
-                    persistConfirmedSubmission(ids);
+                taken = done(queuescripts::worksRows(rows));
+                if (taken)
                     break;
-                }
             }
             co_await clock().sleep(1s, token);
             if (!self)
@@ -259,66 +227,72 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
     }
     if (failure)
         std::rethrow_exception(failure);
-    co_return booked;
+    co_return taken;
+}
+
+QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token)
+{
+    QSet<QString> workIDs;
+    for (const FanqieUploadJob &job : std::as_const(batch)) {
+        if (!job.officialWorkID || workIDs.contains(*job.officialWorkID))
+            co_return false;
+        workIDs.insert(*job.officialWorkID);
+    }
+    if (batch.isEmpty())
+        co_return false;
+    const QStringList ids = idsOf(batch);
+    for (const FanqieUploadJob &job : jobs())
+        if (!ids.contains(job.id) && job.accountID == selectedAccountID() && job.officialWorkID && workIDs.contains(*job.officialWorkID))
+            co_return false;
+
+    const auto book = [this, batch, ids](const QList<queuescripts::WorksRow> &rows) {
+        QMultiHash<QString, QString> listed;
+        for (const queuescripts::WorksRow &row : rows)
+            listed.insert(row.id, row.state);
+        const bool all = std::all_of(batch.cbegin(), batch.cend(), [&](const FanqieUploadJob &job) {
+            const QStringList states = listed.values(*job.officialWorkID);
+            return states.size() == 1 && acceptedStates.contains(states.first());
+        });
+        if (!all)
+            return false;
+        const QDateTime now = clock().now();
+        for (const FanqieUploadJob &job : std::as_const(batch)) {
+            const QString state = listed.value(*job.officialWorkID);
+            m_stores.jobs.update(job.id, [&](FanqieUploadJob &j) {
+                j.state = state;
+                j.releaseMark = FanqieUploadJob::releasedMark;
+                j.statusSource = QStringLiteral("番茄官网作品 ID 自动核对");
+                j.statusCheckedAt = now;
+                j.automaticRetryAfter.reset();
+                j.detail = QStringLiteral("官网状态：") + state;
+            });
+        }
+        persistConfirmedSubmission(ids);
+        return true;
+    };
+    co_return co_await readWorksPage(book, token);
 }
 
 QCoro::Task<int> FanqieUploadManager::showListedWorks(FanqieUploadJobList batch)
 {
     QPointer self(this);
-    const ReleaseSite site = ReleaseSite::fromSettings();
-    if (!site.isConfigured() || batch.isEmpty())
+    if (batch.isEmpty())
         co_return 0;
-    const std::shared_ptr<ChromeSession> session = chrome();
-    co_await session->newUploadPage(site.pageUrl(worksPath));
-    if (!self)
-        co_return 0;
-
     QHash<QString, queuescripts::WorksRow> found; // job id: the one row of its title
-    std::exception_ptr failure;
-    try {
-        for (int attempt = 1; attempt <= 10; ++attempt) {
-            const QString path = text(co_await javaScript(script(QStringLiteral("page-path"))));
-            if (!self)
-                co_return 0;
-            if (path.contains(QStringLiteral("login"))) {
-                setChromeLoginRequired(selectedAccountID(), true);
-                break;
-            }
-            bool onWorksPage = path == worksPath;
-            if (onWorksPage)
-                onWorksPage = co_await attachedPageOnSite();
-            if (onWorksPage) {
-                const std::optional<QJsonValue> value = co_await javaScript(script(QStringLiteral("works-rows")));
-                if (!self)
-                    co_return 0;
-                const QList<queuescripts::WorksRow> rows = queuescripts::worksRows(value);
-                for (const FanqieUploadJob &job : std::as_const(batch)) {
-                    QList<queuescripts::WorksRow> same;
-                    for (const queuescripts::WorksRow &row : rows)
-                        if (row.title == job.title && queuescripts::isSiteState(row.state))
-                            same.append(row);
-                    if (same.size() == 1)
-                        found.insert(job.id, same.first());
-                }
-                if (found.size() == batch.size())
-                    break;
-            }
-            co_await clock().sleep(1s);
-            if (!self)
-                co_return 0;
+    const auto look = [&found, batch](const QList<queuescripts::WorksRow> &rows) {
+        for (const FanqieUploadJob &job : std::as_const(batch)) {
+            QList<queuescripts::WorksRow> same;
+            for (const queuescripts::WorksRow &row : rows)
+                if (row.title == job.title && queuescripts::isSiteState(row.state))
+                    same.append(row);
+            if (same.size() == 1)
+                found.insert(job.id, same.first());
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        return found.size() == batch.size();
+    };
+    co_await readWorksPage(look);
     if (!self)
         co_return 0;
-    try {
-        co_await session->closeCurrentUploadPage();
-    } catch (...) {
-        // A window that cannot be closed changes nothing of the outcome.
-    }
-    if (failure)
-        std::rethrow_exception(failure);
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         m_stores.jobs.update(it.key(), [&](FanqieUploadJob &job) {
             job.detail = QStringLiteral("番茄作品列表已有本曲：作品 ID ") + it->id + QStringLiteral("（") + it->state
