@@ -33,6 +33,19 @@ using JobChange = std::function<void(FanqieUploadJobList &)>;
 const QString unconfirmed = QStringLiteral("未找到可确认的本批素材草稿，请核对官网作品记录；保留已提交状态，避免重复发行");
 const QString proofMissing = QStringLiteral("原批次身份、素材或提交阶段尚未确认；已保留页面，禁止整批重传，请核对官网记录");
 
+// Two songs of batch T on the page, waiting for its submission; started: its Next was pressed.
+FanqieUploadJobList stagedBatch(const UploadFixture &f, bool started)
+{
+    FanqieUploadJobList batch{f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("甲歌")),
+                              f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("乙歌"))};
+    for (FanqieUploadJob &j : batch) {
+        j.state = QStringLiteral("待网页提交");
+        j.uploadBatchID = QStringLiteral("T");
+        j.materialSubmissionStarted = started;
+    }
+    return batch;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -145,13 +158,7 @@ private slots:
         UploadFixture f;
         Page page;
         pageChange(page);
-        FanqieUploadJobList batch{f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("甲歌")),
-                                  f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("乙歌"))};
-        for (FanqieUploadJob &j : batch) {
-            j.state = QStringLiteral("待网页提交");
-            j.uploadBatchID = QStringLiteral("T");
-            j.materialSubmissionStarted = false;
-        }
+        FanqieUploadJobList batch = stagedBatch(f, false);
         jobChange(batch);
         f.seed(batch);
         int contractReads = 0;
@@ -242,13 +249,7 @@ private slots:
         QFETCH(Operation, operation);
         QFETCH(bool, looksOnSite);
         UploadFixture f;
-        FanqieUploadJobList batch{f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("甲歌")),
-                                  f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("乙歌"))};
-        for (FanqieUploadJob &j : batch) {
-            j.state = QStringLiteral("待网页提交");
-            j.uploadBatchID = QStringLiteral("T");
-            j.materialSubmissionStarted = true;
-        }
+        FanqieUploadJobList batch = stagedBatch(f, true);
         f.seed(batch);
         f.restart();
         for (const FanqieUploadJob &j : batch) {
