@@ -2,6 +2,7 @@
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "base/Json.h"
+#include "generation/InterruptedSubmission.h"
 #include "generation/RecordStatus.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ struct RecordsRead
     enum class Outcome { Missing, Read, Unreadable } outcome = Outcome::Missing;
     bool fromLegacy = false;
     GenerationRecordList records;
+    qsizetype interrupted = 0; // submissions an earlier run left unfinished, handed to the sync
 };
 
 namespace {
@@ -54,11 +56,21 @@ RecordsRead readRecordsFile(const QString &current, const QString &legacy)
     return read;
 }
 
+// Only what the file holds: no submission of this run is under way for those records.
+void takeUpInterruptedSubmissions(RecordsRead &read, const QDateTime &now)
+{
+    for (GenerationRecord &r : read.records)
+        if (InterruptedSubmission::takeUp(r, now))
+            ++read.interrupted;
+}
+
 } // namespace
 
 void AppModel::loadGenerationRecords()
 {
-    applyRecordsRead(std::make_shared<RecordsRead>(readRecordsFile(recordsFileURL(false), recordsFileURL(true))));
+    auto read = std::make_shared<RecordsRead>(readRecordsFile(recordsFileURL(false), recordsFileURL(true)));
+    takeUpInterruptedSubmissions(*read, clock().now());
+    applyRecordsRead(read);
 }
 
 QCoro::Task<> AppModel::loadGenerationRecordsInBackground()
@@ -74,6 +86,7 @@ QCoro::Task<> AppModel::loadGenerationRecordsInBackground()
     std::shared_ptr<RecordsRead> read = co_await reading;
     if (!self)
         co_return;
+    takeUpInterruptedSubmissions(*read, clock().now());
     // Records made while the file was read (a submission at once) stay in front of the stored ones.
     for (qsizetype i = m_records.size() - 1; i >= 0; --i) {
         const GenerationRecord &early = m_records.at(i);
@@ -112,6 +125,11 @@ void AppModel::applyRecordsRead(const std::shared_ptr<RecordsRead> &read)
     }
     case RecordsRead::Outcome::Read:
         setGenerationRecords(std::move(read->records));
+        if (read->interrupted > 0) {
+            saveGenerationRecords();
+            appendLog(QStringLiteral("⚠️ %1 首歌曲提交时程序被中断，已交给记录同步按原请求号处理")
+                          .arg(read->interrupted));
+        }
         if (read->fromLegacy) {
             saveGenerationRecords();
             flushGenerationRecords(); // from now on the current file is read

@@ -2,11 +2,13 @@
 #include "TestSupport.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
+#include "generation/InterruptedSubmission.h"
 #include "generation/RecordStatus.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 using namespace hv;
@@ -55,6 +57,34 @@ class TestTxtBatch : public QObject
     {
         fx->model->setFolderChooser([this](const FolderRequest &) { return std::optional<QString>(lyrics); });
         fx->model->chooseSource();
+    }
+
+    // Syncs until every record has come home (or gives up after a few passes).
+    void syncUntilSaved()
+    {
+        const auto saved = [this] {
+            for (const GenerationRecord &r : fx->model->generationRecords())
+                if (r.status != RecordStatus::succeeded && r.status != RecordStatus::skipped)
+                    return false;
+            return true;
+        };
+        for (int pass = 0; pass < 8 && !saved(); ++pass)
+            QVERIFY(await(fx->model->refreshRecords()).done);
+        QVERIFY(saved());
+    }
+    // Every record the service heard of has exactly one job, made for its own request id, charged once.
+    void verifyOneJobPerRecord()
+    {
+        QSet<QString> jobs;
+        for (const GenerationRecord &r : fx->model->generationRecords()) {
+            QCOMPARE(r.status, RecordStatus::succeeded);
+            QVERIFY(r.apiJobId);
+            QCOMPARE(fx->maker.jobByRequestID.value(r.id), *r.apiJobId);
+            jobs.insert(*r.apiJobId);
+        }
+        QCOMPARE(jobs.size(), fx->model->generationRecords().size());
+        QCOMPARE(fx->maker.jobs.size(), jobs.size());
+        QCOMPARE(fx->maker.balance, 120 - fx->maker.pricePerGeneration * jobs.size());
     }
 
 private slots:
@@ -249,6 +279,116 @@ private slots:
             QCOMPARE(songTitled(QStringLiteral("a"))->status, QStringLiteral("已提交，后台生成中"));
             QCOMPARE(fx->maker.received(QStringLiteral("GET /v1/generations/job-1")).size(), 0);
         }
+    }
+
+    void aRecordLeftAtSubmittingIsSentAgainUnderItsRequestID_data()
+    {
+        QTest::addColumn<bool>("withLyrics");
+        QTest::addColumn<bool>("serviceHasIt");
+        QTest::newRow("the service took it, the answer was lost") << true << true;
+        QTest::newRow("it never reached the service") << true << false;
+        QTest::newRow("cut before its lyrics were read") << false << false;
+    }
+    void aRecordLeftAtSubmittingIsSentAgainUnderItsRequestID()
+    {
+        QFETCH(bool, withLyrics);
+        QFETCH(bool, serviceHasIt);
+        fx->model.reset();
+        GenerationRecord left;
+        left.id = QStringLiteral("6F1C2A9E-3B7D-4C55-8E21-0A9B8C7D6E5F");
+        left.title = QStringLiteral("夜航");
+        left.status = RecordStatus::submitting;
+        left.startedAt = hv::clock().now().addSecs(-3600);
+        left.outputFolder = out;
+        if (withLyrics) {
+            left.lyrics = QStringLiteral("夜航的歌词\n");
+            left.processingStartedAt = left.startedAt;
+            left.dailyStyle = QStringLiteral("民谣");
+        }
+        writeFile(AppModel::recordsFileURL(false), encodeGenerationRecords({left}));
+        if (serviceHasIt) { // accepted and charged before the program ended
+            fx->maker.addJob(QStringLiteral("job-1")).requestID = left.id;
+            fx->maker.jobByRequestID.insert(left.id, QStringLiteral("job-1"));
+            fx->maker.balance -= fx->maker.pricePerGeneration;
+        }
+        fx->makeModel();
+
+        const GenerationRecord taken = fx->model->generationRecords().value(0);
+        QCOMPARE(taken.status, withLyrics ? RecordStatus::awaitingAutoRetry : RecordStatus::skipped);
+        QCOMPARE(taken.error, withLyrics ? InterruptedSubmission::resendError : InterruptedSubmission::notSentError);
+        QVERIFY(fx->model->logText().contains(QStringLiteral("提交时程序被中断")));
+        // What the start decided is stored, so a second cut changes nothing of it.
+        QTRY_COMPARE(decodeGenerationRecords(readFile(AppModel::recordsFileURL(false))).value(0).status, taken.status);
+
+        syncUntilSaved();
+        const QList<StandinRequest> posts = fx->maker.received(QStringLiteral("POST /v1/generations"));
+        if (!withLyrics) {
+            QVERIFY(posts.isEmpty());
+            QVERIFY(fx->maker.jobs.isEmpty());
+            return;
+        }
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().json().value(u"request_id").toString(), left.id);
+        QCOMPARE(posts.first().json().value(u"prompt").toString(), *left.lyrics);
+        QCOMPARE(posts.first().json().value(u"tags").toString(), QStringLiteral("民谣"));
+        verifyOneJobPerRecord();
+        QCOMPARE(*fx->model->generationRecords().first().apiJobId, QStringLiteral("job-1"));
+    }
+
+    // A kill leaves the records file as it was at that moment; a quit saves what the program held. After
+    // the next start every song the batch had begun ends saved with one job, charged once.
+    void aBatchCutOffAtAnyMomentEndsWithOneJobPerSong_data()
+    {
+        QTest::addColumn<int>("cutAt");    // the submission during which the program ends
+        QTest::addColumn<bool>("reached"); // whether the service took that submission
+        QTest::addColumn<bool>("kill");    // kill (the disk as it was) or quit (the normal path)
+        QTest::newRow("kill during the first submission, accepted") << 1 << true << true;
+        QTest::newRow("kill during the second submission, accepted") << 2 << true << true;
+        QTest::newRow("kill during the second submission, never arrived") << 2 << false << true;
+        QTest::newRow("quit during the second submission, accepted") << 2 << true << false;
+        QTest::newRow("quit during the first submission, never arrived") << 1 << false << false;
+    }
+    void aBatchCutOffAtAnyMomentEndsWithOneJobPerSong()
+    {
+        QFETCH(int, cutAt);
+        QFETCH(bool, reached);
+        QFETCH(bool, kill);
+        for (const char *name : {"a", "b", "c"})
+            write(lyrics + u'/' + QLatin1String(name) + QStringLiteral(".txt"), QByteArray("歌词 ") + name);
+        chooseLyrics();
+        fx->maker.defaultPendingPolls = 0;
+
+        bool cut = false;
+        int posts = 0;
+        QByteArray onDisk;
+        const QMetaObject::Connection program = connect(&fx->maker, &StandinServer::requestReceived, this, [&](const StandinRequest &r) {
+            if (cut) { // the program is gone: nothing it still sends arrives
+                fx->maker.script(r.key(), StandinReply::dropped(1));
+                return;
+            }
+            if (r.key() != u"POST /v1/generations" || ++posts != cutAt)
+                return;
+            cut = true;
+            onDisk = readFile(AppModel::recordsFileURL(false));
+            if (!reached)
+                fx->maker.script(r.key(), StandinReply::dropped(1));
+            QTimer::singleShot(0, this, [this] { fx->model.reset(); });
+        });
+        fx->model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!fx->model, 20000);
+        disconnect(program);
+        fx->maker.clearScripts();
+        if (kill)
+            writeFile(AppModel::recordsFileURL(false), onDisk);
+
+        // A wait of the gone program's abandoned tasks stays registered on the test clock; the new
+        // start is not to wait for it.
+        fx->clock.setIdleAdvance(false);
+        fx->makeModel();
+        fx->clock.setIdleAdvance(true);
+        QVERIFY(fx->model->generationRecords().size() >= cutAt);
+        syncUntilSaved();
+        verifyOneJobPerRecord();
     }
 
     void aBalanceFailureChangesNothing()

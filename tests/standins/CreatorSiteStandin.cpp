@@ -278,6 +278,7 @@ StandinReply CreatorSiteStandin::submit(const QJsonObject &body)
     }
     const QJsonObject batch{{QStringLiteral("id"), batchID}, {QStringLiteral("rows"), rows}, {QStringLiteral("works"), works}};
     m_batches.append(batch);
+    emit batchMade(batch);
     return StandinReply::json(batch);
 }
 

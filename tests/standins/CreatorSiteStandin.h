@@ -64,6 +64,8 @@ public:
 
 signals:
     void eventReceived(const QJsonObject &event);
+    // The site has just made a batch of the submitted rows (its works now 待授权), before it answers.
+    void batchMade(const QJsonObject &batch);
 
 private:
     StandinReply answer(const StandinRequest &request);

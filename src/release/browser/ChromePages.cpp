@@ -99,8 +99,16 @@ QCoro::Task<bool> ChromeUploadSession::selectBatchPage(QStringList titles, std::
         if (!self)
             throw Failure::interrupted();
         co_await attachTarget(page);
-        const std::optional<QJsonValue> names = co_await evaluate(browserScript(kSongNames));
-        const std::optional<QJsonValue> stored = co_await evaluate(browserScript(kStoredBatchID));
+        std::optional<QJsonValue> names, stored;
+        try {
+            names = co_await evaluate(browserScript(kSongNames));
+            stored = co_await evaluate(browserScript(kStoredBatchID));
+        } catch (const Failure &failure) {
+            // A document that cannot be read (an error page, one still loading) is not the batch's page.
+            if (failure.isInterrupted() || !self)
+                throw;
+            continue;
+        }
         bool match = false;
         if (batchID) {
             match = stored && stored->isString() && stored->toString() == *batchID;

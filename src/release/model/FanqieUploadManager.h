@@ -30,6 +30,9 @@
 namespace hv {
 
 class WaitLimit;
+namespace queuescripts {
+struct WorksRow;
+}
 
 // Makes the connection to one release account's dedicated Chromium (the browser layer's session, or
 // a scripted fake in tests). It neither launches nor connects.
@@ -286,6 +289,13 @@ public:
     // Reads the finished-works list in a new window and books the batch when every job's own work
     // ID is listed once in an accepted state; false books nothing. The window is closed on every way out.
     QCoro::Task<bool> recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token = {});
+    // The works list read by title for a batch whose work IDs never came back; returns how many of its
+    // jobs the list shows, each once, and writes each one's row into its detail.
+    QCoro::Task<int> showListedWorks(FanqieUploadJobList batch);
+    // Opens the finished-works page in a new window and reads its rows up to ten times, a second apart,
+    // until done takes them; closes the window on every way out. False when the attempts ran out or
+    // the site asked for a login (the account is then marked).
+    QCoro::Task<bool> readWorksPage(std::function<bool(const QList<queuescripts::WorksRow> &)> done, CancelToken token = {});
     // Opens the creator site's finished-works page in the selected account's Chrome.
     void openOfficialWorks();
     // Reads the rows the works page shows now and applies their official states to the selected
@@ -409,6 +419,9 @@ public:
     QString coverURL(const FanqieUploadJob &job);
     FanqieUploadJobList stagedJobs() const;
     bool hasUnresolvedDraft() const;
+    // The batch of the first chosen job whose materials went to the site without an answer back (the
+    // program ended at the site's confirm step): the site may hold its works. Empty when none.
+    FanqieUploadJobList cutAfterSubmission(const IDSet &recordIDs, const IDSet &jobIDs) const;
     // Sets a job's state and detail with that state's side fields, and saves.
     void update(const QString &id, const QString &state, const QString &detail);
 

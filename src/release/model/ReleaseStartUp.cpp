@@ -24,6 +24,8 @@ namespace hv {
 namespace {
 
 const QString inProgress = QStringLiteral("处理中");
+const QString cutAtConfirmDetail = QStringLiteral("上次在番茄确认提交时中断：素材已提交，官网可能已有本曲作品（待授权）；"
+                                                  "再次发行时先在官网核对，不会重新上传");
 
 bool confirmedOfficially(const QString &state)
 {
@@ -293,6 +295,14 @@ FanqieUploadJobList FanqieUploadManager::repairedJobs(const FanqieUploadJobList 
             j.state = QStringLiteral("待核对");
             j.automaticUploadPaused = true;
             j.detail = QStringLiteral("上次上传中断；请核对番茄草稿或作品记录后再操作，避免重复上传");
+        }
+        // A batch the program left at the site's confirm step: its materials went out, no answer came
+        // back, and the site may hold its works.
+        if (j.state == QStringLiteral("待网页提交") && j.uploadBatchID && j.materialSubmissionStarted == true
+            && !j.officialWorkID && !markedReleased(j) && !j.scheduledUpload.value_or(false)) {
+            j.state = QStringLiteral("待核对");
+            j.automaticUploadPaused = true;
+            j.detail = cutAtConfirmDetail;
         }
         if (ofInterruptedBatch && j.scheduledUpload.value_or(false) && !confirmedOfficially(j.state)
             && !j.automaticRetryAfter)

@@ -30,7 +30,8 @@ QList<WorksRow> worksRows(const std::optional<QJsonValue> &value)
     for (const QJsonValue &entry : json::textObjects(value)) {
         const QJsonObject o = entry.toObject();
         if (o.contains(QStringLiteral("id")) && o.contains(QStringLiteral("state")))
-            out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("state")).toString()});
+            out.append({o.value(QStringLiteral("id")).toString(), o.value(QStringLiteral("state")).toString(),
+                        o.value(QStringLiteral("title")).toString()});
     }
     return out;
 }

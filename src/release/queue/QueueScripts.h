@@ -18,6 +18,7 @@ struct WorksRow
 {
     QString id;
     QString state;
+    QString title; // the row's first cell
 };
 // The script's value as rows: only a list of objects of texts counts (any other list reads as
 // empty, not in part), and of it the rows with an id and a state.

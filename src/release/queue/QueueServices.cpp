@@ -27,6 +27,25 @@ bool FanqieUploadManager::hasUnresolvedDraft() const
     });
 }
 
+FanqieUploadJobList FanqieUploadManager::cutAfterSubmission(const IDSet &recordIDs, const IDSet &jobIDs) const
+{
+    const auto cut = [this](const FanqieUploadJob &job) {
+        return job.uploadBatchID && job.materialSubmissionStarted == true && !job.officialWorkID && !job.submittedAt
+            && !job.isReleased() && job.state != FanqieUploadJob::cancelledState && !submissionReceipts().contains(job.id);
+    };
+    const FanqieUploadJobList visible = visibleJobs();
+    const auto first = std::find_if(visible.cbegin(), visible.cend(), [&](const FanqieUploadJob &job) {
+        return cut(job) && (!jobIDs || jobIDs->contains(job.id)) && (!recordIDs || recordIDs->contains(job.recordID));
+    });
+    if (first == visible.cend())
+        return {};
+    FanqieUploadJobList batch;
+    for (const FanqieUploadJob &job : visible)
+        if (cut(job) && job.uploadBatchID == first->uploadBatchID)
+            batch.append(job);
+    return batch;
+}
+
 void FanqieUploadManager::update(const QString &id, const QString &state, const QString &detail)
 {
     if (jobsPending())

@@ -141,8 +141,18 @@ QCoro::Task<> FanqieUploadManager::recoverInterruptedBatch(FanqieUploadJobList b
         const bool ok = co_await recoverOfficialReceipts(batch);
         if (!self)
             co_return;
-        if (!ok)
+        if (!ok) {
+            // Without work IDs the list can still show the songs by title: the user is told they are
+            // there, and they stay out of every upload.
+            int listed = 0;
+            if (std::none_of(batch.cbegin(), batch.cend(), [](const FanqieUploadJob &j) { return j.officialWorkID.has_value(); }))
+                listed = co_await showListedWorks(batch);
+            if (!self)
+                co_return;
+            if (listed > 0)
+                throw UploadError(QStringLiteral("番茄作品列表已有本批 %1 首作品；不会重新上传，请在官网完成授权后同步官网状态").arg(listed));
             throw UploadError(QStringLiteral("未找到唯一的本批页面或已绑定的官网回执"));
+        }
         releaseAuthorizationSlot(jobIDs);
         setMessage(QStringLiteral("已从番茄作品列表核对本批回执"));
         setIsWorking(false);
@@ -165,21 +175,10 @@ QCoro::Task<> FanqieUploadManager::recoverInterruptedBatch(FanqieUploadJobList b
     setIsWorking(false);
 }
 
-QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token)
+QCoro::Task<bool> FanqieUploadManager::readWorksPage(std::function<bool(const QList<queuescripts::WorksRow> &)> done,
+                                                    CancelToken token)
 {
     QPointer self(this);
-    QSet<QString> workIDs;
-    for (const FanqieUploadJob &job : std::as_const(batch)) {
-        if (!job.officialWorkID || workIDs.contains(*job.officialWorkID))
-            co_return false;
-        workIDs.insert(*job.officialWorkID);
-    }
-    if (batch.isEmpty())
-        co_return false;
-    const QStringList ids = idsOf(batch);
-    for (const FanqieUploadJob &job : jobs())
-        if (!ids.contains(job.id) && job.accountID == selectedAccountID() && job.officialWorkID && workIDs.contains(*job.officialWorkID))
-            co_return false;
     const ReleaseSite site = ReleaseSite::fromSettings();
     if (!site.isConfigured())
         throw UploadError(ReleaseSite::notConfiguredMessage());
@@ -189,12 +188,12 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
     if (!self)
         co_return false;
 
-    bool booked = false;
+    bool taken = false;
     std::exception_ptr failure;
     try {
         // Ten looks a second apart, and a minute in all however slow the page answers.
         const WaitLimit listing(QString(), 60s);
-        for (int attempt = 1; attempt <= 10 && !booked && !listing.passed(); ++attempt) {
+        for (int attempt = 1; attempt <= 10 && !listing.passed(); ++attempt) {
             const QString path = text(co_await javaScript(script(QStringLiteral("page-path")), listing.bound(ChromeSession::defaultCommandTimeout)));
             if (!self)
                 co_return false;
@@ -211,30 +210,9 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
                     co_await javaScript(script(QStringLiteral("works-rows")), listing.bound(ChromeSession::defaultCommandTimeout));
                 if (!self)
                     co_return false;
-                QMultiHash<QString, QString> listed;
-                for (const queuescripts::WorksRow &row : queuescripts::worksRows(rows))
-                    listed.insert(row.id, row.state);
-                const bool all = std::all_of(batch.cbegin(), batch.cend(), [&](const FanqieUploadJob &job) {
-                    const QStringList states = listed.values(*job.officialWorkID);
-                    return states.size() == 1 && acceptedStates.contains(states.first());
-                });
-                if (all) {
-                    const QDateTime now = clock().now();
-                    for (const FanqieUploadJob &job : std::as_const(batch)) {
-                        const QString state = listed.value(*job.officialWorkID);
-                        m_stores.jobs.update(job.id, [&](FanqieUploadJob &j) {
-                            j.state = state;
-                            j.releaseMark = FanqieUploadJob::releasedMark;
-                            j.statusSource = QStringLiteral("番茄官网作品 ID 自动核对");
-                            j.statusCheckedAt = now;
-                            j.automaticRetryAfter.reset();
-                            j.detail = QStringLiteral("官网状态：") + state;
-                        });
-                    }
-                    booked = true;
-                    persistConfirmedSubmission(ids);
+                taken = done(queuescripts::worksRows(rows));
+                if (taken)
                     break;
-                }
             }
             co_await clock().sleep(std::min<std::chrono::milliseconds>(1s, listing.remaining()), token);
             if (!self)
@@ -253,7 +231,80 @@ QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobLi
     }
     if (failure)
         std::rethrow_exception(failure);
-    co_return booked;
+    co_return taken;
+}
+
+QCoro::Task<bool> FanqieUploadManager::recoverOfficialReceipts(FanqieUploadJobList batch, CancelToken token)
+{
+    QSet<QString> workIDs;
+    for (const FanqieUploadJob &job : std::as_const(batch)) {
+        if (!job.officialWorkID || workIDs.contains(*job.officialWorkID))
+            co_return false;
+        workIDs.insert(*job.officialWorkID);
+    }
+    if (batch.isEmpty())
+        co_return false;
+    const QStringList ids = idsOf(batch);
+    for (const FanqieUploadJob &job : jobs())
+        if (!ids.contains(job.id) && job.accountID == selectedAccountID() && job.officialWorkID && workIDs.contains(*job.officialWorkID))
+            co_return false;
+
+    const auto book = [this, batch, ids](const QList<queuescripts::WorksRow> &rows) {
+        QMultiHash<QString, QString> listed;
+        for (const queuescripts::WorksRow &row : rows)
+            listed.insert(row.id, row.state);
+        const bool all = std::all_of(batch.cbegin(), batch.cend(), [&](const FanqieUploadJob &job) {
+            const QStringList states = listed.values(*job.officialWorkID);
+            return states.size() == 1 && acceptedStates.contains(states.first());
+        });
+        if (!all)
+            return false;
+        const QDateTime now = clock().now();
+        for (const FanqieUploadJob &job : std::as_const(batch)) {
+            const QString state = listed.value(*job.officialWorkID);
+            m_stores.jobs.update(job.id, [&](FanqieUploadJob &j) {
+                j.state = state;
+                j.releaseMark = FanqieUploadJob::releasedMark;
+                j.statusSource = QStringLiteral("番茄官网作品 ID 自动核对");
+                j.statusCheckedAt = now;
+                j.automaticRetryAfter.reset();
+                j.detail = QStringLiteral("官网状态：") + state;
+            });
+        }
+        persistConfirmedSubmission(ids);
+        return true;
+    };
+    co_return co_await readWorksPage(book, token);
+}
+
+QCoro::Task<int> FanqieUploadManager::showListedWorks(FanqieUploadJobList batch)
+{
+    QPointer self(this);
+    if (batch.isEmpty())
+        co_return 0;
+    QHash<QString, queuescripts::WorksRow> found; // job id: the one row of its title
+    const auto look = [&found, batch](const QList<queuescripts::WorksRow> &rows) {
+        for (const FanqieUploadJob &job : std::as_const(batch)) {
+            QList<queuescripts::WorksRow> same;
+            for (const queuescripts::WorksRow &row : rows)
+                if (row.title == job.title && queuescripts::isSiteState(row.state))
+                    same.append(row);
+            if (same.size() == 1)
+                found.insert(job.id, same.first());
+        }
+        return found.size() == batch.size();
+    };
+    co_await readWorksPage(look);
+    if (!self)
+        co_return 0;
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        m_stores.jobs.update(it.key(), [&](FanqieUploadJob &job) {
+            job.detail = QStringLiteral("番茄作品列表已有本曲：作品 ID ") + it->id + QStringLiteral("（") + it->state
+                       + QStringLiteral("）；不会重新上传，请在官网完成授权后同步官网状态");
+        });
+    if (!found.isEmpty())
+        persist();
+    co_return int(found.size());
 }
 
 } // namespace hv

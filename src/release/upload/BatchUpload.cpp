@@ -81,6 +81,18 @@ void FanqieUploadManager::startBatchUpload(IDSet recordIDs, IDSet jobIDs)
         setMessage(QStringLiteral("存在待核对或待提交的网页草稿，请先处理，避免重复提交或混入本批次"));
         return;
     }
+    // Songs whose materials the site may already hold are looked for there (the batch's page, the
+    // works list) and never sent again.
+    if (const FanqieUploadJobList cut = cutAfterSubmission(recordIDs, jobIDs); !cut.isEmpty()) {
+        QSet<QString> ids;
+        for (const FanqieUploadJob &job : cut)
+            ids.insert(job.id);
+        setMessage(QStringLiteral("正在核对中断的发行页面"));
+        setIsWorking(true);
+        // Set in this turn, run from the next, as a task started on the main actor.
+        QTimer::singleShot(0, this, [this, cut, ids] { recoverInterruptedBatch(cut, ids, false); });
+        return;
+    }
     runPreflight(recordIDs, jobIDs);
 
     FanqieUploadJobList chosen;

@@ -27,12 +27,28 @@ struct Page
 };
 
 using PageChange = std::function<void(Page &)>;
+using Operation = std::function<void(FanqieUploadManager &, const FanqieUploadJobList &)>;
 using JobChange = std::function<void(FanqieUploadJobList &)>;
 
 const QString unconfirmed = QStringLiteral("未找到可确认的本批素材草稿，请核对官网作品记录；保留已提交状态，避免重复发行");
 const QString proofMissing = QStringLiteral("原批次身份、素材或提交阶段尚未确认；已保留页面，禁止整批重传，请核对官网记录");
 
+// Two songs of batch T on the page, waiting for its submission; started: its Next was pressed.
+FanqieUploadJobList stagedBatch(const UploadFixture &f, bool started)
+{
+    FanqieUploadJobList batch{f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("甲歌")),
+                              f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("乙歌"))};
+    for (FanqieUploadJob &j : batch) {
+        j.state = QStringLiteral("待网页提交");
+        j.uploadBatchID = QStringLiteral("T");
+        j.materialSubmissionStarted = started;
+    }
+    return batch;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Operation)
 
 class TestBatchRecovery : public QObject
 {
@@ -142,13 +158,7 @@ private slots:
         UploadFixture f;
         Page page;
         pageChange(page);
-        FanqieUploadJobList batch{f.job(QStringLiteral("job-1"), QStringLiteral("rec-1"), QStringLiteral("甲歌")),
-                                  f.job(QStringLiteral("job-2"), QStringLiteral("rec-2"), QStringLiteral("乙歌"))};
-        for (FanqieUploadJob &j : batch) {
-            j.state = QStringLiteral("待网页提交");
-            j.uploadBatchID = QStringLiteral("T");
-            j.materialSubmissionStarted = false;
-        }
+        FanqieUploadJobList batch = stagedBatch(f, false);
         jobChange(batch);
         f.seed(batch);
         int contractReads = 0;
@@ -205,6 +215,79 @@ private slots:
             QVERIFY(f.manager->authorizationJobIDs().isEmpty());
             QVERIFY(!f.manager->contractReady());
         }
+    }
+
+    // The program ended at the site's confirm step: the site made the batch (both works 待授权) and
+    // no answer came back. The next start shows the jobs as possibly on the site; every path that can
+    // upload finds the works on the works list instead, shows them, and sends nothing.
+    void aBatchCutAtTheConfirmStepIsNeverSentAgain_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<bool>("looksOnSite"); // the path reads the works list (else it refuses at once)
+        using M = FanqieUploadManager;
+        using L = FanqieUploadJobList;
+        QTest::newRow("发行预检 and 一键开始批量上传") << Operation([](M &m, const L &) {
+            m.runPreflight(std::nullopt, std::nullopt);
+            m.startBatchUpload(std::nullopt, std::nullopt);
+        }) << true;
+        QTest::newRow("启动发行 of the same songs") << Operation([](M &m, const L &jobs) {
+            m.startBatchUpload(M::IDSet({jobs[0].recordID, jobs[1].recordID}), M::IDSet({jobs[0].id, jobs[1].id}));
+        }) << true;
+        QTest::newRow("已核对，重新准备, then 发行预检 and 一键开始批量上传") << Operation([](M &m, const L &) {
+            m.restartUnsubmittedDrafts();
+            m.runPreflight(std::nullopt, std::nullopt);
+            m.startBatchUpload(std::nullopt, std::nullopt);
+        }) << true;
+        QTest::newRow("single song") << Operation([](M &m, const L &jobs) { m.upload(jobs[0]); }) << false;
+        QTest::newRow("automatic queue") << Operation([](M &m, const L &) {
+            m.setAutomaticQueue(true);
+            m.processAutomaticQueue({});
+        }) << false;
+    }
+    void aBatchCutAtTheConfirmStepIsNeverSentAgain()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(bool, looksOnSite);
+        UploadFixture f;
+        FanqieUploadJobList batch = stagedBatch(f, true);
+        f.seed(batch);
+        f.restart();
+        for (const FanqieUploadJob &j : batch) {
+            const FanqieUploadJob &started = f.stored(j.id);
+            QCOMPARE(started.state, QStringLiteral("待核对"));
+            QVERIFY(started.isPaused());
+            QVERIFY(started.detail.contains(QStringLiteral("官网可能已有本曲作品")));
+        }
+
+        // Chrome was gone with the program: no batch page, only the works list.
+        f.session->batchPage = [](const QStringList &, const std::optional<QString> &) { return false; };
+        f.page = [](const QString &s) -> std::optional<QJsonValue> {
+            using queuescripts::script;
+            if (s == script(QStringLiteral("page-path")))
+                return QJsonValue(QStringLiteral("/creator/music/finished/ugc"));
+            if (s == script(QStringLiteral("works-rows")))
+                return QJsonValue(QJsonArray{
+                    QJsonObject{{"id", "7300000000001"}, {"state", "待授权"}, {"title", "甲歌"}},
+                    QJsonObject{{"id", "7300000000002"}, {"state", "待授权"}, {"title", "乙歌"}},
+                    QJsonObject{{"id", "7300000000003"}, {"state", "已上架"}, {"title", "别的歌"}}});
+            return std::nullopt;
+        };
+        operation(*f.manager, batch);
+        QTRY_VERIFY(!f.manager->isWorking());
+        QVERIFY(f.uploads.isEmpty());
+        QCOMPARE(f.session->count(QStringLiteral("advanceFromFiles")), 0);
+        if (!looksOnSite)
+            return;
+        QCOMPARE(f.manager->message(), QStringLiteral("番茄作品列表已有本批 2 首作品；不会重新上传，请在官网完成授权后同步官网状态"));
+        QCOMPARE(f.onDisk(QStringLiteral("job-1"))->detail,
+                 QStringLiteral("番茄作品列表已有本曲：作品 ID 7300000000001（待授权）；不会重新上传，请在官网完成授权后同步官网状态"));
+        QCOMPARE(f.onDisk(QStringLiteral("job-2"))->detail,
+                 QStringLiteral("番茄作品列表已有本曲：作品 ID 7300000000002（待授权）；不会重新上传，请在官网完成授权后同步官网状态"));
+        QCOMPARE(f.session->closedUploadPages, 1);
+        // A second press finds them again and still sends nothing.
+        f.manager->startBatchUpload(std::nullopt, std::nullopt);
+        QTRY_VERIFY(!f.manager->isWorking());
+        QVERIFY(f.uploads.isEmpty());
     }
 
     void failureHandler_data()

@@ -194,7 +194,10 @@ private slots:
         QCOMPARE(stored->automaticRetryAttempts, std::optional<qint64>(1));
         QCOMPARE(f.session->batchPageLookups.size(), 1);
         QCOMPARE(f.session->batchPageLookups.first().second, std::optional<QString>("T"));
-        QVERIFY(f.session->openedPages.isEmpty()); // no work IDs: the works list is not opened
+        // No work IDs: the works list is read by title only; it shows none of the batch, and is closed.
+        QCOMPARE(f.session->openedPages.size(), 1);
+        QCOMPARE(f.session->openedPages.first().path(), QStringLiteral("/creator/music/finished/ugc"));
+        QCOMPARE(f.session->closedUploadPages, 1);
     }
 };
 

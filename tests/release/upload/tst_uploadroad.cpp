@@ -5,6 +5,7 @@
 
 #include "StandinManagerFixture.h"
 
+#include <QTimer>
 #include <QtTest>
 
 using namespace hv;
@@ -136,6 +137,51 @@ private slots:
         for (const FanqieUploadJob &j : jobs)
             QCOMPARE(stored(j.id).state, QStringLiteral("已提交"));
         QCOMPARE(f->site.events(QStringLiteral("sign")).size(), 1);
+    }
+
+    // The program and its Chromium end the moment the site has made the batch (both works 待授权),
+    // before its answer reached anyone. At the next start the jobs say the site may hold them, and
+    // 发行预检 with 一键开始批量上传 finds the works on the works list, shows them and sends nothing again.
+    void aBatchCutAtTheSitesConfirmIsFoundAndNeverSentAgain()
+    {
+        const FanqieUploadJobList jobs = seed({QStringLiteral("夜空"), QStringLiteral("晚风")});
+        bool cut = false;
+        connect(&f->site, &CreatorSiteStandin::batchMade, this, [&] {
+            if (cut)
+                return;
+            cut = true;
+            m = nullptr;
+            f->manager.reset(); // the program is gone at once: nothing of it sees the answer
+            QTimer::singleShot(0, this, [this] { f->killChromium(); });
+        });
+        m->startBatchUpload(std::nullopt, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(cut && !f->manager, 240000);
+        f->killChromium();
+        QCOMPARE(f->site.batches().size(), 1);
+        const int files = f->site.events(QStringLiteral("file")).size();
+        QCOMPARE(files, 6);
+
+        m = &f->start();
+        for (const FanqieUploadJob &j : jobs) {
+            QCOMPARE(stored(j.id).state, QStringLiteral("待核对"));
+            QVERIFY(stored(j.id).detail.contains(QStringLiteral("官网可能已有本曲作品")));
+        }
+        m->runPreflight(std::nullopt, std::nullopt);
+        m->startBatchUpload(std::nullopt, std::nullopt);
+        QVERIFY2(m->isWorking(), qPrintable(m->message()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m->isWorking(), 120000);
+        f->track();
+        QCOMPARE(m->message(), QStringLiteral("番茄作品列表已有本批 2 首作品；不会重新上传，请在官网完成授权后同步官网状态"));
+        const QJsonArray works = f->site.batches().first()[QStringLiteral("works")].toArray();
+        for (int i = 0; i < 2; ++i) {
+            const FanqieUploadJob &j = stored(jobs.at(i).id);
+            QVERIFY2(j.detail.contains(QStringLiteral("作品 ID ") + works.at(i)[QStringLiteral("id")].toString() + QStringLiteral("（待授权）")),
+                     qPrintable(j.detail));
+            QVERIFY(!j.isReleased());
+        }
+        QCOMPARE(f->site.batches().size(), 1);
+        QCOMPARE(f->site.events(QStringLiteral("file")).size(), files);
+        QCOMPARE(f->nextPresses(), 1);
     }
 
     void theChromeButtonLaunchesAgainAfterChromiumWasKilled()
