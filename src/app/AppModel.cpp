@@ -4,12 +4,12 @@
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
 #include "app/SessionStore.h"
+#include "base/UserLocale.h"
 #include "daily/StoredValues.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStandardPaths>
@@ -201,7 +201,7 @@ void AppModel::presentAlert(const QString &message) { emit alertRequested(public
 
 void AppModel::appendLog(const QString &message)
 {
-    const QString time = QLocale::system().toString(clock().now().toLocalTime().time(), QStringLiteral("HH:mm:ss"));
+    const QString time = standardTimeText(clock().now());
     setLogText(m_logText + u'[' + time + QStringLiteral("] ") + publicText(message) + u'\n');
 }
 

@@ -211,9 +211,9 @@ public:
     // Checks the session by reading the balance; a 401 signs out.
     QCoro::Task<> verifyLogin();
     // Refreshes the prices, then returns the account's credits.
-    QCoro::Task<qint64> fetchBalance();
+    QCoro::Task<qint64> fetchBalance(CancelToken token = {});
     // Never throws; keeps the previous prices when the service does not answer.
-    QCoro::Task<> refreshCreativePricing();
+    QCoro::Task<> refreshCreativePricing(CancelToken token = {});
     void logout();
 
     // ---- generation: records --------------------------------------------------------------
@@ -238,9 +238,10 @@ public:
 
     // ---- generation: submission, sync, polling --------------------------------------------
     // Posts one song to the service and returns its job id; a plan's set fields take the place of
-    // the settings. After an accepted submission the credit line is refreshed.
+    // the settings. After an accepted submission the credit line is refreshed, unless the token was
+    // cancelled meanwhile (the submission's deadline answered first).
     QCoro::Task<QString> generate(QString title, QString lyrics, QString requestId, OptionalString tags = std::nullopt,
-                                  std::optional<DailyMusicPlan> plan = std::nullopt);
+                                  std::optional<DailyMusicPlan> plan = std::nullopt, CancelToken token = {});
     // Starts the 10-second record polling loop once, and only while signed in.
     void startRecordPolling();
     // One step of a record: submit, query, save, or turn a failure into a waiting status. Never throws.
@@ -249,9 +250,11 @@ public:
     QCoro::Task<> syncRecordContents(QString id, GenerationRecord record);
     // Saves the versions of a finished job; throws what the folder work and the downloads throw.
     QCoro::Task<> saveGenerationResults(QString id, GenerationRecord record, QStringList audio, StringMap covers);
-    // Runs action against the record's time budget; throws the deadline error when the budget runs out.
+    // Runs action against the record's time budget; throws the deadline error when the budget runs
+    // out. The loser of the two is cancelled (the action through its token) and awaited before the
+    // wrapper answers.
     template<typename T>
-    QCoro::Task<T> withinSunoDeadline(GenerationRecord record, std::function<QCoro::Task<T>()> action);
+    QCoro::Task<T> withinSunoDeadline(GenerationRecord record, std::function<QCoro::Task<T>(CancelToken)> action);
     // Follows one song of the TXT-folder batch until it is saved (true), skipped or stopped (false).
     QCoro::Task<bool> monitorAndDownload(qint64 index, QString recordID, QString jobId, QString output);
     // A file-safe, never empty name for a title.

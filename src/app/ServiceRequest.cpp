@@ -55,8 +55,10 @@ void AppModel::addAuth(ServiceRequest &request) const
 
 QCoro::Task<QJsonObject> AppModel::sendRequest(ServiceRequest request, CancelToken token)
 {
+    // The settings window has no field for the address: the message names the file and the key.
     if (!request.request.url().isValid())
-        throw PelloAppError(QStringLiteral("未设置可用的服务地址（非本机地址须使用 https）"));
+        throw PelloAppError(QStringLiteral("未设置可用的服务地址（非本机地址须使用 https）：请在 ") + m_settings.fileName()
+                            + QStringLiteral(" 中填写 serviceBaseURL"));
 
     QPointer self(this);
     const http::Answer answer = co_await http::send(*m_network, std::move(request), token);

@@ -125,29 +125,30 @@ QCoro::Task<> AppModel::verifyLogin()
     }
 }
 
-QCoro::Task<qint64> AppModel::fetchBalance()
+QCoro::Task<qint64> AppModel::fetchBalance(CancelToken token)
 {
     QPointer self(this);
-    co_await refreshCreativePricing();
+    co_await refreshCreativePricing(token);
     if (!self)
         throw CancelledError();
+    token.throwIfCancelled();
     ServiceRequest request = serviceRequest(QStringLiteral("/v1/balance"), 60);
     addAuth(request);
-    const QJsonObject answer = co_await sendRequest(std::move(request));
+    const QJsonObject answer = co_await sendRequest(std::move(request), token);
     const auto balance = integerMember(answer, QStringLiteral("balance"));
     if (!balance)
         throw PelloAppError(QStringLiteral("积分数据异常"));
     co_return *balance;
 }
 
-QCoro::Task<> AppModel::refreshCreativePricing()
+QCoro::Task<> AppModel::refreshCreativePricing(CancelToken token)
 {
     QPointer self(this);
     ServiceRequest request = serviceRequest(QStringLiteral("/v1/workflow/pricing"), 10);
     addAuth(request);
     QJsonObject answer;
     try {
-        answer = co_await sendRequest(std::move(request));
+        answer = co_await sendRequest(std::move(request), token);
     } catch (...) {
         co_return;
     }

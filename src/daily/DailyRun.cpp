@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/Json.h"
+#include "base/UserLocale.h"
 #include "daily/DailyTaskPolicy.h"
 #include "daily/TaskTextTitles.h"
 #include "generation/RecordStatus.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 #include <QPointer>
 
 namespace hv {
@@ -92,9 +92,7 @@ QCoro::Task<> AppModel::runDailyTask(DailyRunStart start)
             run->state = DailyRunState::waiting;
             run->retryAfter = retryAt;
             run->retryAttempts = std::min<qint64>(attempts + 1, 5);
-            run->detail = QStringLiteral("等待自动恢复 ")
-                          + QLocale::system().toString(retryAt.toLocalTime().time(), QStringLiteral("HH:mm:ss"))
-                          + QStringLiteral(" · ") + message;
+            run->detail = QStringLiteral("等待自动恢复 ") + standardTimeText(retryAt) + QStringLiteral(" · ") + message;
         } else {
             const QStringList ids = run->requestIDs;
             run->state = DailyRunState::attention;

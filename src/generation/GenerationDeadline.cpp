@@ -63,7 +63,7 @@ PelloAppError deadlineError() { return PelloAppError(QStringLiteral("Suno等待�
 } // namespace
 
 template<typename T>
-QCoro::Task<T> AppModel::withinSunoDeadline(GenerationRecord record, std::function<QCoro::Task<T>()> action)
+QCoro::Task<T> AppModel::withinSunoDeadline(GenerationRecord record, std::function<QCoro::Task<T>(CancelToken)> action)
 {
     const bool longBudget = record.status == RecordStatus::succeeded
                             || (record.remoteAudioURLs && record.remoteAudioURLs->size() >= 2);
@@ -73,14 +73,22 @@ QCoro::Task<T> AppModel::withinSunoDeadline(GenerationRecord record, std::functi
         throw deadlineError();
 
     auto race = std::make_shared<Race<T>>();
-    runAction<T>(action(), race);
+    const CancelToken stopAction = CancelToken::create();
     const CancelToken stopTimer = CancelToken::create();
+    QCoro::Task<> actionChild = runAction<T>(action(stopAction), race);
+    std::optional<QCoro::Task<>> timerChild;
     if (!race->done) {
-        runTimer<T>(race, std::chrono::milliseconds(qint64(std::ceil(budget * 1000))), stopTimer);
+        timerChild.emplace(runTimer<T>(race, std::chrono::milliseconds(qint64(std::ceil(budget * 1000))), stopTimer));
         if (!race->done)
             co_await qCoro(&race->signal, &RaceSignal::finished);
     }
+    // Whichever lost is cancelled and has ended before the answer: a submission the deadline beat
+    // touches nothing afterwards (no credit line), a timer the action beat sleeps no longer.
     stopTimer.cancel();
+    stopAction.cancel();
+    co_await actionChild;
+    if (timerChild)
+        co_await *timerChild;
     if (race->timedOut)
         throw deadlineError();
     if (race->error)
@@ -89,9 +97,9 @@ QCoro::Task<T> AppModel::withinSunoDeadline(GenerationRecord record, std::functi
 }
 
 template QCoro::Task<QString> AppModel::withinSunoDeadline<QString>(GenerationRecord,
-                                                                    std::function<QCoro::Task<QString>()>);
-template QCoro::Task<QJsonObject> AppModel::withinSunoDeadline<QJsonObject>(GenerationRecord,
-                                                                            std::function<QCoro::Task<QJsonObject>()>);
+                                                                    std::function<QCoro::Task<QString>(CancelToken)>);
+template QCoro::Task<QJsonObject> AppModel::withinSunoDeadline<QJsonObject>(
+    GenerationRecord, std::function<QCoro::Task<QJsonObject>(CancelToken)>);
 
 } // namespace hv
 

@@ -6,7 +6,7 @@
 namespace hv {
 
 QCoro::Task<QString> AppModel::generate(QString title, QString lyrics, QString requestId, OptionalString tags,
-                                        std::optional<DailyMusicPlan> plan)
+                                        std::optional<DailyMusicPlan> plan, CancelToken token)
 {
     // Only an absent value falls back to the setting: a present empty text is sent as it is.
     const auto pick = [&plan](std::optional<QString> DailyMusicPlan::*field, const QString &setting) {
@@ -30,21 +30,21 @@ QCoro::Task<QString> AppModel::generate(QString title, QString lyrics, QString r
     QPointer self(this);
     // What led to this submission is on disk before the service is asked to spend credits.
     flushGenerationRecords();
-    const QJsonObject answer = co_await sendRequest(std::move(request));
+    const QJsonObject answer = co_await sendRequest(std::move(request), token);
     const QJsonValue id = answer.value(u"id");
     if (!id.isString() || id.toString().isEmpty())
         throw PelloAppError(QStringLiteral("澜禾API未返回任务号"));
     const QString jobID = id.toString();
 
-    if (!self)
+    if (!self || token.isCancelled())
         co_return jobID;
     std::optional<qint64> balance;
     try {
-        balance = co_await fetchBalance();
+        balance = co_await fetchBalance(token);
     } catch (...) {
         // the job was accepted; a failed balance read only leaves the credit line as it was
     }
-    if (self && balance)
+    if (self && balance && !token.isCancelled())
         setBalanceText(QStringLiteral("可用积分：") + QString::number(*balance));
     co_return jobID;
 }

@@ -166,9 +166,9 @@ QCoro::Task<> AppModel::syncRecordContents(QString id, GenerationRecord r)
                     }
             }
             // Named, not a temporary: g++ 12 mishandles temporaries with destructors inside co_await.
-            const std::function<QCoro::Task<QString>()> submit = [this, r, plan] {
+            const std::function<QCoro::Task<QString>(CancelToken)> submit = [this, r, plan](CancelToken token) {
                 return generate(r.title, r.lyrics.value_or(QString()), GenerationFailurePolicy::requestID(r),
-                                r.dailyStyle, plan);
+                                r.dailyStyle, plan, token);
             };
             const QString jobId = co_await withinSunoDeadline<QString>(r, submit);
             if (!self)
@@ -200,7 +200,9 @@ QCoro::Task<> AppModel::syncRecordContents(QString id, GenerationRecord r)
                 query.request.setUrl(address);
             }
             addAuth(query);
-            const std::function<QCoro::Task<QJsonObject>()> poll = [this, query] { return sendRequest(query); };
+            const std::function<QCoro::Task<QJsonObject>(CancelToken)> poll = [this, query](CancelToken token) {
+                return sendRequest(query, token);
+            };
             state = co_await withinSunoDeadline<QJsonObject>(r, poll);
             if (!self)
                 co_return;

@@ -5,6 +5,7 @@
 #include "app/SessionStore.h"
 
 #include <QFile>
+#include <QDir>
 #include <QtTest>
 
 using namespace hv;
@@ -121,6 +122,12 @@ private slots:
                                             << prefix + "登录会话无法保存到钥匙串";
         QTest::newRow("no token") << "demo@halvora.test" << "demo-password" << "no token"
                                   << prefix + "登录会话无法保存到钥匙串";
+        // The address has no field in the settings window: the text says which file and key set it.
+        // <file>: the test's own ~/.config/Halvora/HalvoraMusic.ini.
+        const QString noAddress = prefix + "未设置可用的服务地址（非本机地址须使用 https）：请在 <file> 中填写 serviceBaseURL";
+        QTest::newRow("no service address") << "demo@halvora.test" << "demo-password" << "address:" << noAddress;
+        QTest::newRow("plain http to another machine") << "demo@halvora.test" << "demo-password"
+                                                       << "address:http://maker.example" << noAddress;
     }
     void signInRefusals()
     {
@@ -128,6 +135,8 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, scenario);
         QFETCH(QString, text);
+        text.replace(QStringLiteral("<file>"),
+                     QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Halvora/HalvoraMusic.ini")));
         const QString key = QStringLiteral("POST /v1/auth/login");
         if (scenario == u"401 bare")
             maker->script(key, StandinReply::raw("denied", 401, "text/plain"));
@@ -137,6 +146,8 @@ private slots:
             maker->script(key, StandinReply::json(QJsonObject{{QStringLiteral("access_token"), 42}}));
         else if (scenario == u"no token")
             maker->script(key, StandinReply::json(QJsonObject{{QStringLiteral("balance"), 3}}));
+        else if (scenario.startsWith(u"address:"))
+            Settings().setString(QStringLiteral("serviceBaseURL"), scenario.mid(8));
 
         auto model = startedModel();
         model->setLoginEmail(email);
@@ -152,7 +163,7 @@ private slots:
         QVERIFY(!Settings().contains(QStringLiteral("loginEmail")));
         if (!password.isEmpty())
             QVERIFY(!model->balanceText().contains(password));
-        if (text == u"请输入网站账号和密码")
+        if (text == u"请输入网站账号和密码" || scenario.startsWith(u"address:"))
             QVERIFY(maker->received(key).isEmpty());
     }
 

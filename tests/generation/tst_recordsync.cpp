@@ -755,7 +755,7 @@ private slots:
         if (storedAddresses)
             r.remoteAudioURLs = QStringList{QStringLiteral("a"), QStringLiteral("b")}.mid(0, storedAddresses);
         bool ran = false;
-        const auto outcome = await(fx->model->withinSunoDeadline<QString>(r, [&ran]() -> QCoro::Task<QString> {
+        const auto outcome = await(fx->model->withinSunoDeadline<QString>(r, [&ran](CancelToken) -> QCoro::Task<QString> {
             ran = true;
             co_return QStringLiteral("ok");
         }));
@@ -767,11 +767,66 @@ private slots:
 
     void theActionsOwnErrorWins()
     {
-        const auto outcome = await(fx->model->withinSunoDeadline<QString>(record(), []() -> QCoro::Task<QString> {
+        const auto outcome = await(fx->model->withinSunoDeadline<QString>(record(), [](CancelToken) -> QCoro::Task<QString> {
             throw APIRequestError(500, QStringLiteral("服务繁忙"));
             co_return QString();
         }));
         QCOMPARE(errorOf(outcome.error), QStringLiteral("服务繁忙"));
+    }
+
+    // Whichever finishes first answers; the other is cancelled and has ended by then: an action
+    // that lost sees its token cancelled, a timer that lost sleeps no longer.
+    void theLoserIsCancelledAndAwaited_data()
+    {
+        QTest::addColumn<int>("actionSeconds");
+        QTest::addColumn<bool>("deadlineWins");
+        QTest::newRow("the deadline wins") << 600 << true;
+        QTest::newRow("the action wins") << 1 << false;
+    }
+    void theLoserIsCancelledAndAwaited()
+    {
+        QFETCH(int, actionSeconds);
+        QFETCH(bool, deadlineWins);
+        GenerationRecord r = record();
+        r.processingStartedAt = hv::clock().now().addSecs(-290); // 10 s of the attempt left
+        bool cancelled = false, ended = false;
+        const auto outcome = await(fx->model->withinSunoDeadline<QString>(
+            r, [&, actionSeconds](CancelToken token) -> QCoro::Task<QString> {
+                co_await hv::clock().sleep(std::chrono::seconds(actionSeconds), token);
+                cancelled = token.isCancelled();
+                ended = true;
+                co_return QStringLiteral("ok");
+            }));
+        QVERIFY(outcome.done);
+        QVERIFY(ended);
+        QCOMPARE(cancelled, deadlineWins);
+        QCOMPARE(fx->clock.pendingSleeps(), 0);
+        if (deadlineWins)
+            QCOMPARE(errorOf(outcome.error), QStringLiteral("Suno等待成品超过5分钟，已跳过；平台任务号保留"));
+        else
+            QCOMPARE(outcome.value.value_or(QString()), QStringLiteral("ok"));
+    }
+
+    // A submission the service answers only after the deadline has answered: the request is
+    // abandoned, and nothing of it reaches the credit line later.
+    void aSubmissionBeatenByItsDeadlineLeavesTheCreditLine()
+    {
+        StandinReply late = StandinReply::json(QJsonObject{{QStringLiteral("id"), QStringLiteral("job-late")}});
+        late.delayMs = 120 * 1000;
+        fx->maker.script(QStringLiteral("POST /v1/generations"), late);
+        GenerationRecord r = record();
+        r.apiJobId.reset();
+        r.processingStartedAt = hv::clock().now().addSecs(-240); // 60 s of the attempt left
+        put(r);
+        fx->model->setBalanceText(QStringLiteral("可用积分：7"));
+        sync();
+        QCOMPARE(*stored().error, QStringLiteral("Suno等待成品超过5分钟，已跳过；平台任务号保留"));
+        QCOMPARE(fx->maker.received(QStringLiteral("POST /v1/generations")).size(), 1);
+        fx->clock.advance(std::chrono::minutes(5)); // well past the service's late answer
+        QVERIFY(settle());
+        QVERIFY(fx->maker.received(QStringLiteral("GET /v1/balance")).isEmpty());
+        QCOMPARE(fx->model->balanceText(), QStringLiteral("可用积分：7"));
+        QVERIFY(!stored().apiJobId);
     }
 
     void batchSongFollowUp_data()

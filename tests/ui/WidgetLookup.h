@@ -25,6 +25,16 @@ W *namedChild(const QObject *root, const QString &name)
         return nullptr; // nothing can stand in; the failure is logged first
 }
 
+// The rows of a destructive alert's key test: Return, Enter and Esc (column "key") must each take
+// the safe button.
+inline void safeChoiceKeyRows()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
 // The first push button below root whose text is exactly text, or null.
 inline QPushButton *button(QWidget *root, const QString &text)
 {

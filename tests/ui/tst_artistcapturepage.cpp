@@ -153,10 +153,7 @@ private slots:
     // Return and Esc in the deletion alert take the safe button: nothing is deleted.
     void deletionAlertDefaultsToCancel_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("Enter") << int(Qt::Key_Enter);
-        QTest::newRow("Esc") << int(Qt::Key_Escape);
+        safeChoiceKeyRows();
     }
     void deletionAlertDefaultsToCancel()
     {

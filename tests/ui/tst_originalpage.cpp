@@ -9,10 +9,12 @@
 #include "ui/shell/Theme.h"
 #include "ui/shell/WorkflowShell.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
@@ -219,6 +221,30 @@ private slots:
         QTRY_COMPARE(loads().size(), before + 1);
         QCOMPARE(param(loads().last(), "page"), QStringLiteral("1"));
         QVERIFY(model.selectedInspirationIDs().isEmpty());
+    }
+
+    // Return, Enter and Esc in the alert take the safe button: nothing is deleted.
+    void deletionAlertDefaultsToCancel_data()
+    {
+        safeChoiceKeyRows();
+    }
+    void deletionAlertDefaultsToCancel()
+    {
+        QFETCH(int, key);
+        AppModel &model = open();
+        clickCard(0);
+        button("deleteSelected")->click();
+        QPointer<QMessageBox> box;
+        QTRY_VERIFY((box = shell->currentPageView()->findChild<QMessageBox *>(QStringLiteral("deleteThemesConfirmation"))));
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("取消"));
+        QCOMPARE(box->escapeButton(), static_cast<QAbstractButton *>(box->defaultButton()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box->defaultButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_VERIFY(!box);
+        QVERIFY(settle());
+        QVERIFY(fx->maker.received(deleteKey).isEmpty());
+        QCOMPARE(model.selectedInspirationIDs().size(), 1);
     }
 
     void rankSourceListsTheMarkedSongs()

@@ -3,6 +3,7 @@
 // the page scrolling as one in the window, the captions and the start sequence.
 #include "../release/ReleaseFixture.h"
 #include "PageShot.h"
+#include "WidgetLookup.h"
 #include "TestClock.h"
 #include "app/AppModel.h"
 #include "base/Clock.h"
@@ -22,6 +23,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -176,6 +181,88 @@ private slots:
         // Ticks go to the page state.
         page.list()->rowWidget(1)->findChild<QCheckBox *>(u"select"_s)->click();
         QCOMPARE(state->selectedReleaseIDs(), (StringSet{u"A-1-0"_s}));
+    }
+
+    // Every button, menu entry and alert in a card that changes the card's own job, pressed as the
+    // user presses it: the change remakes the card's record controls (the pressed one with them) and
+    // is seen in the remade card, with nothing used after it was gone.
+    void pressesThatChangeTheirOwnJob_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("jobState");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("已核对，重新准备") << u"已核对，重新准备"_s << u"待核对"_s << u"待上传"_s
+                                   << u"已由用户核对官网无该作品、清理对应草稿，可重新预检上传"_s;
+        QTest::newRow("标记已发行") << u"标记已发行"_s << u"待核对"_s << u"待核对"_s
+                              << u"用户手动标记已发行；官方授权与审核状态请在官网核对"_s;
+        QTest::newRow("记录发行失败") << u"记录发行失败"_s << u"待上传"_s << u"待上传"_s
+                                << u"用户标记发行失败；重试前请核对官网草稿，避免重复提交"_s;
+        QTest::newRow("绑定 ID") << u"绑定 ID"_s << u"待核对"_s << u"等待授权"_s << QString();
+        QTest::newRow("官网状态 已上架") << u"已上架"_s << u"等待授权"_s << u"已上架"_s
+                                  << u"官网状态：已上架；用户按官网手动核对"_s;
+        QTest::newRow("指定当前音乐人") << u"指定当前音乐人"_s << u"待上传"_s << u"待上传"_s << u"已更新发行身份，等待重新预检"_s;
+        QTest::newRow("取消未开始的发行") << u"取消未开始的发行"_s << u"待上传"_s << u"已取消"_s
+                                   << u"用户取消未开始的发行；保留发行记录"_s;
+    }
+    void pressesThatChangeTheirOwnJob()
+    {
+        QFETCH(QString, press);
+        QFETCH(QString, jobState);
+        QFETCH(QString, state);
+        QFETCH(QString, detail);
+        FanqieUploadJob j = job(u"A"_s, u"r"_s, jobState);
+        if (press == u"已上架")
+            j.officialWorkID = u"7300000000001"_s;
+        seed({j});
+        m->setArtist(u"林晚星"_s);
+        const QString id = j.id;
+        PendingPage page(*context);
+        page.resize(1200, 1800); // the opened card whole on screen, below the page's cards
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(page.list()->rowWidget(0));
+        page.list()->rowWidget(0)->findChild<QToolButton *>(u"recordDisclosure"_s)->click();
+        QTRY_VERIFY(page.list()->rowWidget(0) && page.list()->rowWidget(0)->findChild<FanqieReleaseRecordControls *>());
+        QWidget *card = page.list()->rowWidget(0);
+        const QPointer<FanqieReleaseRecordControls> before = card->findChild<FanqieReleaseRecordControls *>();
+        const auto click = [](QAbstractButton *b) {
+            QVERIFY(b && b->isEnabled());
+            QTRY_VERIFY(b->isVisible() && b->visibleRegion().contains(b->rect().center()));
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        };
+        if (press == u"已核对，重新准备") {
+            click(button(card, u"核对草稿后重新准备"_s));
+            QPointer<QMessageBox> alert;
+            QTRY_VERIFY((alert = page.findChild<QMessageBox *>()));
+            QVERIFY(QTest::qWaitForWindowExposed(alert));
+            click(button(alert, press));
+            QTRY_VERIFY(!alert);
+        } else if (press == u"已上架") {
+            QToolButton *status = nullptr;
+            for (QToolButton *b : before->findChildren<QToolButton *>())
+                if (b->text() == u"录入已核对的官网状态")
+                    status = b;
+            QVERIFY(status && status->menu());
+            for (QAction *a : status->menu()->actions())
+                if (a->text() == press)
+                    a->trigger();
+        } else {
+            if (press == u"绑定 ID")
+                before->findChild<QLineEdit *>()->setText(u"1234567890"_s);
+            click(button(card, press));
+        }
+        // The change remakes the controls; the card shows the changed job, its open group with
+        // controls made from it.
+        QTRY_VERIFY(!before);
+        QCOMPARE(m->jobStore().find(id)->state, state);
+        if (!detail.isEmpty())
+            QCOMPARE(m->jobStore().find(id)->detail, detail);
+        QTRY_VERIFY(page.list()->rowWidget(0) && page.list()->rowWidget(0)->findChild<FanqieReleaseRecordControls *>());
+        QCOMPARE(page.list()->rowWidget(0)->findChild<QLabel *>(u"jobStatus"_s)->text(),
+                 ReleaseRecords::statusLabel(*m->jobStore().find(id)).text);
+        QCOMPARE(button(page.list()->rowWidget(0), u"核对草稿后重新准备"_s) != nullptr,
+                 state == u"待核对" && !m->jobStore().find(id)->officialWorkID);
     }
 
     void startShowsRecordsAtOnceAndTheBatchAfterThePause()

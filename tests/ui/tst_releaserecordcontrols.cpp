@@ -40,6 +40,8 @@ class TestReleaseRecordControls : public QObject
     std::unique_ptr<FanqieUploadManager> m;
 
     const FanqieUploadJob &job(const QString &id = u"A-r-0"_s) { return *m->jobStore().find(id); }
+    // A press hands its change to the event loop, to run once the press is over.
+    static void pressIsOver() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
     void seed(FanqieUploadJobList jobs)
     {
         fx->storeAccounts({account(u"A"_s)}, u"A"_s);
@@ -83,6 +85,7 @@ private slots:
         field->setText(typed);
         QVERIFY(button(&controls, u"绑定 ID"_s)->isEnabled());
         button(&controls, u"绑定 ID"_s)->click();
+        pressIsOver();
         QCOMPARE(job().state, state);
         QCOMPARE(m->message(), message);
         if (message.isEmpty()) {
@@ -105,6 +108,7 @@ private slots:
             entries << a->text();
         QCOMPARE(entries, (QStringList{u"等待授权"_s, u"审核中"_s, u"已上架"_s, u"未通过"_s, u"已下架"_s}));
         menu->menu()->actions().at(2)->trigger();
+        pressIsOver();
         QCOMPARE(job().state, u"已上架"_s);
         QCOMPARE(job().detail, u"官网状态：已上架；用户按官网手动核对"_s);
         QCOMPARE(*job().statusSource, u"用户按官网手动核对"_s);
@@ -144,6 +148,7 @@ private slots:
             QCOMPARE(recheck->isEnabled(), !working);
         if (enabled) {
             button(&controls, u"记录发行失败"_s)->click();
+            pressIsOver();
             QCOMPARE(*job().releaseMark, u"发行失败"_s);
             QCOMPARE(job().state, state);
             QCOMPARE(job().detail, u"用户标记发行失败；重试前请核对官网草稿，避免重复提交"_s);
@@ -173,6 +178,7 @@ private slots:
         if (bindMeanwhile)
             m->bindOfficialWork(job(), u"7300000000002"_s);
         button(dialog, keep ? u"保留当前状态"_s : u"已核对，重新准备"_s)->click();
+        pressIsOver();
         if (bindMeanwhile || keep) {
             QCOMPARE(job().state, bindMeanwhile ? u"等待授权"_s : u"待核对"_s);
         } else {
@@ -238,6 +244,7 @@ private slots:
         seed({j});
         FanqieReleaseRecordControls controls(*m, j);
         button(&controls, u"准备 Chrome 发行资料包"_s)->click();
+        pressIsOver();
         QCOMPARE(m->message(), u"发行资料包已准备，可在 Chrome 使用；上传后请绑定官网作品 ID"_s);
         const QString packages = fx->folder() + u"/发行资料包"_s;
         const QStringList made = QDir(packages).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

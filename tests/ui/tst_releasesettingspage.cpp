@@ -212,10 +212,11 @@ private slots:
         QVERIFY(!m->isWorking());
     }
 
-    // A wheel run down the sheet scrolls it: an unfocused picker, spin box or slider keeps its value
-    // and the stored settings; only a focused one takes the wheel, and a wheel never gives focus.
-    // The sheet has no spin box or slider of its own, so the test puts one among its rows.
-    void wheelChangesOnlyAFocusedControl_data()
+    // A wheel run down the sheet scrolls it: a picker, spin box or slider keeps its value and the
+    // stored settings, focused (as after a pick) or not, and a wheel never gives focus; a focused
+    // one still changes from the keyboard. The sheet has no spin box or slider of its own, so the
+    // test puts one among its rows.
+    void wheelNeverChangesAControl_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("focused");
@@ -224,7 +225,7 @@ private slots:
             QTest::newRow(qPrintable(QString::fromLatin1(kind) + u", focused"_s)) << QString::fromLatin1(kind) << true;
         }
     }
-    void wheelChangesOnlyAFocusedControl()
+    void wheelNeverChangesAControl()
     {
         QFETCH(QString, kind);
         QFETCH(bool, focused);
@@ -274,15 +275,14 @@ private slots:
         QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(control, &wheel);
+        QCOMPARE(value(), before);
+        QCOMPARE(m->authorizationMode(), mode);
+        QCOMPARE(fx->storedAccounts(), stored);
+        QVERIFY(scroll->verticalScrollBar()->value() > scrolled);
+        QCOMPARE(control->hasFocus(), focused);
         if (focused) {
+            QTest::keyClick(control, before > 0 ? Qt::Key_Up : Qt::Key_Down);
             QVERIFY(value() != before);
-            QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
-        } else {
-            QCOMPARE(value(), before);
-            QCOMPARE(m->authorizationMode(), mode);
-            QCOMPARE(fx->storedAccounts(), stored);
-            QVERIFY(scroll->verticalScrollBar()->value() > scrolled);
-            QVERIFY(!control->hasFocus());
         }
     }
 

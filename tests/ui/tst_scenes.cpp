@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
@@ -109,13 +111,14 @@ private slots:
         };
         startSignedOut();
         check(app->mainWindow(), QStringLiteral("sign-in"));
-        QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            check(box, QStringLiteral("alert"));
-            if (box)
-                box->accept();
-        });
         app->model().presentAlert(QStringLiteral("提示"));
+        QMessageBox *box = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                box = b;
+        check(box, QStringLiteral("alert"));
+        if (box)
+            box->accept();
         signIn();
         check(app->mainWindow(), QStringLiteral("workflow"));
         app->showSettings();
@@ -288,27 +291,80 @@ private slots:
             QCOMPARE(w->windowHandle()->title(), w->windowTitle());
     }
 
-    // The settings window closes as the desktop's own do, and opens again as it was.
-    void settingsWindowClosesWithEscAndCtrlW_data()
+    // The settings window and the task centre close as the desktop's own do, and open again as they were.
+    void windowsCloseWithEscAndCtrlW_data()
     {
+        QTest::addColumn<bool>("taskCenter");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
-        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+        for (const bool taskCenter : {false, true}) {
+            const QString window = taskCenter ? QStringLiteral("任务中心") : QStringLiteral("设置");
+            QTest::newRow(qPrintable(window + QStringLiteral(", Esc"))) << taskCenter << int(Qt::Key_Escape) << int(Qt::NoModifier);
+            QTest::newRow(qPrintable(window + QStringLiteral(", Ctrl+W"))) << taskCenter << int(Qt::Key_W) << int(Qt::ControlModifier);
+        }
     }
-    void settingsWindowClosesWithEscAndCtrlW()
+    void windowsCloseWithEscAndCtrlW()
     {
+        QFETCH(bool, taskCenter);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         startSignedOut();
-        app->showSettings();
-        QWidget *settings = app->settingsWindow();
-        QVERIFY(QTest::qWaitForWindowActive(settings));
-        QTest::keyClick(settings, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QTRY_VERIFY(!settings->isVisible());
-        app->showSettings();
-        QCOMPARE(app->settingsWindow(), settings);
-        QVERIFY(settings->isVisible());
+        const auto show = [this, taskCenter] {
+            taskCenter ? app->showTaskCenter() : app->showSettings();
+            return taskCenter ? app->taskCenterWindow() : app->settingsWindow();
+        };
+        QWidget *window = show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(app->mainWindow()->isVisible());
+        QCOMPARE(show(), window);
+        QVERIFY(window->isVisible());
+    }
+
+    // 澜禾音乐 → 退出澜禾音乐 and its key work while the 发行设置 sheet is open over the workflow window:
+    // the page under the sheet takes no click, the menu bar does, and the sheet and every window
+    // close, which ends the program through its normal path.
+    void quitWorksWithASheetOpen_data()
+    {
+        QTest::addColumn<bool>("fromTheMenu");
+        QTest::newRow("the menu") << true;
+        QTest::newRow("Ctrl+Q") << false;
+    }
+    void quitWorksWithASheetOpen()
+    {
+        QFETCH(bool, fromTheMenu);
+        startSignedOut();
+        signIn();
+        WorkflowShell *shell = content()->workflowShell();
+        shell->pageState().setShowReleaseSettings(true);
+        QPointer<QDialog> sheet;
+        QTRY_VERIFY((sheet = shell->releaseSheet()) && sheet->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        auto *signOut = shell->findChild<QPushButton *>(QStringLiteral("signOut"));
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QCOMPARE(content()->scene(), Scene::Workflow);
+        QTRY_VERIFY(QApplication::activeWindow() == sheet);
+
+        auto *quit = app->mainWindow()->findChild<QAction *>(QStringLiteral("actionQuit"));
+        QVERIFY(quit);
+        if (fromTheMenu) {
+            QMenuBar *bar = app->mainWindow()->menuBar();
+            QAction *appMenu = bar->actions().first();
+            QCOMPARE(appMenu->text(), QStringLiteral("澜禾音乐"));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(appMenu).center());
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(quit).center());
+        } else {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet.data(), Qt::Key_Q,
+                            Qt::ControlModifier);
+        }
+        QTRY_VERIFY(!app->mainWindow()->isVisible());
+        QVERIFY(!sheet || !sheet->isVisible());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->windowTitle()));
     }
 
     void signOutDiscardsTheFrameAndItsReleaseManager()

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,30 +23,29 @@ private slots:
     void init() { home = std::make_unique<IsolatedHome>(); }
     void cleanup() { home.reset(); }
 
-    void alertsAreModalPlainTextMessageBoxes()
+    // The alert is shown and the call returns: no loop of its own runs inside the caller.
+    void alertsArePlainTextMessageBoxes()
     {
         AppModel model;
         installSystemPrompts(model);
-        QString title, text, informative;
-        QList<Qt::TextFormat> formats;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            informative = box->informativeText();
-            for (QLabel *label : box->findChildren<QLabel *>())
-                if (!label->text().isEmpty())
-                    formats << label->textFormat();
-            box->accept();
-        });
         model.presentAlert(QStringLiteral("<b>佩洛</b> 批量任务进行中"));
-        QCOMPARE(title, QStringLiteral("澜禾音乐"));
-        QCOMPARE(text, QStringLiteral("澜禾音乐"));
-        QCOMPARE(informative, QStringLiteral("<b>澜禾</b> 批量任务进行中"));
+        QPointer<QMessageBox> box;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                box = b;
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("澜禾音乐"));
+        QCOMPARE(box->text(), QStringLiteral("澜禾音乐"));
+        QCOMPARE(box->informativeText(), QStringLiteral("<b>澜禾</b> 批量任务进行中"));
+        QList<Qt::TextFormat> formats;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                formats << label->textFormat();
         QVERIFY(!formats.isEmpty());
         for (Qt::TextFormat f : formats)
             QCOMPARE(f, Qt::PlainText);
+        box->accept();
+        QTRY_VERIFY(!box);
     }
 
     // The installed chooser is a modal dialog for folders only, read-only unless the caller may

@@ -2,6 +2,7 @@
 // sentence that says what holds a daily batch up.
 
 #include "daily/DailyTaskPolicy.h"
+#include "base/UserLocale.h"
 #include "generation/RecordStatus.h"
 #include "base/Clock.h"
 #include "release/model/FanqieUploadManager.h"
@@ -9,7 +10,6 @@
 #include "release/model/ReleaseReceiptStore.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 namespace hv {
 
@@ -174,8 +174,7 @@ QString FanqieUploadManager::artistRunBlocker(const DailyMusicRun &run, const Ge
         if (job.automaticRetryAfter && (!earliest || *job.automaticRetryAfter < *earliest))
             earliest = job.automaticRetryAfter;
     if (earliest)
-        return QStringLiteral("等待自动恢复 · ") + QLocale().toString(earliest->toLocalTime().time(), QLocale::ShortFormat)
-            + QStringLiteral(" · 其他批次继续执行");
+        return QStringLiteral("等待自动恢复 · ") + standardTimeText(*earliest) + QStringLiteral(" · 其他批次继续执行");
 
     for (const FanqieUploadJob &job : std::as_const(pending))
         if (job.isPaused() || !FanqieUploadJob::uploadableStates().contains(job.state))

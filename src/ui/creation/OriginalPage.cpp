@@ -13,6 +13,7 @@
 #include "ui/shell/PageState.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
+#include "ui/shell/Sheets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -255,13 +256,12 @@ void OriginalPage::confirmDelete()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setText(QStringLiteral("删除选中的主题？"));
     box->setInformativeText(QStringLiteral("已生成歌曲和去重历史保留。"));
-    QPushButton *remove = box->addButton(QStringLiteral("删除"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QPushButton *remove = addDestructiveChoice(box, QStringLiteral("取消"), QStringLiteral("删除")).confirm;
     connect(box, &QMessageBox::buttonClicked, &m_app, [this, remove](QAbstractButton *clicked) {
         if (clicked == remove)
             m_app.deleteSelectedThemes();
     });
-    box->open();
+    presentSheet(box);
 }
 
 void OriginalPage::refresh()

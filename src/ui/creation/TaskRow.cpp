@@ -195,13 +195,8 @@ void TaskRow::showParts()
             ++at;
             continue;
         }
-        if (QWidget *old = m_parts[i]) {
-            // The part may be sending the signal that changed the record: it goes once that is done,
-            // and out of the row at once.
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
+        if (QWidget *old = m_parts[i])
+            discardLater(old); // the part may be sending the signal that changed the record
         if (part == Versions)
             m_playButtons.clear();
         m_keys[i] = std::move(key);

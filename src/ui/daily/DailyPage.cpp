@@ -8,6 +8,7 @@
 #include "ui/shell/PageState.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
+#include "ui/shell/Sheets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -125,7 +126,7 @@ void DailyPage::presentEditor()
         else
             presentEditor(); // another plan was handed in meanwhile
     });
-    m_editor->open();
+    presentSheet(m_editor);
 }
 
 QList<DailyPlanRow *> DailyPage::rows() const

@@ -176,7 +176,6 @@ DailyPlanEditor::DailyPlanEditor(AppModel &app, FanqieUploadManager &manager, co
 {
     setObjectName(QStringLiteral("dailyPlanEditor"));
     setWindowTitle(QStringLiteral("艺人任务"));
-    setWindowModality(Qt::WindowModal);
     resize(680, 780);
     setStyleSheet(QStringLiteral("QDialog#dailyPlanEditor { background: %1; }").arg(Theme::css(Theme::background())));
     auto *column = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "ui/daily/DailyPlanEditor.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
+#include "ui/shell/Sheets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -45,14 +46,20 @@ QString topicSource(const DailyMusicPlan &plan)
     return QStringLiteral("全部原创主题");
 }
 
-bool askReset(QWidget *parent)
+// A sheet over the window, not a loop of its own inside the row's click: the page may make the row
+// anew while the alert is open, and the answer then reaches no row.
+void askReset(QWidget *window, QObject *row, std::function<void()> reset)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("结束当前批次跟踪？"),
-                    QStringLiteral("历史记录、成品和提交凭据保留。重置后可安排新一批，不会把旧批次重新上传。"),
-                    QMessageBox::NoButton, parent);
-    QPushButton *reset = addDestructiveChoice(&box, QStringLiteral("取消"), QStringLiteral("重置本批")).confirm;
-    box.exec();
-    return box.clickedButton() == reset;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("结束当前批次跟踪？"),
+                                QStringLiteral("历史记录、成品和提交凭据保留。重置后可安排新一批，不会把旧批次重新上传。"),
+                                QMessageBox::NoButton, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *confirm = addDestructiveChoice(box, QStringLiteral("取消"), QStringLiteral("重置本批")).confirm;
+    QObject::connect(box, &QMessageBox::buttonClicked, row, [confirm, reset](QAbstractButton *clicked) {
+        if (clicked == confirm)
+            reset();
+    });
+    presentSheet(box);
 }
 
 } // namespace
@@ -157,7 +164,9 @@ DailyPlanRow::DailyPlanRow(AppModel &app, FanqieUploadManager &manager, QWidget 
             skipBatch(*m_run);
     });
     connect(reset, &QPushButton::clicked, this, [this] {
-        if ((confirmReset ? confirmReset : askReset)(this))
+        if (!confirmReset)
+            askReset(window(), this, [this] { resetBatch(); });
+        else if (confirmReset(window()))
             resetBatch();
     });
     for (auto signal : {&AppModel::dailyRunningChanged, &AppModel::creativeBusyChanged, &AppModel::isRunningChanged})
@@ -203,7 +212,7 @@ void DailyPlanRow::openEditor()
         m_draft = storedPlan().value_or(m_plan);
         updateBusy();
     });
-    m_editor->open();
+    presentSheet(m_editor);
     updateBusy();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/shell/SymbolIcon.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
+#include "ui/shell/Sheets.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -260,7 +261,7 @@ void FanqieArtistCapturePage::askToDelete()
             m_app.pausePlansForDeletedAccount(doomed->id);
     });
     connect(alert, &QMessageBox::finished, this, [this] { m_accountToDelete.reset(); });
-    alert->open();
+    presentSheet(alert);
 }
 
 } // namespace hv

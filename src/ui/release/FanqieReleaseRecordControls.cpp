@@ -2,6 +2,7 @@
 
 #include "release/model/FanqieUploadManager.h"
 #include "ui/shell/ViewPieces.h"
+#include "ui/shell/Sheets.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -74,8 +75,12 @@ FanqieReleaseRecordControls::FanqieReleaseRecordControls(FanqieUploadManager &ma
     auto *marks = new QHBoxLayout;
     m_markReleased = new QPushButton(QStringLiteral("标记已发行"), this);
     m_markFailed = new QPushButton(QStringLiteral("记录发行失败"), this);
-    connect(m_markReleased, &QPushButton::clicked, this, [this] { m_manager.markRelease(m_job, true); });
-    connect(m_markFailed, &QPushButton::clicked, this, [this] { m_manager.markRelease(m_job, false); });
+    connect(m_markReleased, &QPushButton::clicked, this, [this] {
+        afterClick([](FanqieUploadManager &m, const FanqieUploadJob &job) { m.markRelease(job, true); });
+    });
+    connect(m_markFailed, &QPushButton::clicked, this, [this] {
+        afterClick([](FanqieUploadManager &m, const FanqieUploadJob &job) { m.markRelease(job, false); });
+    });
     marks->addWidget(m_markReleased);
     marks->addWidget(m_markFailed);
     marks->addStretch();
@@ -100,7 +105,9 @@ FanqieReleaseRecordControls::FanqieReleaseRecordControls(FanqieUploadManager &ma
             menu->addAction(state, this, [this, state] {
                 if (m_manager.isWorking() || !m_job.officialWorkID || !officialStatuses().contains(state))
                     return;
-                m_manager.applyOfficialStatus(m_job.id, state, QStringLiteral("用户按官网手动核对"));
+                afterClick([state](FanqieUploadManager &m, const FanqieUploadJob &job) {
+                    m.applyOfficialStatus(job.id, state, QStringLiteral("用户按官网手动核对"));
+                });
             });
         status->setMenu(menu);
         stack->addWidget(status);
@@ -111,7 +118,11 @@ FanqieReleaseRecordControls::FanqieReleaseRecordControls(FanqieUploadManager &ma
         m_workID->setPlaceholderText(QStringLiteral("官网完整作品 ID"));
         m_bind = new QPushButton(QStringLiteral("绑定 ID"), this);
         connect(m_workID, &QLineEdit::textChanged, this, &FanqieReleaseRecordControls::refreshEnabled);
-        connect(m_bind, &QPushButton::clicked, this, [this] { m_manager.bindOfficialWork(m_job, m_workID->text()); });
+        connect(m_bind, &QPushButton::clicked, this, [this] {
+            afterClick([typed = m_workID->text()](FanqieUploadManager &m, const FanqieUploadJob &job) {
+                m.bindOfficialWork(job, typed);
+            });
+        });
         bindRow->addWidget(m_workID);
         bindRow->addWidget(m_bind);
         stack->addLayout(bindRow);
@@ -129,7 +140,9 @@ FanqieReleaseRecordControls::FanqieReleaseRecordControls(FanqieUploadManager &ma
     }
     if (FanqieUploadJob::uploadableStates().contains(m_job.state)) {
         auto *cover = new QPushButton(QStringLiteral("选择本首封面"), this);
-        connect(cover, &QPushButton::clicked, this, [this] { m_manager.chooseSongCover(m_job); });
+        connect(cover, &QPushButton::clicked, this, [this] {
+            afterClick([](FanqieUploadManager &m, const FanqieUploadJob &job) { m.chooseSongCover(job); });
+        });
         files->addWidget(cover);
         m_workingGuarded.append(cover);
     }
@@ -138,7 +151,9 @@ FanqieReleaseRecordControls::FanqieReleaseRecordControls(FanqieUploadManager &ma
 
     auto *package = new QHBoxLayout;
     auto *exportPackage = new QPushButton(QStringLiteral("准备 Chrome 发行资料包"), this);
-    connect(exportPackage, &QPushButton::clicked, this, [this] { m_manager.exportReleasePackage(m_job); });
+    connect(exportPackage, &QPushButton::clicked, this, [this] {
+        afterClick([](FanqieUploadManager &m, const FanqieUploadJob &job) { m.exportReleasePackage(job); });
+    });
     package->addWidget(exportPackage);
     m_workingGuarded.append(exportPackage);
     if (recheckStates().contains(m_job.state) && !m_job.officialWorkID) {
@@ -167,27 +182,38 @@ void FanqieReleaseRecordControls::refreshEnabled()
         w->setEnabled(!working);
 }
 
+void FanqieReleaseRecordControls::afterClick(const std::function<void(FanqieUploadManager &, const FanqieUploadJob &)> &change)
+{
+    afterThisEvent(&m_manager, [manager = &m_manager, job = m_job, change] { change(*manager, job); });
+}
+
 void FanqieReleaseRecordControls::confirmDraftReset()
 {
     if (m_confirm)
         return;
+    // The alert belongs to the window, not to these controls: a change of the job while it is open
+    // remakes the controls and must not take the alert with them.
     m_confirm = new QMessageBox(QMessageBox::Warning, QString(),
-                                QStringLiteral("请确认官网没有这首歌的作品记录，且对应未完成草稿已清理。"), QMessageBox::NoButton, this);
+                                QStringLiteral("请确认官网没有这首歌的作品记录，且对应未完成草稿已清理。"), QMessageBox::NoButton,
+                                window());
     m_confirm->setTextFormat(Qt::PlainText);
     m_confirm->setInformativeText(QStringLiteral("若官网已有作品，请绑定作品 ID，避免重复上传。"));
     QPushButton *reset = m_confirm->addButton(QStringLiteral("已核对，重新准备"), QMessageBox::AcceptRole);
     m_confirm->addButton(QStringLiteral("保留当前状态"), QMessageBox::RejectRole);
     m_confirm->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_confirm, &QMessageBox::buttonClicked, this, [this, reset](QAbstractButton *button) {
-        if (button != reset || m_manager.isWorking())
+    FanqieUploadManager *manager = &m_manager;
+    connect(m_confirm, &QMessageBox::buttonClicked, manager, [manager, id = m_job.id, reset](QAbstractButton *button) {
+        if (button != reset)
             return;
-        // The stored job decides: a work ID bound while the dialog was open keeps the job where it is.
-        const FanqieUploadJob *stored = m_manager.jobStore().find(m_job.id);
-        if (!stored || stored->officialWorkID || !recheckStates().contains(stored->state))
-            return;
-        m_manager.update(m_job.id, QStringLiteral("待上传"), QStringLiteral("已由用户核对官网无该作品、清理对应草稿，可重新预检上传"));
+        afterThisEvent(manager, [manager, id] {
+            // The stored job decides: a work ID bound while the alert was open keeps the job where it is.
+            const FanqieUploadJob *stored = manager->jobStore().find(id);
+            if (manager->isWorking() || !stored || stored->officialWorkID || !recheckStates().contains(stored->state))
+                return;
+            manager->update(id, QStringLiteral("待上传"), QStringLiteral("已由用户核对官网无该作品、清理对应草稿，可重新预检上传"));
+        });
     });
-    m_confirm->open();
+    presentSheet(m_confirm);
 }
 
 } // namespace hv

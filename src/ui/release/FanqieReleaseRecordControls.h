@@ -37,6 +37,9 @@ public:
 private:
     void refreshEnabled();
     void confirmDraftReset();
+    // Hands the job as these controls show it to the change once the click is over: the change
+    // remakes the controls, the pressed button or menu included.
+    void afterClick(const std::function<void(FanqieUploadManager &, const FanqieUploadJob &)> &change);
 
     FanqieUploadManager &m_manager;
     const FanqieUploadJob m_job;

@@ -3,6 +3,7 @@
 #include "release/model/FanqieUploadManager.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
+#include "ui/shell/Sheets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,7 +103,6 @@ QDialog *FanqieUploadPage::present(QWidget *parent, FanqieUploadManager &manager
 {
     auto *sheet = new QDialog(parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
     sheet->setWindowTitle(QStringLiteral("发行设置"));
     sheet->setFixedSize(1100 + 40, 700 + 40);
     auto *l = new QVBoxLayout(sheet);
@@ -110,7 +110,7 @@ QDialog *FanqieUploadPage::present(QWidget *parent, FanqieUploadManager &manager
     l->addWidget(new FanqieUploadPage(manager));
     if (onClosed)
         QObject::connect(sheet, &QDialog::finished, sheet, [onClosed] { onClosed(); });
-    sheet->open();
+    presentSheet(sheet);
     return sheet;
 }
 

@@ -78,20 +78,30 @@ ReleaseJobCard::ReleaseJobCard(FanqieUploadManager &manager, PageState &state, Q
     auto *actions = new QHBoxLayout;
     m_retry = new QPushButton(QStringLiteral("重试发行"));
     setRole(m_retry, "primary");
+    // Each action changes the job this card shows, which may remake the card or take it off the
+    // list: it runs once the click is over, on the job as the card showed it.
     connect(m_retry, &QPushButton::clicked, this, [this] {
         m_state.setLibraryMessage(QString());
-        m_manager.setFocusedJobID(m_job.id);
-        m_manager.startBatchUpload(QSet<QString>{m_job.recordID}, std::nullopt);
+        afterThisEvent(&m_manager, [m = &m_manager, job = m_job] {
+            m->setFocusedJobID(job.id);
+            m->startBatchUpload(QSet<QString>{job.recordID}, std::nullopt);
+        });
     });
     actions->addWidget(m_retry);
     m_assign = new QPushButton(QStringLiteral("指定当前音乐人"));
-    connect(m_assign, &QPushButton::clicked, this, [this] { m_manager.assignCurrentMusician(m_job); });
+    connect(m_assign, &QPushButton::clicked, this, [this] {
+        afterThisEvent(&m_manager, [m = &m_manager, job = m_job] { m->assignCurrentMusician(job); });
+    });
     actions->addWidget(m_assign);
     m_lyrics = new QPushButton(QStringLiteral("补充歌词"));
-    connect(m_lyrics, &QPushButton::clicked, this, [this] { m_manager.chooseLyrics(m_job); });
+    connect(m_lyrics, &QPushButton::clicked, this, [this] {
+        afterThisEvent(&m_manager, [m = &m_manager, job = m_job] { m->chooseLyrics(job); });
+    });
     actions->addWidget(m_lyrics);
     m_cancel = new QPushButton(QStringLiteral("取消未开始的发行"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_manager.cancelUnstartedRelease(m_job); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        afterThisEvent(&m_manager, [m = &m_manager, job = m_job] { m->cancelUnstartedRelease(job); });
+    });
     actions->addWidget(m_cancel);
     actions->addStretch(1);
     content()->addLayout(actions);
@@ -112,8 +122,8 @@ void ReleaseJobCard::showJob(const FanqieUploadJob &job)
     m_detail->setText(job.detail + QStringLiteral(" · 音乐人：") + musician);
     m_lyrics->setVisible(job.lyrics.isEmpty());
     // The record controls hold the job they were made from: an open group gets new ones.
-    delete m_controls;
-    m_controls = nullptr;
+    if (m_controls)
+        discardLater(std::exchange(m_controls, nullptr));
     refreshGroup();
     refreshState();
 }
@@ -140,8 +150,7 @@ void ReleaseJobCard::refreshGroup()
         m_controls = new FanqieReleaseRecordControls(m_manager, m_job);
         content()->insertWidget(content()->indexOf(m_disclosure) + 1, m_controls);
     } else if (!open && m_controls) {
-        delete m_controls;
-        m_controls = nullptr;
+        discardLater(std::exchange(m_controls, nullptr));
     }
 }
 

@@ -57,6 +57,18 @@ void quitOnceAWindowIsShown(QApplication &app)
     app.installEventFilter(new Watch);
 }
 
+// Closes like the desktop's own tool windows: Esc and the platform's close key (Ctrl+W).
+void closeOnEscapeAndCloseKey(QWidget *window)
+{
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!keys.contains(key))
+            keys.append(key);
+    auto *close = new QShortcut(window);
+    close->setKeys(keys);
+    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+}
+
 void raise(QWidget *window)
 {
     window->show();
@@ -94,23 +106,18 @@ void HalvoraPelloApp::showSettings()
     if (!m_settings) {
         m_settings = sceneWindow(makeSettingsView(*m_model), QStringLiteral("设置"), QStringLiteral("settings"),
                                  {SettingsView::viewWidth, SettingsView::viewHeight});
-        // Closes like the desktop's own settings windows: Esc and the platform's close key (Ctrl+W).
-        QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
-        for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
-            if (!keys.contains(key))
-                keys.append(key);
-        auto *close = new QShortcut(m_settings);
-        close->setKeys(keys);
-        connect(close, &QShortcut::activated, m_settings, &QWidget::close);
+        closeOnEscapeAndCloseKey(m_settings);
     }
     raise(m_settings);
 }
 
 void HalvoraPelloApp::showTaskCenter()
 {
-    if (!m_taskCenter)
+    if (!m_taskCenter) {
         m_taskCenter = sceneWindow(new RecordsView(*m_model), QStringLiteral("任务中心"),
                                    QStringLiteral("generation-records"), {1100, 680});
+        closeOnEscapeAndCloseKey(m_taskCenter);
+    }
     raise(m_taskCenter);
 }
 

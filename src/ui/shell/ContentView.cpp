@@ -130,7 +130,14 @@ MainWindow::MainWindow(AppModel &app, QWidget *parent) : QMainWindow(parent), m_
     connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
     appMenu->addSeparator();
     QAction *quit = appMenu->addAction(QStringLiteral("退出澜禾音乐"));
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setObjectName(QStringLiteral("actionQuit"));
+    // Ctrl+Q whatever the platform theme binds, from every window of the program (a sheet included).
+    QList<QKeySequence> quitKeys{QKeySequence(Qt::CTRL | Qt::Key_Q)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Quit))
+        if (!quitKeys.contains(key))
+            quitKeys.append(key);
+    quit->setShortcuts(quitKeys);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 

@@ -1,5 +1,6 @@
 #include "ui/shell/SystemPrompts.h"
 #include "app/AppModel.h"
+#include "ui/shell/Sheets.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -10,17 +11,23 @@ namespace hv {
 
 void showModelAlert(const QString &message, QWidget *parent)
 {
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Information);
-    box.setWindowTitle(QStringLiteral("澜禾音乐"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QStringLiteral("澜禾音乐"));
-    box.setInformativeText(message);
+    // Not a loop of its own: the alert may come from inside a click on a row that the same change
+    // makes anew, and the menu's 退出 stays in reach while it is open.
+    auto *box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(QStringLiteral("澜禾音乐"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("澜禾音乐"));
+    box->setInformativeText(message);
     // The informative label may interpret markup on its own; outside text must stay plain.
-    for (QLabel *label : box.findChildren<QLabel *>())
+    for (QLabel *label : box->findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    box->setStandardButtons(QMessageBox::Ok);
+    if (parent)
+        presentSheet(box);
+    else
+        box->show();
 }
 
 void installSystemPrompts(AppModel &model)

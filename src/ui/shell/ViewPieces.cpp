@@ -67,6 +67,18 @@ AlertChoice addDestructiveChoice(QMessageBox *box, const QString &cancelText, co
     return {cancel, confirm};
 }
 
+void afterThisEvent(QObject *context, std::function<void()> change)
+{
+    QMetaObject::invokeMethod(context, std::move(change), Qt::QueuedConnection);
+}
+
+void discardLater(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 QFont eyebrowFont()
 {
     QFont f(Theme::fontFamily());

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QObject>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -54,6 +55,14 @@ struct AlertChoice {
     QPushButton *confirm;
 };
 AlertChoice addDestructiveChoice(QMessageBox *box, const QString &cancelText, const QString &confirmText);
+
+// Runs the change once the event being handled is over, while context lives. A button, menu or alert
+// whose handler changes the record its row shows would otherwise see the row, and itself with it,
+// made anew while it is still inside its own click.
+void afterThisEvent(QObject *context, std::function<void()> change);
+// Takes a widget out of its row at once and deletes it once the event being handled is over: it may
+// be sending the signal that made its row change.
+void discardLater(QWidget *widget);
 
 // A placeholder box with one message, as wide as it is offered and at least 90 px tall.
 QWidget *emptyState(const QString &message);

@@ -4,8 +4,8 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QPointer>
 #include <QComboBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -48,8 +48,6 @@ protected:
         if (event->type() != QEvent::Wheel || !guarded(watched))
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->hasFocus())
-            return false;
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (QAbstractScrollArea *area = pageOf(widget)) {
             QWidget *viewport = area->viewport();

@@ -10,6 +10,7 @@
 #include "ui/shell/PageState.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewPieces.h"
+#include "ui/shell/Sheets.h"
 
 #include <QDialog>
 #include <QDesktopServices>
@@ -264,7 +265,6 @@ void WorkflowShell::presentHideConfirmation()
     auto *box = new QMessageBox(this);
     m_confirmation = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::NoIcon);
     box->setWindowTitle(QStringLiteral("删除记录？"));
     box->setTextFormat(Qt::PlainText);
@@ -280,7 +280,7 @@ void WorkflowShell::presentHideConfirmation()
         if (m_state->showRecordDeleteConfirmation())
             m_state->setShowRecordDeleteConfirmation(false);
     });
-    box->open();
+    presentSheet(box);
 }
 
 void WorkflowShell::confirmHide()

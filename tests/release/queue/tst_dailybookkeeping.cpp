@@ -107,7 +107,7 @@ private slots:
                    jobs[3].automaticRetryAfter = QDateTime(QDate(2026, 12, 31), QTime(16, 0));
                    return jobs;
                })
-            << true << "等待自动恢复 · 2:30 PM · 其他批次继续执行";
+            << true << "等待自动恢复 · 14:30:10 · 其他批次继续执行"; // hours, minutes and seconds
         QTest::newRow("stopped at a non-uploadable state")
             << keep
             << JobsOf([] {
