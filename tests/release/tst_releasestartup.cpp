@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(m->accounts().size(), 1);
         QCOMPARE(m->accounts().first().label, u"番茄账号 1"_s);
         QCOMPARE(m->selectedAccountID(), m->accounts().first().id);
-        QVERIFY(fx->viewsMade.isEmpty()); // made on its first read, after the window's first paint
+        QVERIFY(fx->viewsMade.isEmpty()); // made on its first read
         QCOMPARE(m->webView()->accountID(), m->selectedAccountID());
         QCOMPARE(m->webView(), m->webView());
         QCOMPARE(fx->viewsMade, QStringList{m->selectedAccountID()});

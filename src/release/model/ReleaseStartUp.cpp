@@ -155,8 +155,7 @@ void FanqieUploadManager::startUp(JobsLoad load)
     setAccounts(list);
     setSelectedAccountID(selected);
 
-    // Step 6, the current account's web view, is made by webView() on its first read: the window
-    // reads it on the turn after its first paint.
+    // Step 6, the current account's web view, is made by webView() on its first read.
 
     // Step 7: from here on the settings' observers run.
     observeSettings();
