@@ -7,6 +7,7 @@
 // files with QJsonDocument). The app modes run in the benchmark itself, which starts the application
 // as main.cpp does.
 #include "BenchSupport.h"
+#include "PeakMemory.h"
 #include "ReleaseSeed.h"
 #include "app/AppModel.h"
 #include "app/SessionStore.h"
@@ -31,18 +32,6 @@
 #include <unistd.h>
 
 namespace hv::bench {
-
-// The process's peak resident memory so far, in KiB.
-inline qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 inline void report(const char *line)
 {

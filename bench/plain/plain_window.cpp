@@ -6,6 +6,8 @@
 //                                           the window (as a signed-in start must read its session)
 //   plain_window --plain-parse FILE...      parses each file with QJsonDocument and holds them while
 //                                           it shows the window
+#include "../PeakMemory.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -16,17 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-long long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 // Reports the first paint; the peak one turn later, as the app's child does.
 class FirstPaint : public QObject
@@ -40,7 +31,7 @@ public:
             std::puts("painted");
             std::fflush(stdout);
             QTimer::singleShot(0, [] {
-                std::printf("peak %lld\n", peakKiB());
+                std::printf("peak %lld\n", static_cast<long long>(hv::bench::peakKiB()));
                 std::fflush(stdout);
                 ::_exit(0);
             });
