@@ -100,7 +100,7 @@ private:
             return;
         }
         report("loaded");
-        // One turn more: what was waiting for the first paint (the release web view) is in the peak.
+        // One turn more: whatever waits for the first paint is in the peak.
         QTimer::singleShot(0, [] { reportPeakAndExit(); });
     }
     AppModel *m_model;
