@@ -124,7 +124,7 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(QByteArray, kept);
-        Settings().raw().setValue(u"fanqieAccounts"_s, stored);
+        Settings().setValue(u"fanqieAccounts"_s, stored);
         auto m = fx->start();
         QCOMPARE(m->accounts().size(), 1);
         const QStringList aside = QDir(fx->folder()).entryList({u"fanqieAccounts.无法读取-*"_s});
