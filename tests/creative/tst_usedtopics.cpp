@@ -243,6 +243,31 @@ private slots:
         QVERIFY(!Settings().contains(QStringLiteral("usedTopicRequests")));
         QCOMPARE(UsedTopicStore::read(AppModel::usedTopicsFileURL()).entries, history);
     }
+
+    // A damaged history file is kept aside once, whatever the number of starts that find it; other
+    // damage gets its own copy.
+    void damagedHistoryIsKeptAsideOnce()
+    {
+        const QString path = AppModel::usedTopicsFileURL();
+        const auto asides = [&] {
+            return QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("选题去重历史.无法读取-*.json")}, QDir::Files);
+        };
+        writeFile(path, R"({"a":"晚风","b":1)");
+        for (int start = 0; start < 2; ++start) {
+            AppModel model;
+            QCOMPARE(model.usedTopicRequests(), StringMap{});
+            QVERIFY(model.logText().contains(QStringLiteral("选题去重历史无法读取")));
+            writeFile(path, R"({"a":"晚风","b":1)"); // still damaged at the next start
+        }
+        QCOMPARE(asides().size(), 1);
+        QCOMPARE(readFile(QFileInfo(path).dir().filePath(asides().first())), QByteArray(R"({"a":"晚风","b":1)"));
+        writeFile(path, R"({"a":"晚风","b":2})");
+        {
+            AppModel model;
+            QCOMPARE(model.usedTopicRequests(), (StringMap{{"a", "晚风"}}));
+        }
+        QCOMPARE(asides().size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUsedTopics)
