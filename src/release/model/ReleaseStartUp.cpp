@@ -39,13 +39,7 @@ bool markedReleased(const FanqieUploadJob &job)
 QString keepAccountsAside(const QByteArray &raw)
 {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = QDir(support).filePath(identity::productFolder);
-    QDir().mkpath(folder);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QDir(folder).filePath(QStringLiteral("fanqieAccounts.无法读取-%1.json").arg(stamp));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("fanqieAccounts.无法读取-%1-%2.json").arg(stamp).arg(n));
-    return json::writeAtomically(path, raw).isEmpty() ? path : QString();
+    return json::keepBytesAside(QDir(support).filePath(identity::productFolder + QStringLiteral("/fanqieAccounts.json")), raw);
 }
 
 QString removeBrackets(QString text)
