@@ -1,11 +1,13 @@
 #pragma once
 
-// Whole processes for the start-up benchmarks: the benchmark starts itself in a child mode and reads
-// what the child prints ("painted", "workflow", "jobs", "loaded", "peak <KiB>") against the time since
-// it started the child. The baselines are Qt only: a bare main window; one that first reads the
-// session's keychain item through QtKeychain; one that parses the records and jobs files with
-// QJsonDocument. The app modes start the application as main.cpp does.
+// Whole processes for the start-up benchmarks: the benchmark starts a child and reads what it prints
+// ("painted", "workflow", "jobs", "loaded", "peak <KiB>") against the time since it started it. The
+// baselines are plain_window, a program of its own that links Qt and QtKeychain only (a bare main
+// window; one that first reads the session's keychain item; one that parses the records and jobs
+// files with QJsonDocument). The app modes run in the benchmark itself, which starts the application
+// as main.cpp does.
 #include "BenchSupport.h"
+#include "PeakMemory.h"
 #include "ReleaseSeed.h"
 #include "app/AppModel.h"
 #include "app/SessionStore.h"
@@ -16,30 +18,20 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
-#include <qt6keychain/keychain.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
 
 namespace hv::bench {
-
-// The process's peak resident memory so far, in KiB.
-inline qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 inline void report(const char *line)
 {
@@ -60,19 +52,22 @@ inline void report(const char *line)
 class PaintWatch : public QObject
 {
 public:
-    enum class Until { FirstPaint, RecordsIn, SignedInAndJobsIn };
+    enum class Until { RecordsIn, SignedInAndJobsIn };
     PaintWatch(AppModel *model, Until until) : m_model(model), m_until(until) { qApp->installEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() != QEvent::Paint || !watched->isWidgetType())
             return false;
+        // Under callgrind each count up to a first paint is a part of its own (a no-op otherwise).
         if (!m_painted) {
             m_painted = true;
+            CALLGRIND_DUMP_STATS_AT("painted");
             report("painted");
             QTimer::singleShot(0, [this] { poll(); });
         }
         if (!m_workflowPainted && insideWorkflow(watched)) {
             m_workflowPainted = true;
+            CALLGRIND_DUMP_STATS_AT("workflow");
             report("workflow");
         }
         return false;
@@ -95,8 +90,6 @@ private:
     }
     void poll()
     {
-        if (m_until == Until::FirstPaint)
-            reportPeakAndExit();
         if (m_until == Until::SignedInAndJobsIn && !m_jobsReported && m_workflowPainted && jobsIn()) {
             m_jobsReported = true;
             report("jobs");
@@ -107,7 +100,7 @@ private:
             return;
         }
         report("loaded");
-        // One turn more: what was waiting for the first paint (the release web view) is in the peak.
+        // One turn more: whatever waits for the first paint is in the peak.
         QTimer::singleShot(0, [] { reportPeakAndExit(); });
     }
     AppModel *m_model;
@@ -117,43 +110,14 @@ private:
     bool m_jobsReported = false;
 };
 
-// A child mode; its arguments after the mode. Returns the exit code.
-inline int runChildMode(int argc, char *argv[], const QString &mode, const QStringList &args)
+// A child mode of the app (--app, --signed-in). Returns the exit code.
+inline int runChildMode(int argc, char *argv[], const QString &mode)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    if (mode == u"--bare" || mode == u"--keychain-bare" || mode == u"--plain-parse") {
-        // Qt only, nothing of the app.
-        QMainWindow window;
-        window.resize(1200, 800);
-        PaintWatch watch(nullptr, PaintWatch::Until::FirstPaint);
-        QList<QJsonDocument> parsed; // held, as an app holds what it read
-        if (mode == u"--plain-parse") {
-            for (const QString &path : args) {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
-                    return 1;
-                parsed << QJsonDocument::fromJson(file.readAll());
-            }
-        }
-        if (mode != u"--keychain-bare") {
-            window.show();
-            return app.exec();
-        }
-        // The session's keychain item first, as a signed-in start must read it before its window.
-        QKeychain::ReadPasswordJob job(args.value(0));
-        job.setAutoDelete(false);
-        job.setKey(args.value(1));
-        QObject::connect(&job, &QKeychain::Job::finished, &window, [&] {
-            if (job.error() != QKeychain::NoError || job.textData().isEmpty())
-                ::_exit(1);
-            window.show();
-        });
-        job.start();
-        return app.exec();
-    }
     // The application as main.cpp starts it.
     nameApplication();
+    speakChinese(app);
     applyTheme(app);
     HalvoraPelloApp shell;
     PaintWatch watch(&shell.model(), mode == u"--signed-in" ? PaintWatch::Until::SignedInAndJobsIn
@@ -170,14 +134,23 @@ struct Timing
     qint64 peakKiB = -1;
 };
 
-// Starts this program in a child mode and times what it reports; -1 for what it did not.
+// The baseline modes, run by plain_window (beside the benchmark).
+inline bool isPlainMode(const QString &mode)
+{
+    return mode == u"--bare" || mode == u"--keychain-bare" || mode == u"--plain-parse";
+}
+
+// Starts a child in this mode (plain_window for a baseline, else this program) and times what it
+// reports; -1 for what it did not.
 inline Timing runChild(const QString &mode, const QStringList &args = {})
 {
+    const QString program = isPlainMode(mode) ? QCoreApplication::applicationDirPath() + QStringLiteral("/plain_window")
+                                              : QCoreApplication::applicationFilePath();
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer t;
     t.start();
-    process.start(QCoreApplication::applicationFilePath(), QStringList{mode} + args);
+    process.start(program, QStringList{mode} + args);
     Timing timing;
     while (timing.peakKiB < 0) {
         if (!process.canReadLine() && !process.waitForReadyRead(60000))
@@ -301,10 +274,7 @@ inline std::optional<int> runModeOfCommandLine(int argc, char *argv[])
         return runPreparingMode(argc, argv, mode, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     if (!mode.startsWith(u"--") || mode == u"--quick")
         return std::nullopt;
-    QStringList args;
-    for (int i = 2; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    return runChildMode(argc, argv, mode, args);
+    return runChildMode(argc, argv, mode);
 }
 
 // Every figure was reported: a benchmark never prints a missing one as a number.

@@ -1,7 +1,8 @@
 // Peak memory once the records and the release jobs are in, at 1,000, 10,000 and 50,000 songs (two
 // jobs a song): the app signed in (session from the keychain, the workflow window painted, records and
-// jobs loaded) / a Qt program that shows a bare main window and parses the records file and the jobs
-// file with QJsonDocument; whole processes, the median of three rounds of each.
+// jobs loaded) / plain_window, a program that links Qt only, showing a bare main window while it holds
+// the records file and the jobs file parsed with QJsonDocument; whole processes, the two in turn, the
+// median of three rounds of each.
 // Needs a session bus with an unlocked keyring (scripts/bench runs it under scripts/with-keyring).
 #include "StartupProcess.h"
 

@@ -1,22 +1,26 @@
-// The release records page at 1,000, 10,000 and 50,000 jobs of one account: opening it, each status
-// filter and one job changing state, each against a plain table over the same rows (a filter proxy
-// and a table view, nothing of the app's). Prints project / baseline in microseconds and the ratio.
-// With --quick it runs once at 200 jobs.
+// The release records page at 2,000, 20,000 and 100,000 jobs of one account (two a record): opening it, each status
+// filter and one job changing state (a row on screen and one off screen, apart; then a change that
+// only its own row shows), each against a plain table over the same rows (a filter proxy that lists
+// its rows in one pass and one reset, a table view and the page's counter line, nothing of the app's). Each step is timed on both sides in turn, round by round. Prints
+// project / baseline in microseconds and the ratio. With --quick it runs once at 400 jobs.
 #include "PageBench.h"
 #include "BenchSupport.h"
+#include "PlainRowFilter.h"
 #include "ui/release/PendingPage.h"
 #include "ui/release/ReleaseRecordRules.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSortFilterProxyModel>
+#include <QLabel>
+#include <QPointer>
 #include <QTableView>
 #include <QTextStream>
-#include <algorithm>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace hv;
+using hv::bench::median;
 
 namespace {
 
@@ -28,65 +32,99 @@ const QStringList &states()
     return list;
 }
 
+// Each side's work to the end: what it left for later turns (painting, widgets deleted later) is
+// charged to it, not to the side timed next.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // What the user waits for: the step, then the events it left behind, painting included.
 qint64 elapsedUs(const std::function<void()> &step)
 {
     QElapsedTimer t;
     t.start();
     step();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    settle();
     return t.nsecsElapsed() / 1000;
 }
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-// The baseline: the same rows as plain values in a table model, the same four filters in a
-// QSortFilterProxyModel, a QTableView.
+// The baseline: the same rows as plain values in a table model, the same four filters in a plain
+// filter proxy, a QTableView, and above it the page's counter line (jobs by state) in a label, kept
+// by difference: the same things on screen as the page shows.
 struct PlainRow
 {
     QString id;
     QString title;
     QString state;
     QString mark;
+    QString detail;
 };
 
 class PlainModel : public QAbstractTableModel
 {
 public:
     QList<PlainRow> rows;
+    QHash<QString, int> counts;
+    QPointer<QLabel> counter;
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 4; }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole)
             return {};
         const PlainRow &r = rows.at(index.row());
-        return index.column() == 0 ? r.title : index.column() == 1 ? r.state : r.mark;
+        switch (index.column()) {
+        case 0: return r.title;
+        case 1: return r.state;
+        case 2: return r.mark;
+        default: return r.detail;
+        }
+    }
+    void count()
+    {
+        counts.clear();
+        for (const PlainRow &r : std::as_const(rows))
+            ++counts[r.state];
+    }
+    QString counterLine() const
+    {
+        QStringList line;
+        for (const QString &state : {QStringLiteral("预检通过"), QStringLiteral("等待授权"), QStringLiteral("已提交"),
+                                     QStringLiteral("审核中"), QStringLiteral("已上架"), QStringLiteral("未通过")})
+            line << state + u' ' + QString::number(counts.value(state));
+        return line.join(QStringLiteral("  "));
     }
     void setState(int row, const QString &state)
     {
+        --counts[rows[row].state];
+        ++counts[state];
         rows[row].state = state;
-        emit dataChanged(index(row, 0), index(row, 2));
+        emit dataChanged(index(row, 0), index(row, 3));
+        if (counter)
+            counter->setText(counterLine());
+    }
+    void setDetail(int row, const QString &detail)
+    {
+        rows[row].detail = detail;
+        emit dataChanged(index(row, 0), index(row, 3));
     }
 };
 
-class PlainFilter : public QSortFilterProxyModel
+class PlainFilter : public bench::PlainRowFilter
 {
 public:
     QString filter = QStringLiteral("全部");
     void setFilter(const QString &f)
     {
         filter = f;
-        invalidateFilter();
+        refilter();
     }
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &) const override
+    bool accepts(int sourceRow) const override
     {
         const PlainRow &r = static_cast<const PlainModel *>(sourceModel())->rows.at(sourceRow);
         static const QStringList released{QStringLiteral("已提交"), QStringLiteral("审核中"), QStringLiteral("已上架")};
@@ -104,13 +142,6 @@ protected:
             return !isReleased && !isFailed;
         return false;
     }
-};
-
-struct Times
-{
-    qint64 open = 0;
-    QList<qint64> filters; // one median per option, in option order
-    qint64 oneJob = 0;
 };
 
 FanqieUploadJobList makeJobs(const FanqieAccount &account, int count, const QString &home)
@@ -133,127 +164,147 @@ FanqieUploadJobList makeJobs(const FanqieAccount &account, int count, const QStr
     return jobs;
 }
 
-// Each filter is switched to from "全部" and back, rounds times; the median of switching to it.
-template<typename SetFilter>
-QList<qint64> filterTimes(int rounds, SetFilter setFilter)
+// The two sides of one size, each with its list open.
+struct Sides
 {
-    QList<qint64> out;
-    for (const QString &option : ReleaseRecords::filterOptions()) {
-        QList<qint64> times;
-        for (int round = 0; round < rounds; ++round) {
-            if (option != u"全部")
-                elapsedUs([&] { setFilter(QStringLiteral("全部")); });
-            else
-                elapsedUs([&] { setFilter(QStringLiteral("已发行")); });
-            times << elapsedUs([&] { setFilter(option); });
-        }
-        out << median(times);
-    }
-    setFilter(QStringLiteral("全部"));
-    return out;
-}
-
-Times project(bench::PageBench &bench, const FanqieUploadJobList &jobs, int rounds)
-{
-    Times t;
-    bench.setJobs(jobs);
+    bench::PageBench &bench;
+    FanqieJobStore &store;
     std::unique_ptr<PendingPage> page;
-    QList<qint64> opens;
-    for (int round = 0; round < rounds; ++round) {
-        page.reset();
-        QCoreApplication::processEvents();
-        opens << elapsedUs([&] {
-            page = std::make_unique<PendingPage>(bench.context);
-            page->resize(1200, 900);
-            page->show();
-        });
-    }
-    t.open = median(opens);
-    t.filters = filterTimes(rounds, [&](const QString &option) { bench.state.setPendingFilter(option); });
-    auto &store = const_cast<FanqieJobStore &>(bench.manager.jobStore());
-    QList<qint64> changes;
-    for (int round = 0; round < 3 * rounds; ++round) {
-        // A job on screen and one far down, in turn; its state moves on each time.
-        const int row = round % 2 ? 1 : int(jobs.size()) - 2;
-        changes << elapsedUs([&] {
-            store.updateAt(row, [round](FanqieUploadJob &j) { j.state = states().at((round + 1) % states().size()); });
-        });
-    }
-    t.oneJob = median(changes);
-    return t;
-}
-
-Times baseline(const FanqieUploadJobList &jobs, int rounds)
-{
-    Times t;
-    // The rows are in memory before the view opens, as the jobs are in the store for the page.
-    auto model = std::make_unique<PlainModel>();
-    model->rows.reserve(jobs.size());
-    for (const FanqieUploadJob &j : jobs)
-        model->rows << PlainRow{j.id, j.title, j.state, j.releaseMark.value_or(QString())};
-    std::unique_ptr<QTableView> view;
+    PlainModel model;
     std::unique_ptr<PlainFilter> filter;
-    QList<qint64> opens;
+    std::unique_ptr<QWidget> window;
+
+    void openPage()
+    {
+        page = std::make_unique<PendingPage>(bench.context);
+        page->resize(1200, 900);
+        page->show();
+    }
+    void openPlain()
+    {
+        filter = std::make_unique<PlainFilter>();
+        filter->setSourceModel(&model);
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        model.counter = new QLabel(model.counterLine());
+        layout->addWidget(model.counter);
+        auto *view = new QTableView;
+        view->setModel(filter.get());
+        layout->addWidget(view);
+        window->resize(1200, 900);
+        window->show();
+    }
+};
+
+struct Figure
+{
+    QString step;
+    qint64 project = 0;
+    qint64 plain = 0;
+};
+
+// Times each step on both sides in turn, round by round: the project's step, then the plain one's.
+template<typename Project, typename Plain>
+Figure alternate(const QString &step, int rounds, Project project, Plain plain)
+{
+    QList<qint64> a, b;
     for (int round = 0; round < rounds; ++round) {
-        view.reset();
-        filter.reset();
-        QCoreApplication::processEvents();
-        opens << elapsedUs([&] {
-            filter = std::make_unique<PlainFilter>();
-            filter->setSourceModel(model.get());
-            view = std::make_unique<QTableView>();
-            view->setModel(filter.get());
-            view->resize(1200, 900);
-            view->show();
-        });
+        a << project(round);
+        b << plain(round);
     }
-    t.open = median(opens);
-    t.filters = filterTimes(rounds, [&](const QString &option) { filter->setFilter(option); });
-    QList<qint64> changes;
-    for (int round = 0; round < 3 * rounds; ++round) {
-        const int row = round % 2 ? 1 : int(jobs.size()) - 2;
-        changes << elapsedUs([&] { model->setState(row, states().at((round + 1) % states().size())); });
-    }
-    t.oneJob = median(changes);
-    return t;
+    return {step, median(a), median(b)};
 }
 
-QString ratio(qint64 project, qint64 baseline)
+QList<Figure> measure(bench::PageBench &bench, const FanqieUploadJobList &jobs, int rounds)
 {
-    return baseline > 0 ? QString::number(double(project) / double(baseline), 'f', 2) + u'x' : QStringLiteral("n/a");
+    bench.setJobs(jobs);
+    Sides sides{bench, const_cast<FanqieJobStore &>(bench.manager.jobStore()), {}, {}, {}, {}};
+    // The rows are in memory before the view opens, as the jobs are in the store for the page.
+    sides.model.rows.reserve(jobs.size());
+    for (const FanqieUploadJob &j : jobs)
+        sides.model.rows << PlainRow{j.id, j.title, j.state, j.releaseMark.value_or(QString()), j.detail};
+    sides.model.count();
+
+    QList<Figure> out;
+    out << alternate(QStringLiteral("open"), rounds,
+                     [&](int) {
+                         sides.page.reset();
+                         settle();
+                         return elapsedUs([&] { sides.openPage(); });
+                     },
+                     [&](int) {
+                         sides.window.reset();
+                         sides.filter.reset();
+                         settle();
+                         return elapsedUs([&] { sides.openPlain(); });
+                     });
+    // Each filter is switched to from "全部" (from "已发行" for "全部" itself).
+    const auto setProject = [&](const QString &option) { bench.state.setPendingFilter(option); };
+    const auto setPlain = [&](const QString &option) { sides.filter->setFilter(option); };
+    for (const QString &option : ReleaseRecords::filterOptions()) {
+        const QString from = option != u"全部" ? QStringLiteral("全部") : QStringLiteral("已发行");
+        const auto step = [&](const auto &set) {
+            return [&, set](int) {
+                elapsedUs([&] { set(from); });
+                return elapsedUs([&] { set(option); });
+            };
+        };
+        out << alternate(QStringLiteral("filter ") + option, rounds, step(setProject), step(setPlain));
+    }
+    setProject(QStringLiteral("全部"));
+    setPlain(QStringLiteral("全部"));
+    // One job changes state, its state moving on each time (the counter line with it): a row on
+    // screen, then one far down. Then that one changes only what its own row shows.
+    const auto next = [](int round) { return states().at((round + 1) % states().size()); };
+    for (const bool onScreen : {true, false}) {
+        const int row = onScreen ? 1 : int(jobs.size()) - 2;
+        out << alternate(
+            onScreen ? QStringLiteral("one job changes state, on screen") : QStringLiteral("one job changes state, off screen"),
+            3 * rounds,
+            [&](int round) {
+                return elapsedUs([&] { sides.store.updateAt(row, [&](FanqieUploadJob &j) { j.state = next(round); }); });
+            },
+            [&](int round) { return elapsedUs([&] { sides.model.setState(row, next(round)); }); });
+    }
+    const int far = int(jobs.size()) - 2;
+    const auto detail = [](int round) { return QStringLiteral("上传中 %1%").arg(round); };
+    out << alternate(
+        QStringLiteral("one job changes its detail only, off screen"), 3 * rounds,
+        [&](int round) {
+            return elapsedUs([&] { sides.store.updateAt(far, [&](FanqieUploadJob &j) { j.detail = detail(round); }); });
+        },
+        [&](int round) { return elapsedUs([&] { sides.model.setDetail(far, detail(round)); }); });
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    bench::readQuick(argc, argv);
     const bench::ScratchHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const bool quick = QCoreApplication::arguments().contains(QStringLiteral("--quick"));
-    const QList<int> sizes = quick ? QList<int>{200} : QList<int>{1000, 10000, 50000};
-    const int rounds = quick ? 1 : 5;
 
     bench::PageBench bench;
     bench.manager.setSelectedAccountID(bench.account.id);
 
     QTextStream out(stdout);
     out << "release records page, jobs of one account: project / plain table (us), ratio\n";
-    qint64 oneJobAtFirst = 0;
-    for (const int size : sizes) {
-        const FanqieUploadJobList jobs = makeJobs(bench.account, size, home.path());
-        const Times base = baseline(jobs, rounds);
-        const Times page = project(bench, jobs, rounds);
-        if (size == sizes.first())
-            oneJobAtFirst = page.oneJob;
-        out << size << " jobs\n";
-        out << "  open: " << page.open << " / " << base.open << "  " << ratio(page.open, base.open) << "\n";
-        for (int i = 0; i < page.filters.size(); ++i)
-            out << "  filter " << ReleaseRecords::filterOptions().at(i) << ": " << page.filters.at(i) << " / "
-                << base.filters.at(i) << "  " << ratio(page.filters.at(i), base.filters.at(i)) << "\n";
-        out << "  one job changes state: " << page.oneJob << " / " << base.oneJob << "  " << ratio(page.oneJob, base.oneJob)
-            << "  (against " << sizes.first() << " jobs: " << ratio(page.oneJob, oneJobAtFirst) << ")\n";
+    qint64 onScreenAtFirst = 0;
+    for (const int size : bench::recordCounts()) {
+        // Two jobs a record, as the app keeps them.
+        const QList<Figure> figures = measure(bench, makeJobs(bench.account, 2 * size, home.path()), bench::rounds(5));
+        out << size << " records, " << 2 * size << " jobs\n";
+        for (const Figure &f : figures) {
+            out << "  " << f.step << ": " << f.project << " / " << f.plain << "  " << bench::ratio(f.project, f.plain);
+            if (f.step.endsWith(u"on screen")) {
+                onScreenAtFirst = onScreenAtFirst ? onScreenAtFirst : f.project;
+                out << "  (against the first size: " << bench::ratio(f.project, onScreenAtFirst) << ")";
+            }
+            out << "\n";
+        }
         out.flush();
     }
     return 0;

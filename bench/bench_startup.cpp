@@ -5,11 +5,17 @@
 //   signed in:     the app restores the session from the keychain and paints the workflow window (the
 //                  release manager started) / a Qt program that reads the same keychain item through
 //                  QtKeychain, then shows its main window
+// The baselines are plain_window, which links Qt (and QtKeychain) only; the four children of a round
+// run in turn. The last line: how each side grows from the first size to the last.
+// Under callgrind, a child's counts up to its first paint (and the workflow window's) are parts of
+// their own.
 // Needs a session bus with an unlocked keyring (scripts/bench runs it under scripts/with-keyring).
 //   bench_startup [--quick]        the comparison
-//   bench_startup --app | --signed-in | --bare | --keychain-bare   one child, in the current home
+//   bench_startup --app | --signed-in   one child of the app, in the current home
 //   bench_startup --prepare N      writes a home of N songs into the current home
 #include "StartupProcess.h"
+
+#include <array>
 
 using namespace hv;
 
@@ -26,6 +32,7 @@ int main(int argc, char *argv[])
         << "records    jobs  bare window  app    ratio     keychain + window  workflow window  ratio   jobs in\n";
     out.flush();
     const QStringList session{SessionStore::service, SessionStore::account};
+    QList<std::array<qint64, 4>> medians; // bare, app, keychain, workflow window, by size
     for (const int songs : bench::recordCounts()) {
         const QTemporaryDir home;
         if (bench::useFreshHome(home, songs).isEmpty()) {
@@ -58,6 +65,15 @@ int main(int argc, char *argv[])
             << qSetFieldWidth(17) << w << qSetFieldWidth(7) << bench::ratio(w, k) << qSetFieldWidth(10)
             << bench::median(jobs) << qSetFieldWidth(0) << '\n';
         out.flush();
+        medians.append({b, a, k, w});
     }
+    // How each side grows from the first size to the last (the app's growth against its baseline's).
+    const auto growth = [&](int side) {
+        const qint64 first = medians.first()[side], last = medians.last()[side];
+        return bench::ratio(last, first) + QStringLiteral(" (%1%2 ms)").arg(last >= first ? u"+" : u"").arg(last - first);
+    };
+    out << "growth from " << bench::recordCounts().first() << " to " << bench::recordCounts().last()
+        << " records: not signed in app " << growth(1) << ", bare window " << growth(0) << "; signed in app "
+        << growth(3) << ", keychain + window " << growth(2) << '\n';
     return 0;
 }

@@ -1,9 +1,11 @@
 // The task page "生成任务" at 1,000, 10,000 and 50,000 records: opening it, the status filter and the
-// search, and one record changing, each beside a plain Qt table (a QSortFilterProxyModel and a
-// QTableView over the same rows, none of the app's code). Prints project / plain in microseconds
-// (medians of a few rounds, the two taken in turn) and the ratio. "--quick" runs once at 200 records.
+// search, and one record changing (a row on screen and one off screen, apart), each beside a plain Qt
+// table (a filter proxy that lists its rows in one pass and one reset, and a QTableView over the same
+// rows, none of the app's code). Prints project / plain in microseconds (medians of a few rounds, the
+// two taken in turn, step by step) and the ratio. "--quick" runs once at 200 records.
 #include "BenchSupport.h"
 #include "PageBench.h"
+#include "PlainRowFilter.h"
 #include "ui/creation/LazyRowView.h"
 #include "ui/creation/TaskPage.h"
 
@@ -11,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTextStream>
 #include <memory>
@@ -58,7 +59,7 @@ public:
 };
 
 // The same search and status filter, written plainly.
-class PlainFilter : public QSortFilterProxyModel
+class PlainFilter : public bench::PlainRowFilter
 {
 public:
     QString search;
@@ -67,11 +68,11 @@ public:
     {
         search = s;
         filter = f;
-        invalidateFilter();
+        refilter();
     }
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &) const override
+    bool accepts(int sourceRow) const override
     {
         const PlainRow &r = static_cast<PlainModel *>(sourceModel())->rows.at(sourceRow);
         if (!search.isEmpty() && !r.title.contains(search, Qt::CaseInsensitive) && !r.job.contains(search, Qt::CaseInsensitive))
@@ -223,7 +224,7 @@ int main(int argc, char *argv[])
     QApplication qapp(argc, argv);
 
     QTextStream out(stdout);
-    out << "task page 生成任务 beside a plain QSortFilterProxyModel + QTableView; project / plain (us), ratio\n";
+    out << "task page 生成任务 beside a plain filter proxy (one reset per change) + QTableView; project / plain (us), ratio\n";
     for (const int n : bench::recordCounts()) {
         const QList<Figure> figures = measure(n, bench::rounds(5));
         if (figures.isEmpty())

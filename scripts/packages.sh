@@ -19,12 +19,12 @@ hv_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $HV_PACKAGES >/dev/null
 }
 
-# hv_build [DIR]: configures and builds the tree in DIR (build/ unless named) as HV_BUILD_TYPE, with
-# HV_CMAKE_ARGS added, through ccache when it is there.
+# hv_build [DIR [TARGET]]: configures and builds the tree in DIR (build/ unless named) as HV_BUILD_TYPE,
+# with HV_CMAKE_ARGS added, through ccache when it is there; only TARGET when one is named.
 hv_build() {
   local dir="$HV_ROOT/${1:-build}" launcher=""
   command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
   # shellcheck disable=SC2086
   cmake -S "$HV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${HV_BUILD_TYPE:-Debug}" $launcher ${HV_CMAKE_ARGS:-} >/dev/null
-  cmake --build "$dir" ${HV_JOBS:+-j "$HV_JOBS"}
+  cmake --build "$dir" ${HV_JOBS:+-j "$HV_JOBS"} ${2:+--target "$2"}
 }

@@ -55,40 +55,32 @@ AppModel::AppModel(RecordsLoad load) : m_records(encodeGenerationRecord, generat
     connect(&m_records, &StoreBase::changed, this, &AppModel::generationRecordsChanged);
     connect(&m_records, &StoreBase::saveFailed, this,
             [this](const QString &failure) { appendLog(QStringLiteral("⚠️ 生成记录保存失败：") + failure); });
+    connect(&SettingsEvents::instance(), &SettingsEvents::saveFailed, this, [this](const QString &reason, bool repeated) {
+        appendLog(QStringLiteral("⚠️ 设置保存失败：") + reason);
+        // Said once while the saves keep failing; the log has every one.
+        if (!repeated)
+            presentAlert(QStringLiteral("设置保存失败：") + reason);
+    });
+    m_usedTopics.setPath(usedTopicsFileURL());
+    connect(&m_usedTopics, &StoreBase::saveFailed, this,
+            [this](const QString &failure) { appendLog(QStringLiteral("⚠️ 选题去重历史保存失败：") + failure); });
     if (load == RecordsLoad::Background) {
         // Nothing is written before the stored records are in.
         m_records.holdSaves(true);
         setRecordsLoading(true);
-        // The settings file holds a long history (the used topics), which QSettings decodes with every
-        // key of its section. On a worker the rest of the file is read without it, and the history
-        // after the window's settings; when that cannot be done, the whole file is decoded there into
-        // its shared cache, so the reads after it only look values up. Until then the window shows the
-        // spinner, which needs none of them.
+        // On a worker the settings file is read while the keychain answers; until both are in, the
+        // window shows the spinner, which needs neither. The used-topic history follows on a worker.
         const auto start = [](QPointer<AppModel> self) -> QCoro::Task<> {
-            // The keychain answers meanwhile; the session is taken once the settings are in, as before.
+            // The session is taken once the settings are in, as before.
             QCoro::Task<QString> session = SessionStore::load(false);
-            QFuture<bool> reading = QtConcurrent::run([] {
-                if (Settings::beginDeferredRead(QStringLiteral("usedTopicRequests")))
-                    return true;
-                Settings().contains(QStringLiteral("loginEmail"));
-                return false;
-            });
-            const bool deferred = co_await reading;
-            if (!self) {
-                if (deferred) {
-                    Settings keeper;
-                    Settings::endDeferredRead(keeper);
-                }
+            QFuture<void> reading = QtConcurrent::run([] { Settings().contains(QStringLiteral("loginEmail")); });
+            co_await reading;
+            if (!self)
                 co_return;
-            }
-            self->m_endsDeferredRead = deferred;
             self->readSettings();
-            if (!deferred)
-                self->ensureUsedTopics();
             self->loadDailyState();
             self->startStartupTasks(std::move(session));
-            if (deferred)
-                detach(self->loadUsedTopicsInBackground(), "loadUsedTopicsInBackground");
+            detach(self->loadUsedTopicsInBackground(), "loadUsedTopicsInBackground");
             co_await self->loadGenerationRecordsInBackground();
         };
         detach(start(QPointer(this)), "startInBackground");
@@ -112,8 +104,7 @@ void AppModel::finishRecordsLoad()
 AppModel::~AppModel()
 {
     flushGenerationRecords();
-    if (m_endsDeferredRead)
-        Settings::endDeferredRead(m_settings);
+    flushUsedTopics();
 }
 
 void AppModel::readSettings()
@@ -186,7 +177,7 @@ bool AppModel::saveSettings()
     m_settings.setString(QStringLiteral("mv"), m_mv);
     m_settings.setString(QStringLiteral("model"), m_model);
     m_settings.setInteger(QStringLiteral("submitInterval"), std::max<qint64>(0, m_submitInterval));
-    return true;
+    return m_settings.sync().isEmpty();
 }
 
 QString AppModel::publicText(const QString &text)

@@ -6,6 +6,7 @@
 #include "app/ServiceRequest.h"
 #include "base/Settings.h"
 #include "creative/CreativeTypes.h"
+#include "creative/UsedTopicStore.h"
 #include "daily/DailyTypes.h"
 #include "generation/FolderChooser.h"
 #include "generation/GenerationRecord.h"
@@ -33,6 +34,7 @@ namespace hv {
 class FanqieUploadManager;
 struct CacheCleanupPlan;
 struct RecordsRead;
+struct StoredUsedTopics;
 struct CreativeBatchSnapshot;
 
 using StringSet = QSet<QString>;
@@ -170,7 +172,7 @@ public:
     void releaseRecordSync(const QString &id) { m_activeRecordSyncs.remove(id); }
     const StringMap &pendingLyricIDs() const { return m_pendingLyricIDs; }
     QDateTime lyricTemplatesCheckedAt() const { return m_lyricTemplatesCheckedAt; }
-    // The used-topic history; at start it is read after the window (see ensureUsedTopics()).
+    // The used-topic history; at start it is read on a worker after the window (see ensureUsedTopics()).
     const StringMap &usedTopicRequests() { return usedTopics(); }
     void setUsedTopicRequests(StringMap requests) { usedTopics() = std::move(requests); }
     const RankCache &rankCache() const { return m_rankCache; }
@@ -334,6 +336,10 @@ public:
     // ---- creative writing -----------------------------------------------------------------
     void migrateUsedTopics();
     void saveUsedTopicRequests();
+    // Writes a pending save of the history now (the log hears a failure).
+    void flushUsedTopics();
+    // The history's own file.
+    static QString usedTopicsFileURL();
     // Template catalogue from the service: at most once a minute unless forced; returns at once.
     void refreshLyricTemplates(bool force = false);
     // One call to the theme endpoints: POST with a JSON body when one is given, else GET; 60 s.
@@ -460,8 +466,10 @@ private:
     StringMap &usedTopics();
     void ensureUsedTopics();
     QCoro::Task<> loadUsedTopicsInBackground();
+    // Any thread.
+    static StoredUsedTopics readStoredUsedTopics();
     // The stored history as read; entries made meanwhile go on top of it.
-    void takeStoredUsedTopics(StringMap stored, qsizetype skipped);
+    void takeStoredUsedTopics(StoredUsedTopics stored);
     void loadDailyState();
     // session: the keychain read of the stored session, started by the caller.
     void startStartupTasks(QCoro::Task<QString> session);
@@ -483,9 +491,8 @@ private:
     QHash<QString, QString> m_savingSongFolders; // song folder -> id of the record saving into it now
     StringMap m_pendingLyricIDs;
     QDateTime m_lyricTemplatesCheckedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    StringMap m_usedTopicRequests;
+    UsedTopicStore m_usedTopics;
     bool m_usedTopicsPending = true; // the stored history is not read yet
-    bool m_endsDeferredRead = false;  // the settings' start-up snapshot is this model's to end
     RankCache m_rankCache;
     CancelToken m_rankLoadTask;
     QString m_rankLoadEpoch;

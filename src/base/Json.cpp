@@ -302,24 +302,59 @@ QJsonArray textObjects(const std::optional<QJsonValue> &value)
 }
 
 namespace {
+const QString asideMarker = QStringLiteral(".无法读取-");
+
 QString asidePath(const QFileInfo &info)
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".无法读取-") + stamp
-                                         + u'.' + info.suffix());
+    QString target = info.dir().filePath(info.completeBaseName() + asideMarker + stamp + u'.' + info.suffix());
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".无法读取-") + stamp + u'-'
-                                     + QString::number(n) + u'.' + info.suffix());
+        target = info.dir().filePath(info.completeBaseName() + asideMarker + stamp + u'-' + QString::number(n) + u'.'
+                                     + info.suffix());
     return target;
+}
+
+// A copy kept aside earlier that holds exactly these bytes: the same damage found again at a later
+// start is not copied again.
+QString asideHolding(const QFileInfo &info, const QByteArray &bytes)
+{
+    const QString pattern = info.completeBaseName() + asideMarker + u'*' + u'.' + info.suffix();
+    const QFileInfoList copies = info.dir().entryInfoList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &copy : copies) {
+        if (copy.isSymLink() || copy.size() != bytes.size())
+            continue;
+        QFile file(copy.filePath());
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            return copy.filePath();
+    }
+    return {};
 }
 } // namespace
 
 QString copyAside(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return {};
-    const QString target = asidePath(QFileInfo(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (const QString earlier = asideHolding(info, bytes); !earlier.isEmpty())
+        return earlier;
+    const QString target = asidePath(info);
     return QFile::copy(path, target) ? target : QString();
+}
+
+QString keepBytesAside(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return {};
+    if (const QString earlier = asideHolding(info, bytes); !earlier.isEmpty())
+        return earlier;
+    const QString target = asidePath(info);
+    return writeAtomically(target, bytes).isEmpty() ? target : QString();
 }
 
 QString keepUnreadableAside(const QString &path)

@@ -71,7 +71,11 @@ QString writeAtomically(const QString &path, const QByteArray &data, bool ownerO
 // returns the backup's path, or empty when nothing was copied.
 QString keepUnreadableAside(const QString &path);
 // Copies a file aside under the same kind of name and leaves it in place; returns the copy's path,
-// or empty when nothing was copied.
+// or empty when nothing was copied. A copy kept aside earlier with the same content is not made
+// again: its path is returned.
 QString copyAside(const QString &path);
+// Keeps bytes that stood for path's content aside under the same kind of name, or returns the
+// earlier copy that holds them.
+QString keepBytesAside(const QString &path, const QByteArray &bytes);
 
 } // namespace hv::json

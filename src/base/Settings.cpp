@@ -1,5 +1,6 @@
 #include "base/Settings.h"
 #include "base/AppIdentity.h"
+#include "base/Json.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,36 +11,70 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace hv {
 
 namespace {
 
-std::unique_ptr<QSettings> openUserSettings()
+// The file as it stood when last read or written: a change by anyone else shows in one of these.
+struct FileIdentity
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, identity::organization,
-                                       identity::application);
-}
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
 
-// The snapshot read while the deferred key is decoded, with every write made since.
-struct DeferredRead
-{
-    QMutex mutex;
-    QString key;                          // empty: nothing deferred
-    QVariantMap values;                   // every other key of the file
-    std::unique_ptr<QSettings> keepAlive; // keeps the file's parsed form in QSettings' cache meanwhile
+    static FileIdentity of(const QString &path)
+    {
+        FileIdentity id;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return id;
+        id = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        return id;
+    }
+    bool operator==(const FileIdentity &o) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+               && same(modified, o.modified) && same(changed, o.changed);
+    }
 };
 
-DeferredRead &deferred()
+// The settings of the process: the user's file as Qt reads it, with the changes made since.
+struct SettingsFile
 {
-    static DeferredRead state;
-    return state;
+    QMutex mutex;
+    QString path;          // the file read; empty: none yet
+    FileIdentity seen;
+    QVariantMap values;    // the user's file
+    QVariantMap fallback;  // keys only the other settings files QSettings reads give
+    // Changes not written yet, in order (no value: a removal), made again over a file that changed.
+    QList<std::pair<QString, std::optional<QVariant>>> pending;
+    bool saveQueued = false;
+    bool lastSaveFailed = false;
+};
+
+SettingsFile &settingsFile()
+{
+    static SettingsFile file;
+    return file;
 }
 
-// Files QSettings would read absent keys from: with any of them a snapshot of the one file is not enough.
+QString userFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + identity::organization
+           + u'/' + identity::application + QStringLiteral(".ini");
+}
+
+// Files QSettings reads absent keys from.
 bool fallbackFilesExist(const QString &userFile)
 {
     const QString org = identity::organization + QStringLiteral(".ini");
@@ -52,145 +87,197 @@ bool fallbackFilesExist(const QString &userFile)
     return std::any_of(candidates.cbegin(), candidates.cend(), [](const QString &f) { return QFileInfo::exists(f); });
 }
 
-// The file's bytes without the line of key in the main section, when that line is there once and in
-// the form QSettings writes a map (one line, "@Variant(" …); nullopt otherwise.
-std::optional<QByteArray> withoutLine(const QByteArray &file, const QString &key)
+QVariantMap valuesOf(const QSettings &qt)
 {
-    const QByteArray start = key.toLatin1() + '=';
-    qsizetype at = file.startsWith(start) ? 0 : -1;
-    const QByteArray lineStart = '\n' + start;
-    if (at < 0) {
-        at = file.indexOf(lineStart);
-        if (at < 0)
-            return std::nullopt;
-        ++at;
+    QVariantMap out;
+    for (const QString &key : qt.allKeys())
+        out.insert(key, qt.value(key));
+    return out;
+}
+
+void removeKey(QVariantMap &values, const QString &key)
+{
+    // A group goes with its keys; the empty key is every key.
+    values.removeIf([&](const auto &entry) {
+        return key.isEmpty() || entry.key() == key || entry.key().startsWith(key + u'/');
+    });
+}
+
+void apply(QVariantMap &values, const QString &key, const std::optional<QVariant> &value)
+{
+    if (value)
+        values.insert(key, *value);
+    else
+        removeKey(values, key);
+}
+
+// Reads the file again when it is another file or it changed since (under the lock).
+void refresh(SettingsFile &f)
+{
+    const QString path = userFilePath();
+    const FileIdentity now = FileIdentity::of(path);
+    if (path == f.path && now == f.seen)
+        return;
+    if (path != f.path)
+        f.pending.clear(); // another home: what was not written belonged to the one before
+    f.path = path;
+    f.seen = now;
+    f.values = valuesOf(QSettings(path, QSettings::IniFormat));
+    f.fallback.clear();
+    if (fallbackFilesExist(path))
+        f.fallback = valuesOf(QSettings(QSettings::IniFormat, QSettings::UserScope, identity::organization,
+                                        identity::application));
+    for (const auto &[key, value] : std::as_const(f.pending))
+        apply(f.values, key, value);
+}
+
+// Qt's own text for values, written beside the file; an error text, or empty with *text set. What Qt
+// wrote is read back under another name (Qt keeps what it wrote under the first) and must give every
+// key, its last line whole.
+QString encode(const QString &path, const QVariantMap &values, QByteArray *text)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QString prefix = u'.' + target.fileName() + QStringLiteral(".hv-encode-");
+    // What a kill left of an earlier save, with Qt's own temporary and lock files.
+    const QFileInfoList stale = folder.entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : stale)
+        if (!entry.isSymLink())
+            QFile::remove(entry.filePath());
+
+    const QString written = folder.filePath(prefix + QString::number(QRandomGenerator::system()->generate64(), 36));
+    const QString check = written + QStringLiteral("-read");
+    const auto removeBoth = [&] {
+        QFile::remove(written);
+        QFile::remove(check);
+    };
+    QStringList keys;
+    {
+        QSettings encoder(written, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            encoder.setValue(it.key(), it.value());
+        encoder.sync();
+        keys = encoder.allKeys();
+        if (encoder.status() != QSettings::NoError) {
+            removeBoth();
+            return QStringLiteral("无法写入 ") + folder.absolutePath();
+        }
     }
-    if (file.indexOf(lineStart, at) >= 0)
-        return std::nullopt;
-    // In the main section: no other section starts before it.
-    for (qsizetype header = file.startsWith('[') ? 0 : file.indexOf("\n["); header >= 0 && header < at;
-         header = file.indexOf("\n[", header + 1)) {
-        const qsizetype name = file.at(header) == '[' ? header : header + 1;
-        if (!file.mid(name).startsWith("[General]\n"))
-            return std::nullopt;
+    if (!values.isEmpty() && !QFile::rename(written, check)) {
+        removeBoth();
+        return QStringLiteral("无法写入 ") + folder.absolutePath();
     }
-    if (at > 0 && at >= 2 && file.at(at - 2) == '\\')
-        return std::nullopt; // the line before continues into this one
-    qsizetype end = file.indexOf('\n', at);
-    if (end < 0)
-        end = file.size();
-    const QByteArrayView value = QByteArrayView(file).sliced(at + start.size(), end - at - start.size());
-    const bool quoted = value.startsWith('"') && value.endsWith(")\"");
-    if (!(quoted ? value.sliced(1) : value).startsWith("@Variant(") || !(quoted || value.endsWith(')')))
-        return std::nullopt;
-    return file.left(at) + file.mid(std::min(end + 1, file.size()));
+    QFile file(check);
+    *text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    bool whole = values.isEmpty() || text->endsWith('\n');
+    if (whole) {
+        QStringList readBack = QSettings(check, QSettings::IniFormat).allKeys();
+        readBack.sort();
+        keys.sort();
+        whole = readBack == keys;
+    }
+    removeBoth();
+    return whole ? QString() : QStringLiteral("设置文件未能完整写出（磁盘空间不足或文件过大）");
+}
+
+// Writes the pending changes (under the lock); the failure text, or empty.
+QString save(SettingsFile &f)
+{
+    if (f.pending.isEmpty() || f.path.isEmpty())
+        return {};
+    const QString folder = QFileInfo(f.path).absolutePath();
+    QString failure;
+    QByteArray text;
+    if (!QDir().mkpath(folder))
+        failure = QStringLiteral("无法创建文件夹 ") + folder;
+    if (failure.isEmpty())
+        failure = encode(f.path, f.values, &text);
+    if (failure.isEmpty())
+        failure = json::writeAtomically(f.path, text);
+    const bool repeated = f.lastSaveFailed;
+    f.lastSaveFailed = !failure.isEmpty();
+    if (!failure.isEmpty()) {
+        qWarning("settings not saved: %s", qUtf8Printable(failure));
+        Q_EMIT SettingsEvents::instance().saveFailed(failure, repeated);
+        return failure;
+    }
+    f.pending.clear();
+    f.seen = FileIdentity::of(f.path);
+    return {};
+}
+
+// One save on the next turn of the event loop for every change made in this one.
+void saveSoon(SettingsFile &f)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (f.saveQueued || !app)
+        return;
+    f.saveQueued = true;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            SettingsFile &f = settingsFile();
+            const QMutexLocker lock(&f.mutex);
+            f.saveQueued = false;
+            refresh(f);
+            save(f);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
 
+SettingsEvents &SettingsEvents::instance()
+{
+    static SettingsEvents *events = [] {
+        auto *e = new SettingsEvents;
+        if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+            e->moveToThread(QCoreApplication::instance()->thread());
+        return e;
+    }();
+    return *events;
+}
+
 Settings::Settings() = default;
-Settings::~Settings() = default;
 
-QSettings &Settings::real() const
+Settings::~Settings() { sync(); }
+
+QString Settings::fileName() { return userFilePath(); }
+
+QString Settings::sync()
 {
-    if (!m_settings)
-        m_settings = openUserSettings();
-    return *m_settings;
+    SettingsFile &f = settingsFile();
+    const QMutexLocker lock(&f.mutex);
+    refresh(f);
+    return save(f);
 }
 
-bool Settings::beginDeferredRead(const QString &deferredKey)
+QStringList Settings::allKeys() const
 {
-    // Where QSettings keeps the user's file; not opened through it, which would read it all here.
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
-                         + identity::organization + u'/' + identity::application + QStringLiteral(".ini");
-    QFile file(path);
-    if (fallbackFilesExist(path) || !file.open(QIODevice::ReadOnly))
-        return false;
-    const std::optional<QByteArray> rest = withoutLine(file.readAll(), deferredKey);
-    if (!rest)
-        return false;
-    // QSettings' own reader, over the rest of the file in a private copy, gives the values exactly as
-    // the file would.
-    QVariantMap values;
-    {
-        // The user's own runtime folder (0700), not the shared temp folder: the settings hold the
-        // Kugou signing salts.
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (runtime.isEmpty())
-            return false;
-        QTemporaryFile copy(QDir(runtime).filePath(QStringLiteral("settings-XXXXXX.ini")));
-        if (!copy.open() || copy.write(*rest) != rest->size() || !copy.flush())
-            return false;
-        QSettings snapshot(copy.fileName(), QSettings::IniFormat);
-        for (const QString &key : snapshot.allKeys())
-            values.insert(key, snapshot.value(key));
-        if (snapshot.status() != QSettings::NoError)
-            return false;
-    }
-    DeferredRead &d = deferred();
-    const QMutexLocker lock(&d.mutex);
-    d.key = deferredKey;
-    d.values = std::move(values);
-    return true;
-}
-
-void Settings::decodeDeferred()
-{
-    DeferredRead &d = deferred();
-    QString key;
-    {
-        const QMutexLocker lock(&d.mutex);
-        key = d.key;
-    }
-    if (key.isEmpty())
-        return;
-    auto keepAlive = openUserSettings();
-    keepAlive->contains(key);
-    if (QThread::currentThread() != qApp->thread())
-        keepAlive->moveToThread(qApp->thread());
-    const QMutexLocker lock(&d.mutex);
-    if (!d.key.isEmpty())
-        d.keepAlive = std::move(keepAlive);
-}
-
-void Settings::endDeferredRead(Settings &keeper)
-{
-    keeper.real();
-    DeferredRead &d = deferred();
-    std::unique_ptr<QSettings> keepAlive;
-    {
-        const QMutexLocker lock(&d.mutex);
-        d.key.clear();
-        d.values.clear();
-        keepAlive = std::move(d.keepAlive);
-    }
-}
-
-bool Settings::readIsDeferred()
-{
-    DeferredRead &d = deferred();
-    const QMutexLocker lock(&d.mutex);
-    return !d.key.isEmpty();
+    SettingsFile &f = settingsFile();
+    const QMutexLocker lock(&f.mutex);
+    refresh(f);
+    QStringList keys = f.values.keys();
+    for (auto it = f.fallback.cbegin(); it != f.fallback.cend(); ++it)
+        if (!f.values.contains(it.key()))
+            keys << it.key();
+    return keys;
 }
 
 bool Settings::lookup(const QString &key, QVariant *value) const
 {
-    {
-        DeferredRead &d = deferred();
-        const QMutexLocker lock(&d.mutex);
-        if (!d.key.isEmpty() && key != d.key) {
-            const auto found = d.values.constFind(key);
-            if (found == d.values.cend())
-                return false;
-            if (value)
-                *value = *found;
-            return true;
-        }
+    SettingsFile &f = settingsFile();
+    const QMutexLocker lock(&f.mutex);
+    refresh(f);
+    auto found = f.values.constFind(key);
+    if (found == f.values.cend()) {
+        found = f.fallback.constFind(key);
+        if (found == f.fallback.cend())
+            return false;
     }
-    if (!real().contains(key))
-        return false;
     if (value)
-        *value = real().value(key);
+        *value = *found;
     return true;
 }
 
@@ -203,29 +290,28 @@ QVariant Settings::value(const QString &key) const
 
 void Settings::setValue(const QString &key, const QVariant &value)
 {
-    real().setValue(key, value);
-    DeferredRead &d = deferred();
-    const QMutexLocker lock(&d.mutex);
-    if (!d.key.isEmpty() && key != d.key)
-        d.values.insert(key, value);
+    SettingsFile &f = settingsFile();
+    const QMutexLocker lock(&f.mutex);
+    refresh(f);
+    const auto stored = f.values.constFind(key);
+    if (stored != f.values.cend() && *stored == value && stored->typeId() == value.typeId())
+        return; // nothing to write
+    f.values.insert(key, value);
+    f.pending.append({key, value});
+    saveSoon(f);
 }
 
 bool Settings::contains(const QString &key) const { return lookup(key, nullptr); }
 
 void Settings::remove(const QString &key)
 {
-    real().remove(key);
-    DeferredRead &d = deferred();
-    const QMutexLocker lock(&d.mutex);
-    if (d.key.isEmpty())
-        return;
-    // A group goes with its keys; the empty key is every key.
-    d.values.removeIf([&](const auto &entry) {
-        return key.isEmpty() || entry.key() == key || entry.key().startsWith(key + u'/');
-    });
+    SettingsFile &f = settingsFile();
+    const QMutexLocker lock(&f.mutex);
+    refresh(f);
+    removeKey(f.values, key);
+    f.pending.append({key, std::nullopt});
+    saveSoon(f);
 }
-
-void Settings::sync() { real().sync(); }
 
 std::optional<QString> Settings::string(const QString &key) const
 {

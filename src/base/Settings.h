@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QObject>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
-#include <memory>
 #include <optional>
 
 namespace hv {
@@ -15,15 +15,25 @@ using StringMap = QMap<QString, QString>;
 // The user defaults: one thin wrapper over QSettings that reads leniently. The INI format loses
 // value kinds (numbers and booleans come back as strings, a one-element list as a single string),
 // so each reader accepts the forms a value can take on the way back and treats anything else as absent.
+//
+// Qt reads the file and Qt writes its text, but never over the file itself: Qt 6.4's writer renames
+// a partial file over the old one when the disk is full, and says nothing. A save has Qt write the
+// whole text beside the file, checks it is all there, and puts it in place through the project's
+// atomic writer; a failed save leaves the old file as it was, is told through SettingsEvents, and the
+// next change or sync() tries again. The values of the file are shared by every Settings in the
+// process and read again when the file changes under them.
 class Settings
 {
 public:
     Settings();
-    ~Settings();
+    ~Settings(); // writes what is not written yet
 
     bool contains(const QString &key) const;
+    // A group goes with its keys.
     void remove(const QString &key);
-    void sync();
+    // Writes what is not written yet; the failure text, or empty.
+    QString sync();
+    QStringList allKeys() const;
 
     std::optional<QString> string(const QString &key) const;
     QString string(const QString &key, const QString &fallback) const { return string(key).value_or(fallback); }
@@ -49,30 +59,24 @@ public:
     QVariant value(const QString &key) const;
     void setValue(const QString &key, const QVariant &value);
 
-    // QSettings itself, past the start-up snapshot (see beginDeferredRead()).
-    QSettings &raw() { return real(); }
     // The file the settings live in, where the user fills in what has no field in the windows.
-    QString fileName() const { return real().fileName(); }
-
-    // Start-up. QSettings decodes a whole section of the file on the first read of any key in it, and
-    // the main section holds the used-topic history, one entry per song. Until endDeferredRead(),
-    // every other key is read from a snapshot of the file without the line of deferredKey, and a
-    // Settings opens the file itself only to write or to read deferredKey (which waits for the whole
-    // file). Reads the file; meant for a worker. False, and nothing deferred, when the file holds no
-    // such line in the form QSettings writes, or other settings files could fill in absent keys.
-    static bool beginDeferredRead(const QString &deferredKey);
-    // Decodes the whole file into QSettings' shared cache, kept until endDeferredRead(); for a worker.
-    static void decodeDeferred();
-    // Back to reading the file itself; keeper holds the file's decoded form from here on.
-    static void endDeferredRead(Settings &keeper);
-    static bool readIsDeferred();
+    static QString fileName();
 
 private:
     // Whether key is stored, and its value into *value when given.
     bool lookup(const QString &key, QVariant *value) const;
-    QSettings &real() const;
+};
 
-    mutable std::unique_ptr<QSettings> m_settings; // opened on first use: see beginDeferredRead()
+// Where a failed save of the settings is told: the windows and the release side show it.
+class SettingsEvents : public QObject
+{
+    Q_OBJECT
+public:
+    static SettingsEvents &instance();
+
+Q_SIGNALS:
+    // repeated: the save before this one failed too.
+    void saveFailed(const QString &reason, bool repeated);
 };
 
 } // namespace hv

@@ -2,6 +2,11 @@
 #include "creative/TopicDedupPolicy.h"
 #include "base/Detach.h"
 #include "daily/StoredValues.h"
+#include "base/AppIdentity.h"
+#include "base/Json.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 #include <QPointer>
 #include <QtConcurrent>
@@ -10,79 +15,126 @@
 namespace hv {
 
 namespace {
-const QString usedTopicsKey = QStringLiteral("usedTopicRequests");
-
-struct StoredUsedTopics
-{
-    StringMap entries;
-    qsizetype skipped = 0;
-};
+// Where older versions kept the history: a key of the settings file.
+const QString settingsKey = QStringLiteral("usedTopicRequests");
 } // namespace
 
-void AppModel::saveUsedTopicRequests() { m_settings.setStringMap(usedTopicsKey, usedTopics()); }
+// What the start found: the history's own file, or (before its first move) the settings' key.
+struct StoredUsedTopics
+{
+    UsedTopicStore::Read file;
+    bool fromSettings = false;
+    qsizetype skipped = 0; // entries of the settings' key that were no text
+};
+
+QString AppModel::usedTopicsFileURL()
+{
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(support).filePath(identity::productFolder + QStringLiteral("/选题去重历史.json"));
+}
+
+StoredUsedTopics AppModel::readStoredUsedTopics()
+{
+    StoredUsedTopics stored;
+    stored.file = UsedTopicStore::read(usedTopicsFileURL());
+    if (stored.file.outcome == UsedTopicStore::Read::Outcome::Missing) {
+        Settings settings;
+        stored.fromSettings = settings.contains(settingsKey);
+        if (stored.fromSettings)
+            stored.file.entries = readStringMapLeniently(settings, settingsKey, &stored.skipped);
+    }
+    return stored;
+}
+
+void AppModel::saveUsedTopicRequests()
+{
+    ensureUsedTopics(); // a save before the stored history is in would replace it
+    m_usedTopics.saveSoon();
+}
+
+void AppModel::flushUsedTopics()
+{
+    if (const QString failure = m_usedTopics.flush(); !failure.isEmpty())
+        appendLog(QStringLiteral("⚠️ 选题去重历史保存失败：") + failure);
+}
 
 StringMap &AppModel::usedTopics()
 {
     ensureUsedTopics();
-    return m_usedTopicRequests;
+    return m_usedTopics.entries();
 }
 
 void AppModel::ensureUsedTopics()
 {
-    if (!m_usedTopicsPending)
-        return;
-    // Needed before the read on the worker is done: read here (waits for the file if the worker is
-    // decoding it).
-    qsizetype skipped = 0;
-    StringMap stored = readStringMapLeniently(m_settings, usedTopicsKey, &skipped);
-    takeStoredUsedTopics(std::move(stored), skipped);
+    // Needed before the read on the worker is done: read here.
+    if (m_usedTopicsPending)
+        takeStoredUsedTopics(readStoredUsedTopics());
 }
 
-void AppModel::takeStoredUsedTopics(StringMap stored, qsizetype skipped)
+void AppModel::takeStoredUsedTopics(StoredUsedTopics stored)
 {
     m_usedTopicsPending = false;
-    keepSkippedEntriesAside(m_settings, usedTopicsKey, skipped, [this](const QString &m) { appendLog(m); });
-    const qsizetype before = stored.size();
-    for (auto it = m_usedTopicRequests.cbegin(); it != m_usedTopicRequests.cend(); ++it)
-        stored.insert(it.key(), it.value());
-    const bool added = !m_usedTopicRequests.isEmpty() && (stored.size() != before || stored != m_usedTopicRequests);
-    m_usedTopicRequests = std::move(stored);
+    StringMap &entries = m_usedTopics.entries();
+    StringMap read = std::move(stored.file.entries);
+    const qsizetype before = read.size();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        read.insert(it.key(), it.value());
+    const bool added = !entries.isEmpty() && (read.size() != before || read != entries);
+    entries = std::move(read);
+
+    if (stored.file.outcome == UsedTopicStore::Read::Outcome::Damaged) {
+        // Kept aside before the next save replaces it.
+        const QString path = usedTopicsFileURL();
+        const QString aside = json::keepUnreadableAside(path);
+        appendLog(QStringLiteral("⚠️ ")
+                  + (aside.isEmpty() ? QStringLiteral("选题去重历史无法读取，且未能另存副本：") + path
+                                     : QStringLiteral("选题去重历史无法读取，原文件已另存为：") + aside));
+    }
+    if (stored.fromSettings) {
+        // Moved once from the settings file: its key goes only once the history's own file is on disk.
+        keepSkippedEntriesAside(m_settings, settingsKey, stored.skipped, [this](const QString &m) { appendLog(m); });
+        m_usedTopics.saveSoon();
+        if (const QString failure = m_usedTopics.flush(); !failure.isEmpty()) {
+            appendLog(QStringLiteral("⚠️ 选题去重历史保存失败：") + failure);
+            return;
+        }
+        m_settings.remove(settingsKey);
+        m_settings.sync();
+        return;
+    }
+    if (stored.file.outcome == UsedTopicStore::Read::Outcome::Read && m_settings.contains(settingsKey)) {
+        // An earlier move wrote the file but did not get to remove the key.
+        m_settings.remove(settingsKey);
+        m_settings.sync();
+    }
     if (added)
         saveUsedTopicRequests();
 }
 
-// The start-up read of the history, on a worker, after the window's settings: the file's main section
-// decodes it with everything else, and at 50,000 songs that took longer than the window.
+// The start-up read of the history, on a worker.
 QCoro::Task<> AppModel::loadUsedTopicsInBackground()
 {
     QPointer self(this);
-    QFuture<std::shared_ptr<StoredUsedTopics>> reading = QtConcurrent::run([] {
-        Settings::decodeDeferred();
-        Settings settings;
-        auto read = std::make_shared<StoredUsedTopics>();
-        read->entries = readStringMapLeniently(settings, usedTopicsKey, &read->skipped);
-        return read;
-    });
+    QFuture<std::shared_ptr<StoredUsedTopics>> reading =
+        QtConcurrent::run([] { return std::make_shared<StoredUsedTopics>(readStoredUsedTopics()); });
     const std::shared_ptr<StoredUsedTopics> read = co_await reading;
     if (!self)
         co_return;
     if (m_usedTopicsPending)
-        takeStoredUsedTopics(std::move(read->entries), read->skipped);
-    m_endsDeferredRead = false;
-    Settings::endDeferredRead(m_settings);
+        takeStoredUsedTopics(std::move(*read));
 }
 
 // Fills the used-topic history in from what was really written or submitted, so the history stays
 // complete across restarts and before a cleanup removes records.
 void AppModel::migrateUsedTopics()
 {
-    ensureUsedTopics();
-    const StringMap before = m_usedTopicRequests;
+    StringMap &history = usedTopics();
+    const StringMap before = history;
     for (const GenerationRecord &record : generationRecords()) {
         const bool written = record.apiJobId.has_value() || !record.lyrics.value_or(QString()).isEmpty();
-        if (!written || m_usedTopicRequests.contains(record.id))
+        if (!written || history.contains(record.id))
             continue;
-        m_usedTopicRequests.insert(record.id, TopicDedupPolicy::key(record.title));
+        history.insert(record.id, TopicDedupPolicy::key(record.title));
     }
 
     for (const DailyMusicRun &run : std::as_const(m_dailyRuns)) {
@@ -107,11 +159,11 @@ void AppModel::migrateUsedTopics()
             const ReferenceSong &topic = run.selectedTopics && run.selectedTopics->size() > v
                                              ? run.selectedTopics->at(v)
                                              : references.at((v + offset) % references.size());
-            m_usedTopicRequests.insert(requestID, TopicDedupPolicy::key(topic.title));
+            history.insert(requestID, TopicDedupPolicy::key(topic.title));
         }
     }
     // The history of a long-used app is large enough that rewriting it at every start shows.
-    if (m_usedTopicRequests != before)
+    if (history != before)
         saveUsedTopicRequests();
 }
 

@@ -7,11 +7,17 @@ QString keepStoredValueAside(Settings &settings, const QString &key)
 {
     if (!settings.contains(key))
         return {};
+    // The same value kept aside at an earlier start is not kept again.
+    const QVariant value = settings.value(key);
+    const QString prefix = key + QStringLiteral(".unreadable-");
+    for (const QString &earlier : settings.allKeys())
+        if (earlier.startsWith(prefix) && settings.value(earlier) == value)
+            return earlier;
     const QString stamp = clock().now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = key + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; settings.contains(target); ++n)
         target = key + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
-    settings.setValue(target, settings.value(key));
+    settings.setValue(target, value);
     return target;
 }
 

@@ -102,7 +102,6 @@ private slots:
             model.setSubmitInterval(7);
             model.setOutputFolder(QStringLiteral("/elsewhere")); // not a setting saveSettings writes
             model.saveSettings();
-            // a history in the file: the application's start reads the rest without it first
             model.setUsedTopicRequests({{QStringLiteral("record-1"), QStringLiteral("夜色")}});
             model.saveUsedTopicRequests();
         }
@@ -118,8 +117,8 @@ private slots:
         QCOMPARE(again.usedTopicRequests(), StringMap({{QStringLiteral("record-1"), QStringLiteral("夜色")}}));
     }
 
-    // At the application's start the used-topic history is read after the window's settings. Until
-    // it is in, reading it waits for it and saving it keeps what is stored.
+    // At the application's start the used-topic history is read on a worker after the window's
+    // settings. Until it is in, reading it waits for it and saving it keeps what is stored.
     void usedTopicsReadLateKeepTheStoredHistory_data()
     {
         QTest::addColumn<bool>("beforeTheRead");
@@ -135,20 +134,17 @@ private slots:
         QFETCH(QString, action);
         const StringMap stored{{QStringLiteral("record-1"), QStringLiteral("夜色")},
                                {QStringLiteral("record-2"), QStringLiteral("晚风")}};
-        {
-            Settings s;
-            s.setStringMap(QStringLiteral("usedTopicRequests"), stored);
-            s.setString(QStringLiteral("style"), QStringLiteral("民谣"));
-        }
+        writeFile(AppModel::usedTopicsFileURL(), R"({"record-1":"夜色","record-2":"晚风"})");
+        Settings().setString(QStringLiteral("style"), QStringLiteral("民谣"));
         AppModel model(AppModel::RecordsLoad::Background);
         if (!beforeTheRead)
-            QTRY_VERIFY(!model.recordsLoading() && !Settings::readIsDeferred());
+            QTRY_VERIFY(!model.recordsLoading());
         StringMap expected = stored;
         if (action == u"read") {
             QCOMPARE(model.usedTopicRequests(), stored);
         } else if (action == u"save") {
             model.saveUsedTopicRequests();
-            QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")), stored);
+            QCOMPARE(storedUsedTopics(model), stored);
         } else {
             StringMap used = model.usedTopicRequests();
             used.insert(QStringLiteral("record-3"), QStringLiteral("新题材"));
@@ -156,10 +152,33 @@ private slots:
             model.saveUsedTopicRequests();
             expected.insert(QStringLiteral("record-3"), QStringLiteral("新题材"));
         }
-        QTRY_VERIFY(!model.recordsLoading() && !Settings::readIsDeferred());
+        QTRY_VERIFY(!model.recordsLoading());
         QCOMPARE(model.style(), QStringLiteral("民谣"));
         QCOMPARE(model.usedTopicRequests(), expected);
-        QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")), expected);
+        QCOMPARE(storedUsedTopics(model), expected);
+    }
+
+    // The settings page's save on a full disk: the old file stays, the log and an alert say so, and
+    // the next save writes it.
+    void failedSettingsSaveIsSaid()
+    {
+        AppModel model;
+        model.setStyle(QStringLiteral("民谣"));
+        QVERIFY(model.saveSettings());
+        const QByteArray before = readFile(Settings::fileName());
+        QSignalSpy alerts(&model, &AppModel::alertRequested);
+        model.setStyle(QString(64 * 1024, u'x'));
+        {
+            const FileSizeLimit full(4096);
+            QVERIFY(!model.saveSettings());
+        }
+        QCOMPARE(readFile(Settings::fileName()), before);
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(alerts.first().first().toString().startsWith(QStringLiteral("设置保存失败：")));
+        QVERIFY(model.logText().contains(QStringLiteral("⚠️ 设置保存失败：")));
+        QVERIFY(model.saveSettings());
+        QCOMPARE(QSettings(Settings::fileName(), QSettings::IniFormat).value(QStringLiteral("style")).toString(),
+                 QString(64 * 1024, u'x'));
     }
 
     void valuesOfAnotherKindReadAsAbsent()

@@ -22,7 +22,7 @@ QString storedToken()
 
 QString settingsFileText()
 {
-    QFile file(Settings().raw().fileName());
+    QFile file(Settings().fileName());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 } // namespace

@@ -183,7 +183,7 @@ private slots:
             QVERIFY(r.apiJobId);
             QCOMPARE(model.usedTopicRequests().value(r.id), TopicDedupPolicy::key(titles[i]));
         }
-        QCOMPARE(valuesOf(Settings().stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{})),
+        QCOMPARE(valuesOf(storedUsedTopics(model)),
                  (StringSet{QStringLiteral("晚风"), QStringLiteral("夜空"), QStringLiteral("海岸")}));
         QVERIFY(f->kugou.requests().isEmpty());
         QVERIFY(draftsAt[1] - draftsAt[0] >= 2000);

@@ -87,7 +87,7 @@ private slots:
         QVERIFY(!record.error);
         QVERIFY(!record.dailyPlanID && !record.releaseAccountID && !record.outputFolder);
         QCOMPARE(model.usedTopicRequests().value(record.id), TopicDedupPolicy::key(QStringLiteral("新·晚风")));
-        QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")).value_or(StringMap{}), model.usedTopicRequests());
+        QCOMPARE(storedUsedTopics(model), model.usedTopicRequests());
         QVERIFY(model.recordPollingStarted());
 
         const QJsonObject generation = f->bodiesOf(f->maker, generationsKey).value(0);

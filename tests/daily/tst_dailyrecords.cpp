@@ -88,7 +88,7 @@ QByteArray minimalRunJson(const QString &id)
 QStringList asideKeys()
 {
     QStringList out;
-    for (const QString &k : Settings().raw().allKeys())
+    for (const QString &k : Settings().allKeys())
         if (k.contains(u".unreadable-"))
             out << k;
     return out;

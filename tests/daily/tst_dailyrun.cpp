@@ -187,7 +187,7 @@ private slots:
                  (QStringList{QStringLiteral("晴天"), QStringLiteral("HelloWorld"), QString(), QStringLiteral("LoveStory")}));
         QVERIFY(!run.selectedTopics);
         QCOMPARE(model.usedTopicRequests(), used);
-        QCOMPARE(Settings().stringMap(QStringLiteral("usedTopicRequests")), used);
+        QCOMPARE(storedUsedTopics(model), used);
         QVERIFY(f->bodiesOf(f->maker, lyricsKey).isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "base/Json.h"
+#include "release/model/FanqieJobFields.h"
 #include "release/model/FanqieUploadJob.h"
 
 #include <QDir>
@@ -23,6 +24,25 @@ QByteArray job(const QString &extra = {}, const QString &drop = {})
     if (!extra.isEmpty())
         fields << extra;
     return (u'{' + fields.join(u',') + u'}').toUtf8();
+}
+// The jobs as the document's reader gives them; nullopt where it refuses the file.
+std::optional<FanqieUploadJobList> viaDocument(const QByteArray &data)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    FanqieUploadJobList jobs;
+    for (const QJsonValue &v : doc.array()) {
+        if (!v.isObject())
+            return std::nullopt;
+        try {
+            jobs.append(FanqieUploadJob::fromJson(v.toObject()));
+        } catch (const json::DecodeError &) {
+            return std::nullopt;
+        }
+    }
+    return jobs;
 }
 } // namespace
 
@@ -126,6 +146,91 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QVERIFY_THROWS_EXCEPTION(json::DecodeError, decodeFanqieUploadJobs(data));
+    }
+
+    // The byte reader reads only the plain form and leaves the rest to the document's reader; what it
+    // reads must be what the document's reader gives, field for field.
+    void byteReaderAgreesWithTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("text");    // a JSON text as it stands in the file, quotes included
+        QTest::addColumn<QByteArray>("version"); // a JSON number
+        QTest::addColumn<bool>("plain");         // the byte reader reads it itself
+        const QByteArray bom = "\xEF\xBB\xBF";
+        const auto row = [](const char *name, const QByteArray &text, const QByteArray &version, bool plain) {
+            QTest::newRow(name) << text << version << plain;
+        };
+        row("plain", R"("晴天 a")", "0", true);
+        row("four-byte character", "\"\xF0\x9F\x8E\xB5\"", "0", true);
+        row("U+FEFF opening a plain text", '"' + bom + "a\"", "0", true);
+        row("U+FEFF opening a text with an escape later", '"' + bom + "a\\nb\"", "0", true);
+        row("U+FEFF after an escape", "\"a\\n" + bom + "b\"", "0", true);
+        row("U+FEFF twice after an escape", "\"a\\n" + bom + bom + "b\"", "0", true);
+        row("U+FEFF ending a text after an escape", "\"a\\n" + bom + '"', "0", true);
+        row("U+FEFF between escapes", "\"\\t" + bom + "\\t\"", "0", true);
+        row("U+FEFF escaped", R"("\ufeffa")", "0", true);
+        row("U+FEFF escaped, then raw", "\"\\ufeff" + bom + "a\"", "0", true);
+        row("every short escape", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "0", true); // not raw: moc misreads it
+        row("escape in upper case", R"("\u00E9\u4E2D")", "0", true);
+        row("surrogate pair", R"("\ud83c\udfb5")", "0", true);
+        row("lone high half", R"("a\ud83c")", "0", false);
+        row("lone low half", R"("\udfb5a")", "0", false);
+        row("high half before a letter", R"("\ud83c\u0041")", "0", false);
+        row("nul escaped", R"("\u0000")", "0", false);
+        row("noncharacter escaped", R"("\ufdd0")", "0", false);
+        row("U+FFFF escaped", R"("\uffff")", "0", false);
+        row("noncharacter raw", "\"\xEF\xB7\x90\"", "0", false);
+        row("U+FFFE raw", "\"\xEF\xBF\xBE\"", "0", false);
+        row("overlong form", "\"\xC0\xAF\"", "0", false);
+        row("unknown escape", R"("\x41")", "0", false);
+        row("raw line break", "\"a\nb\"", "0", false);
+        row("exponent", R"("x")", "1e1", true);
+        row("exponent with a sign", R"("x")", "1E+1", true);
+        row("negative exponent", R"("x")", "100e-2", true);
+        row("fraction of zero", R"("x")", "2.0", true);
+        row("negative zero", R"("x")", "-0", true);
+        row("a fraction", R"("x")", "0.5", false);
+        row("past the exact doubles", R"("x")", "9007199254740993", false);
+        row("largest 64-bit", R"("x")", "9223372036854775807", false);
+        row("past 64 bits", R"("x")", "18446744073709551616", false);
+        row("too large for a double", R"("x")", "1e400", false);
+        row("leading zero", R"("x")", "01", false);
+    }
+    void byteReaderAgreesWithTheDocument()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, version);
+        QFETCH(bool, plain);
+        QByteArray j = job();
+        j.replace(R"("title":"晴天")", "\"title\":" + text);
+        j.replace(R"("lyrics":"")", "\"lyrics\":" + text);
+        j.replace(R"("version":0)", "\"version\":" + version);
+        const QByteArray data = '[' + j + ',' + job() + ']';
+        const std::optional<FanqieUploadJobList> bytes = jobfields::readJobsFromBytes(data);
+        const std::optional<FanqieUploadJobList> document = viaDocument(data);
+        QCOMPARE(bytes.has_value(), plain);
+        if (bytes) {
+            QVERIFY(document);
+            QCOMPARE(bytes->size(), document->size());
+            for (qsizetype i = 0; i < bytes->size(); ++i) {
+                QCOMPARE(bytes->at(i).title, document->at(i).title);
+                QCOMPARE(bytes->at(i).lyrics, document->at(i).lyrics);
+                QCOMPARE(bytes->at(i).version, document->at(i).version);
+                QCOMPARE(bytes->at(i), document->at(i));
+            }
+        }
+        // Whichever reader reads it, the loaded jobs are the document's.
+        if (document)
+            QCOMPARE(decodeFanqieUploadJobs(data), *document);
+        else
+            QVERIFY_THROWS_EXCEPTION(json::DecodeError, decodeFanqieUploadJobs(data));
+    }
+
+    void keyTwiceIsTheDocumentsToRead()
+    {
+        QByteArray j = job(QStringLiteral(R"("title":"第二")"));
+        const QByteArray data = '[' + j + ']';
+        QVERIFY(!jobfields::readJobsFromBytes(data));
+        QCOMPARE(decodeFanqieUploadJobs(data), *viaDocument(data));
     }
 
     void requiredOnlyJobWritesExactlyItsEightKeys()

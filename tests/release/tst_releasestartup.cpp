@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(m->accounts().size(), 1);
         QCOMPARE(m->accounts().first().label, u"番茄账号 1"_s);
         QCOMPARE(m->selectedAccountID(), m->accounts().first().id);
-        QVERIFY(fx->viewsMade.isEmpty()); // made on its first read, after the window's first paint
+        QVERIFY(fx->viewsMade.isEmpty()); // made on its first read
         QCOMPARE(m->webView()->accountID(), m->selectedAccountID());
         QCOMPARE(m->webView(), m->webView());
         QCOMPARE(fx->viewsMade, QStringList{m->selectedAccountID()});
@@ -124,7 +124,7 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(QByteArray, kept);
-        Settings().raw().setValue(u"fanqieAccounts"_s, stored);
+        Settings().setValue(u"fanqieAccounts"_s, stored);
         auto m = fx->start();
         QCOMPARE(m->accounts().size(), 1);
         const QStringList aside = QDir(fx->folder()).entryList({u"fanqieAccounts.无法读取-*"_s});
@@ -364,6 +364,36 @@ private slots:
         QCOMPARE(readFile(fx->receiptsFile()), QByteArray("{broken"));
         QVERIFY(m->submissionReceipts().isEmpty());
         QCOMPARE(QDir(fx->folder()).entryList({u"release-receipts.无法读取-*"_s}).size(), 1);
+    }
+
+    // Each start that finds the same damage finds its copy already kept; other damage gets its own.
+    void sameDamageIsKeptAsideOnce_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("receipts") << u"release-receipts.json"_s;
+        QTest::newRow("jobs") << u"fanqie-upload-jobs.json"_s;
+    }
+    void sameDamageIsKeptAsideOnce()
+    {
+        QFETCH(QString, file);
+        const QString path = QDir(fx->folder()).filePath(file);
+        const QString pattern = QFileInfo(file).completeBaseName() + u".无法读取-*"_s;
+        writeFile(path, "{broken");
+        for (int start = 0; start < 3; ++start) {
+            auto m = fx->start();
+            m->persist(); // the jobs' damage is kept aside before the first write over it
+            writeFile(path, "{broken"); // as the user left it
+        }
+        QCOMPARE(QDir(fx->folder()).entryList({pattern}).size(), 1);
+        writeFile(path, "{broken again");
+        fx->start()->persist();
+        const QStringList aside = QDir(fx->folder()).entryList({pattern}, QDir::Files, QDir::Name);
+        QCOMPARE(aside.size(), 2);
+        QStringList contents;
+        for (const QString &copy : aside)
+            contents << QString::fromUtf8(readFile(QDir(fx->folder()).filePath(copy)));
+        contents.sort();
+        QCOMPARE(contents, (QStringList{u"{broken"_s, u"{broken again"_s}));
     }
 
     void contractModeNeedsOneDistinctValue_data()

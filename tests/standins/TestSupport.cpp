@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "app/AppModel.h"
 #include "base/AppIdentity.h"
 #include "base/Clock.h"
 #include "TestClock.h"
@@ -12,6 +13,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace hv::test {
 
@@ -160,6 +164,31 @@ QString makeTaggedAudio(const QString &folder, const QString &name, const QStrin
     if (!file.open(QIODevice::WriteOnly) || file.write(base + id3) != base.size() + id3.size())
         return {};
     return out;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_before = qint64(limit.rlim_cur);
+    m_handler = ::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes); // the hard limit stays, so the old one can be set again
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_before);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, m_handler);
+}
+
+QMap<QString, QString> storedUsedTopics(AppModel &model)
+{
+    model.flushUsedTopics();
+    return UsedTopicStore::read(AppModel::usedTopicsFileURL()).entries;
 }
 
 } // namespace hv::test

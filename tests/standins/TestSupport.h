@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QMap>
 #include <QTemporaryDir>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+namespace hv {
+class AppModel;
+}
 
 namespace hv::test {
 
@@ -95,6 +100,24 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 20000)
 void writeFile(const QString &path, const QByteArray &data = "x", const QDateTime &modified = {});
 // A file's bytes, or empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// While it lives, no file of this process grows past bytes: a write past it fails as on a full
+// disk (EFBIG; SIGXFSZ is ignored meanwhile). Needs no root, unlike a full file system.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    qint64 m_before = -1;
+    void (*m_handler)(int) = nullptr;
+};
+
+// The used-topic history as its file holds it, once the model's pending save is written.
+QMap<QString, QString> storedUsedTopics(AppModel &model);
 
 // The user-facing text of a caught error, or empty.
 QString errorOf(const std::exception_ptr &error);

@@ -490,7 +490,7 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(qint64, days);
         if (stored.isValid())
-            fx->model->settings().raw().setValue(SettingsView::retentionKey, stored);
+            fx->model->settings().setValue(SettingsView::retentionKey, stored);
         open();
         QCOMPARE(view->cleanupDays(), days);
         QCOMPARE(find<QLineEdit>("cleanupDays")->text(), QString::number(days));

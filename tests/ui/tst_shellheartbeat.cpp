@@ -65,21 +65,24 @@ private slots:
         QVERIFY(!shell->heartbeat()->isRunning());
     }
 
-    // The release account's web view (its profile is what costs) waits for the frame's first paint
-    // and comes on the turn after it; the profile folder shows that it was made.
-    void releaseWebViewComesAfterTheFirstPaint()
+    // The release account's web view (its web engine and profile are what cost) is not made by the
+    // start, painted and with its jobs in; its first reader makes it, and the profile folder shows it.
+    void releaseWebViewWaitsForItsFirstRead()
     {
         signIn();
         shell = std::make_unique<WorkflowShell>(*fx->model);
         shell->resize(1280, 820);
         shell->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
         QVERIFY(shell->hasReleaseManager());
+        QTRY_VERIFY(shell->fanqie()->jobsLoaded());
+        QCoreApplication::processEvents();
         const QString profile = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                                 + QStringLiteral("/澜禾音乐/WebProfiles/")
                                 + ReleaseWebEngineView::profileName(shell->fanqie()->selectedAccountID());
         QVERIFY(!QFileInfo::exists(profile));
-        QTRY_VERIFY(QFileInfo::exists(profile));
         QCOMPARE(shell->fanqie()->webView()->accountID(), shell->fanqie()->selectedAccountID());
+        QTRY_VERIFY(QFileInfo::exists(profile));
     }
 
     void signedOutFrameStaysStill()

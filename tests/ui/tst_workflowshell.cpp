@@ -364,8 +364,8 @@ private slots:
     void unreadableHideListsReadAsEmpty()
     {
         Settings settings;
-        settings.raw().setValue(HiddenRecords::hiddenTasksKey, QVariantMap{{QStringLiteral("a"), 1}});
-        settings.raw().setValue(HiddenRecords::hiddenReleasesKey, QVariantList{1, 2});
+        settings.setValue(HiddenRecords::hiddenTasksKey, QVariantMap{{QStringLiteral("a"), 1}});
+        settings.setValue(HiddenRecords::hiddenReleasesKey, QVariantList{1, 2});
         settings.sync();
         open();
         QVERIFY(shell->hiddenRecords().deletedTaskIDs().isEmpty());

@@ -83,9 +83,15 @@ bool ReleaseSite::isSitePage(const QUrl &url) const { return hasSiteSchemeAndPor
 
 bool ReleaseSite::isUploadPage(const QUrl &url) const { return isSitePage(url) && url.path() == uploadPath; }
 
-bool ReleaseSite::isSignPage(const QUrl &url) const
+bool ReleaseSite::isSignAddress(const QUrl &url, WwwForm www) const
 {
-    return hasSiteSchemeAndPort(url) && hostMatches(esignHost, url.host()) && url.path().startsWith(u"/v2/open/sign");
+    if (esignHost.isEmpty() || !hasSiteSchemeAndPort(url) || !url.userInfo().isEmpty())
+        return false;
+    const QByteArray provider = QUrl::toAce(esignHost);
+    const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1().toLower();
+    const bool sameHost = !provider.isEmpty()
+                          && (host == provider || (www == WwwForm::Accepted && host == "www." + provider));
+    return sameHost && url.path().startsWith(u"/v2/open/sign");
 }
 
 QString chromiumExecutable()

@@ -34,9 +34,14 @@ struct ReleaseSite
     bool isSitePage(const QUrl &url) const;
     // The upload page: a site page whose path is exactly the upload path.
     bool isUploadPage(const QUrl &url) const;
-    // An e-signature page: the site's scheme and port, the provider's host with or without "www.",
-    // path under "/v2/open/sign".
-    bool isSignPage(const QUrl &url) const;
+    // The one rule for the e-signature provider's addresses: the site's scheme and port, no user
+    // part, the provider's host exactly (case aside, compared in its ASCII form, so a look-alike
+    // Unicode host or a trailing dot is another host), and a path under "/v2/open/sign". The form
+    // with "www." in front counts only where the caller says so.
+    enum class WwwForm { Refused, Accepted };
+    bool isSignAddress(const QUrl &url, WwwForm www) const;
+    // An e-signature page among the browser's pages: the host with or without "www.".
+    bool isSignPage(const QUrl &url) const { return isSignAddress(url, WwwForm::Accepted); }
 
     static const QString uploadPath;
 };

@@ -64,11 +64,8 @@ void FanqieUploadManager::webContentProcessDidTerminate(ReleaseWebView *view)
 
 bool FanqieUploadManager::isElectronicSignURL(const std::optional<QUrl> &url)
 {
-    if (!url || !url->isValid() || url->host().isEmpty())
-        return false;
-    const ReleaseSite site = ReleaseSite::fromSettings();
-    return !site.esignHost.isEmpty() && site.hasSiteSchemeAndPort(*url) && url->host().toLower() == site.esignHost
-           && url->path().startsWith(u"/v2/open/sign");
+    // Only the provider's own host: a page asking to open its "www." form goes to the default browser.
+    return url && ReleaseSite::fromSettings().isSignAddress(*url, ReleaseSite::WwwForm::Refused);
 }
 
 void FanqieUploadManager::openRequestedWindow(const QUrl &url)

@@ -312,6 +312,12 @@ private:
         const auto flush = [&] {
             if (!plainUtf8(reinterpret_cast<const uchar *>(run), reinterpret_cast<const uchar *>(m_p)))
                 return false;
+            // fromUtf8 takes a U+FEFF that opens its input for a byte order mark and drops it; in a
+            // text with escapes the document's reader keeps every one.
+            while (m_p - run >= 3 && QByteArrayView(run, 3) == "\xEF\xBB\xBF") {
+                text += QChar(0xFEFF);
+                run += 3;
+            }
             text += QString::fromUtf8(run, m_p - run);
             return true;
         };

@@ -1,4 +1,5 @@
 #include "release/model/FanqieUploadManager.h"
+#include "base/Settings.h"
 #include "base/AppIdentity.h"
 #include "base/Json.h"
 #include "daily/DailyTaskPolicy.h"
@@ -31,6 +32,9 @@ FanqieUploadManager::FanqieUploadManager(Factories factories, JobsLoad load, QOb
         setMessage(text);
         log(text);
     });
+    // A release setting the user changed and that could not be saved is said where they changed it.
+    connect(&SettingsEvents::instance(), &SettingsEvents::saveFailed, this,
+            [this](const QString &reason) { setMessage(QStringLiteral("设置保存失败：") + reason); });
     // The collection announces a new login status; the status page shows it.
     connect(this, &FanqieUploadManager::chromeConnectionInfoChanged, this, &FanqieUploadManager::renderChromeConnectionInfo);
     startUp(load);

@@ -41,13 +41,7 @@ bool markedReleased(const FanqieUploadJob &job)
 QString keepAccountsAside(const QByteArray &raw)
 {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = QDir(support).filePath(identity::productFolder);
-    QDir().mkpath(folder);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QDir(folder).filePath(QStringLiteral("fanqieAccounts.无法读取-%1.json").arg(stamp));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("fanqieAccounts.无法读取-%1-%2.json").arg(stamp).arg(n));
-    return json::writeAtomically(path, raw).isEmpty() ? path : QString();
+    return json::keepBytesAside(QDir(support).filePath(identity::productFolder + QStringLiteral("/fanqieAccounts.json")), raw);
 }
 
 QString removeBrackets(QString text)
@@ -157,8 +151,7 @@ void FanqieUploadManager::startUp(JobsLoad load)
     setAccounts(list);
     setSelectedAccountID(selected);
 
-    // Step 6, the current account's web view, is made by webView() on its first read: the window
-    // reads it on the turn after its first paint.
+    // Step 6, the current account's web view, is made by webView() on its first read.
 
     // Step 7: from here on the settings' observers run.
     observeSettings();

@@ -54,7 +54,8 @@ bool TaskFilterProxy::accepts(int sourceRow) const
     if (m_hidden.isEmpty() && m_search.isEmpty() && m_filter == u"全部")
         return true;
     const GenerationRecord &r = m_app.recordStore().at(sourceRow);
-    return !m_hidden.contains(r.id) && TaskFilter::matches(r, m_search, m_filter);
+    // A hide list that was read or emptied may still hold a table: asking it would hash every id.
+    return (m_hidden.isEmpty() || !m_hidden.contains(r.id)) && TaskFilter::matches(r, m_search, m_filter);
 }
 
 const GenerationRecord &TaskFilterProxy::record(int row) const

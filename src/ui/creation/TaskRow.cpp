@@ -79,6 +79,11 @@ bool hasText(const std::optional<QString> &s)
     return s && !s->isEmpty();
 }
 
+const char *statusRole(const GenerationRecord &record)
+{
+    return record.status.contains(u"失败") || record.status == u"待核对" ? "gold" : "mint";
+}
+
 } // namespace
 
 QList<RecordVersion> recordVersions(const GenerationRecord &record)
@@ -122,7 +127,8 @@ QString TaskRow::partKey(Part part) const
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     switch (part) {
     case Header:
-        return r.title + u'\n' + jobKey(r) + u'\n' + r.status;
+        // The status is set again in its label (showStatus): it moves at every step of a job.
+        return r.title + u'\n' + jobKey(r);
     case Progress:
         return r.apiJobId ? QString() : r.status;
     case Stages: {
@@ -206,7 +212,17 @@ void TaskRow::showParts()
             m_parts[i]->show(); // at once, not on the next turn: the row's height counts it now
         }
     }
+    showStatus();
     updatePlayLabels();
+}
+
+void TaskRow::showStatus()
+{
+    const QString text = AppModel::publicText(m_record.status);
+    if (!m_status || m_status->text() == text)
+        return;
+    m_status->setText(text);
+    setRole(m_status, statusRole(m_record));
 }
 
 int TaskRow::estimatedHeight(const GenerationRecord &record, bool expanded)
@@ -238,11 +254,10 @@ QWidget *TaskRow::header()
     key->setTextInteractionFlags(Qt::TextSelectableByMouse);
     left->addWidget(key);
     row->addLayout(left, 1);
-    const bool warn = m_record.status.contains(u"失败") || m_record.status == u"待核对";
-    QLabel *status = plainLabel(AppModel::publicText(m_record.status), textFont(TextStyle::Subheadline, QFont::DemiBold),
-                                warn ? "gold" : "mint");
-    status->setObjectName(QStringLiteral("taskStatus"));
-    row->addWidget(status, 0, Qt::AlignTop);
+    m_status = plainLabel(AppModel::publicText(m_record.status), textFont(TextStyle::Subheadline, QFont::DemiBold),
+                          statusRole(m_record));
+    m_status->setObjectName(QStringLiteral("taskStatus"));
+    row->addWidget(m_status, 0, Qt::AlignTop);
     return box;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace hv {
@@ -51,6 +52,7 @@ private:
     QWidget *makePart(Part part);
     void showParts();
     QWidget *header();
+    void showStatus();
     QWidget *stages();
     QWidget *versions();
     QWidget *versionCard(int index, const RecordVersion &version);
@@ -63,6 +65,7 @@ private:
     QWidget *m_parts[PartCount] = {};
     QString m_keys[PartCount]; // what each part shows, to tell the parts that changed
     QList<QPair<QPushButton *, QString>> m_playButtons;
+    QLabel *m_status = nullptr; // in the header
 };
 
 // The hand-off to the library: a fresh scan, every local version of the record added to the library

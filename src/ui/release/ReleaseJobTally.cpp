@@ -35,9 +35,14 @@ ReleaseJobTally::ReleaseJobTally(const ReleaseJobsModel &jobs, QObject *parent) 
     connect(&jobs, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
         if (m_recountPending)
             return;
+        // A job whose counted facts stay (its detail, its progress) changes no figure of the page.
+        bool moved = false;
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
             const Facts facts = factsOf(row);
             Facts &kept = m_rows[row];
+            if (facts == kept)
+                continue;
+            moved = true;
             add(kept, -1);
             add(facts, 1);
             const bool held = kept.held();
@@ -45,7 +50,8 @@ ReleaseJobTally::ReleaseJobTally(const ReleaseJobsModel &jobs, QObject *parent) 
             if (held != facts.held())
                 emit heldChanged(facts.id, facts.held());
         }
-        emit changed();
+        if (moved)
+            emit changed();
     });
     connect(&jobs, &QAbstractItemModel::modelReset, this, &ReleaseJobTally::requestRecount);
 }

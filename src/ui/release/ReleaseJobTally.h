@@ -50,6 +50,7 @@ private:
         bool ready = false;
         bool unresolved = false;
         bool held() const { return account && !hidden; }
+        bool operator==(const Facts &) const = default;
     };
     struct Totals
     {

@@ -168,9 +168,4 @@ void ReleaseWebEngineView::reload()
         m_view->reload();
 }
 
-std::shared_ptr<ReleaseWebView> makeReleaseWebEngineView(const QString &accountID)
-{
-    return std::make_shared<ReleaseWebEngineView>(accountID);
-}
-
 } // namespace hv

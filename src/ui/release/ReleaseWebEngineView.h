@@ -43,6 +43,4 @@ private:
     QPointer<QWebEngineView> m_view;
 };
 
-std::shared_ptr<ReleaseWebView> makeReleaseWebEngineView(const QString &accountID);
-
 } // namespace hv

@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "app/WorkflowHeartbeat.h"
 #include "release/model/FanqieUploadManager.h"
-#include "ui/release/ReleaseWebEngineView.h"
+#include "ui/release/WebEngineModule.h"
 #include "ui/release/FanqieUploadPage.h"
 #include "ui/shell/HiddenRecords.h"
 #include "ui/shell/PageRegistry.h"
@@ -21,7 +21,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -36,30 +35,6 @@ QFrame *divider()
     setRole(line, "divider");
     return line;
 }
-
-// Runs a call once, on the event-loop turn after the widget's first paint.
-class AfterFirstPaint final : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *widget, std::function<void()> call) : QObject(widget), m_call(std::move(call))
-    {
-        widget->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                m_call();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_call;
-};
 
 } // namespace
 
@@ -105,13 +80,8 @@ WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent)
     m_pageHostLayout->setSpacing(0);
     mainLayout->addWidget(pageHost, 1);
     working->addWidget(main, 1);
-    // The release account's web view and its profile take long to make: not before the frame is on
-    // screen. Whatever needs the view sooner makes it by reading it; a frame without a release
-    // manager (signed out) makes none.
-    new AfterFirstPaint(main, [this] {
-        if (m_fanqie)
-            m_fanqie->webView();
-    });
+    // The release account's web view is made by its first reader (no page shows it): its web engine
+    // and profile cost about as much memory as the rest of the start together.
 
     connect(m_state, &PageState::pageChanged, this, [this] {
         updateChrome();

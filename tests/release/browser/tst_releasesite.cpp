@@ -67,6 +67,22 @@ private slots:
         QTest::newRow("stand-in: http with its port") << "http" << 4711 << "http://esign.test:4711/v2/open/sign/a" << true << true;
         QTest::newRow("stand-in: default port") << "http" << 4711 << "http://esign.test/v2/open/sign/a" << false << false;
         QTest::newRow("stand-in: https") << "http" << 4711 << "https://esign.test:4711/v2/open/sign/a" << false << false;
+        // Look-alikes: one rule for both checks, which differ only on the "www." form.
+        QTest::newRow("upper case") << "" << 0 << "HTTPS://ESIGN.TEST/v2/open/sign/a" << true << true;
+        QTest::newRow("www form in upper case") << "" << 0 << "https://WWW.ESIGN.TEST/v2/open/sign/a" << true << false;
+        QTest::newRow("path in upper case") << "" << 0 << "https://esign.test/V2/open/sign/a" << false << false;
+        QTest::newRow("path stops short") << "" << 0 << "https://esign.test/v2/open/sig" << false << false;
+        QTest::newRow("trailing dot") << "" << 0 << "https://esign.test./v2/open/sign/a" << false << false;
+        QTest::newRow("www form, trailing dot") << "" << 0 << "https://www.esign.test./v2/open/sign/a" << false << false;
+        QTest::newRow("host as user part") << "" << 0 << "https://esign.test@other.test/v2/open/sign/a" << false << false;
+        QTest::newRow("user part on the host") << "" << 0 << "https://u:p@esign.test/v2/open/sign/a" << false << false;
+        QTest::newRow("sub-domain") << "" << 0 << "https://sign.esign.test/v2/open/sign/a" << false << false;
+        QTest::newRow("host as a prefix") << "" << 0 << "https://esign.test.other.test/v2/open/sign/a" << false << false;
+        QTest::newRow("host as a suffix") << "" << 0 << "https://myesign.test/v2/open/sign/a" << false << false;
+        QTest::newRow("www of another host") << "" << 0 << "https://www.other.test/v2/open/sign/a" << false << false;
+        QTest::newRow("Cyrillic look-alike") << "" << 0 << "https://\u0435sign.test/v2/open/sign/a" << false << false;
+        QTest::newRow("address in the query") << "" << 0 << "https://other.test/?u=https://esign.test/v2/open/sign" << false << false;
+        QTest::newRow("no host") << "" << 0 << "file:///v2/open/sign/a" << false << false;
     }
     void signPagesTakeTheSitesSchemeAndPort()
     {
@@ -84,6 +100,22 @@ private slots:
             settings.setInteger(u"fanqieSitePort"_s, port);
         QCOMPARE(ReleaseSite::fromSettings().isSignPage(QUrl(url)), signPage);
         QCOMPARE(FanqieUploadManager::isElectronicSignURL(QUrl(url)), electronicSign);
+    }
+
+    // A provider with a Unicode name is the same host in its Unicode and its ASCII form.
+    void unicodeProviderHostInBothForms()
+    {
+        Settings settings;
+        settings.setString(u"fanqieSiteHost"_s, u"fanqie.test"_s);
+        settings.setString(u"esignHost"_s, u"签名.test"_s);
+        const QString ascii = QString::fromLatin1(QUrl::toAce(u"签名.test"_s));
+        QVERIFY(ascii.startsWith(u"xn--"));
+        for (const QString &host : {u"签名.test"_s, ascii}) {
+            const QUrl url(u"https://"_s + host + u"/v2/open/sign/a"_s);
+            QVERIFY2(ReleaseSite::fromSettings().isSignPage(url), qPrintable(host));
+            QVERIFY2(FanqieUploadManager::isElectronicSignURL(url), qPrintable(host));
+        }
+        QVERIFY(!FanqieUploadManager::isElectronicSignURL(QUrl(u"https://签名.test.other.test/v2/open/sign/a"_s)));
     }
 
     void wrapperMapsTheStandinHosts()

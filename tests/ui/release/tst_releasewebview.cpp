@@ -86,7 +86,7 @@ private slots:
         s.setString(u"esignHost"_s, u"esign.test"_s);
         opened.clear();
         FanqieUploadManager::Factories f;
-        f.webView = makeReleaseWebEngineView;
+        f.webView = [](const QString &id) { return std::make_shared<ReleaseWebEngineView>(id); };
         f.openURL = [this](const QUrl &url) { opened << url; };
         m = std::make_unique<FanqieUploadManager>(f);
         QVERIFY(current());

@@ -29,7 +29,7 @@ private slots:
         account.label = u"<b>主号</b> & 备用"_s;
         Settings().setData(u"fanqieAccounts"_s, encodeFanqieAccounts({account}));
         FanqieUploadManager::Factories factories;
-        factories.webView = makeReleaseWebEngineView;
+        factories.webView = [](const QString &id) { return std::make_shared<ReleaseWebEngineView>(id); };
         FanqieUploadManager manager(factories);
         auto *engine = dynamic_cast<ReleaseWebEngineView *>(manager.webView());
         QVERIFY(engine && engine->view());
