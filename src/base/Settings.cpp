@@ -181,8 +181,28 @@ QString encode(const QString &path, const QVariantMap &values, QByteArray *text)
     return whole ? QString() : QStringLiteral("设置文件未能完整写出（磁盘空间不足或文件过大）");
 }
 
-// Writes the pending changes (under the lock); the failure text, or empty.
-QString save(SettingsFile &f)
+struct SaveResult
+{
+    QString failure;
+    bool repeated = false; // the save before failed too
+};
+
+// Tells a failed save; outside the lock, as whoever hears it may read the settings.
+QString told(const SaveResult &result)
+{
+    // A save made by one who is being told is not told again (it would tell them again, and so on).
+    static thread_local bool telling = false;
+    if (!result.failure.isEmpty() && !telling) {
+        qWarning("settings not saved: %s", qUtf8Printable(result.failure));
+        telling = true;
+        Q_EMIT SettingsEvents::instance().saveFailed(result.failure, result.repeated);
+        telling = false;
+    }
+    return result.failure;
+}
+
+// Writes the pending changes (under the lock).
+SaveResult save(SettingsFile &f)
 {
     if (f.pending.isEmpty() || f.path.isEmpty())
         return {};
@@ -197,11 +217,8 @@ QString save(SettingsFile &f)
         failure = json::writeAtomically(f.path, text);
     const bool repeated = f.lastSaveFailed;
     f.lastSaveFailed = !failure.isEmpty();
-    if (!failure.isEmpty()) {
-        qWarning("settings not saved: %s", qUtf8Printable(failure));
-        Q_EMIT SettingsEvents::instance().saveFailed(failure, repeated);
-        return failure;
-    }
+    if (!failure.isEmpty())
+        return {failure, repeated};
     f.pending.clear();
     f.seen = FileIdentity::of(f.path);
     return {};
@@ -218,10 +235,12 @@ void saveSoon(SettingsFile &f)
         app,
         [] {
             SettingsFile &f = settingsFile();
-            const QMutexLocker lock(&f.mutex);
+            QMutexLocker lock(&f.mutex);
             f.saveQueued = false;
             refresh(f);
-            save(f);
+            const SaveResult result = save(f);
+            lock.unlock();
+            told(result);
         },
         Qt::QueuedConnection);
 }
@@ -241,16 +260,22 @@ SettingsEvents &SettingsEvents::instance()
 
 Settings::Settings() = default;
 
-Settings::~Settings() { sync(); }
+Settings::~Settings()
+{
+    if (m_changed)
+        sync();
+}
 
 QString Settings::fileName() { return userFilePath(); }
 
 QString Settings::sync()
 {
     SettingsFile &f = settingsFile();
-    const QMutexLocker lock(&f.mutex);
+    QMutexLocker lock(&f.mutex);
     refresh(f);
-    return save(f);
+    const SaveResult result = save(f);
+    lock.unlock();
+    return told(result);
 }
 
 QStringList Settings::allKeys() const
@@ -298,6 +323,7 @@ void Settings::setValue(const QString &key, const QVariant &value)
         return; // nothing to write
     f.values.insert(key, value);
     f.pending.append({key, value});
+    m_changed = true;
     saveSoon(f);
 }
 
@@ -310,6 +336,7 @@ void Settings::remove(const QString &key)
     refresh(f);
     removeKey(f.values, key);
     f.pending.append({key, std::nullopt});
+    m_changed = true;
     saveSoon(f);
 }
 

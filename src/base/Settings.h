@@ -26,7 +26,7 @@ class Settings
 {
 public:
     Settings();
-    ~Settings(); // writes what is not written yet
+    ~Settings(); // writes what is not written yet, when this one changed something
 
     bool contains(const QString &key) const;
     // A group goes with its keys.
@@ -65,6 +65,8 @@ public:
 private:
     // Whether key is stored, and its value into *value when given.
     bool lookup(const QString &key, QVariant *value) const;
+
+    bool m_changed = false; // this one changed a value: its end writes, as QSettings' did
 };
 
 // Where a failed save of the settings is told: the windows and the release side show it.
