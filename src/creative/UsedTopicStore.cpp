@@ -33,10 +33,10 @@ UsedTopicStore::Read UsedTopicStore::read(const QString &path)
     return read;
 }
 
-QByteArray UsedTopicStore::encode() const
+QByteArray UsedTopicStore::encode(const StringMap &entries)
 {
     QJsonObject o;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         o.insert(it.key(), it.value());
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }

@@ -26,8 +26,14 @@ public:
     StringMap &entries() { return m_entries; }
     const StringMap &entries() const { return m_entries; }
 
+    // The history's file text.
+    static QByteArray encode(const StringMap &entries);
+
 protected:
-    QByteArray encode() const override;
+    Snapshot snapshot() override
+    {
+        return [entries = m_entries] { return encode(entries); };
+    }
 
 private:
     StringMap m_entries;
