@@ -3,7 +3,7 @@ HV_PACKAGES="cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-websockets-dev qt6-webengine-dev qt6-multimedia-dev qt6-httpserver-dev \
   qtkeychain-qt6-dev libsecret-1-dev libtag1-dev qcoro-qt6-dev \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
-  ffmpeg lame lld chromium fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n xvfb dbus gnome-keyring desktop-file-utils"
+  ffmpeg lame lld chromium fonts-noto-cjk fonts-noto-mono fonts-noto-color-emoji qt6-translations-l10n xvfb dbus gnome-keyring desktop-file-utils"
 
 # Installs only what is missing: no apt call when everything is present.
 hv_install_packages() {

@@ -15,8 +15,13 @@ signals:
     void cancelledNow();
 };
 
+// The program's end of its tasks (endTasks, in Detach.h): from then on every token reads as
+// cancelled, a default-constructed one too, and programEnd() has emitted cancelledNow. Any thread.
+bool tasksEnding();
+CancelState &programEnd();
+
 // Cooperative cancellation: the owner calls cancel(), the running task checks after each await.
-// A default-constructed token is never cancelled.
+// A default-constructed token is cancelled only by the program's end.
 class CancelToken
 {
 public:
@@ -30,9 +35,18 @@ public:
             emit m_state->cancelledNow();
         }
     }
-    bool isCancelled() const { return m_state && m_state->cancelled; }
+    bool isCancelled() const { return (m_state && m_state->cancelled) || tasksEnding(); }
     void throwIfCancelled() const;
     CancelState *state() const { return m_state.get(); }
+    // Calls f in receiver's context when the token is cancelled or the program ends its tasks
+    // (possibly twice: once for each).
+    template<typename Receiver, typename F>
+    void onCancel(const Receiver *receiver, F f) const
+    {
+        if (m_state)
+            QObject::connect(m_state.get(), &CancelState::cancelledNow, receiver, f);
+        QObject::connect(&programEnd(), &CancelState::cancelledNow, receiver, f);
+    }
     bool isValid() const { return bool(m_state); }
 
 private:

@@ -1,4 +1,5 @@
 #include "base/Clock.h"
+#include "base/Errors.h"
 
 #include <QTimer>
 #include <QHash>
@@ -46,6 +47,7 @@ qint64 Clock::monotonicMs() const { return m_elapsed.elapsed(); }
 
 QCoro::Task<> Clock::sleep(std::chrono::milliseconds d, CancelToken token) const
 {
+    throwIfTasksEnding();
     if (token.isCancelled())
         co_return;
     Waker waker;
@@ -53,10 +55,16 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds d, CancelToken token) const
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer); // a coarse timer may fire early, and a pause is a minimum
     QObject::connect(&timer, &QTimer::timeout, &waker, &Waker::done);
-    if (token.state())
-        QObject::connect(token.state(), &CancelState::cancelledNow, &waker, &Waker::done);
+    token.onCancel(&waker, &Waker::done);
     timer.start(int(std::clamp<qint64>(d.count(), 0, std::numeric_limits<int>::max())));
     co_await qCoro(&waker, &Waker::done);
+    throwIfTasksEnding();
+}
+
+void Clock::throwIfTasksEnding()
+{
+    if (tasksEnding())
+        throw CancelledError();
 }
 
 Clock::RealWork::RealWork()

@@ -27,8 +27,11 @@ public:
     // Monotonic milliseconds.
     virtual qint64 monotonicMs() const;
 
-    // Sleeps d of clock time; returns early (without throwing) when the token is cancelled.
+    // Sleeps d of clock time; returns early (without throwing) when the token is cancelled. At the
+    // program's end of its tasks it throws CancelledError instead, so that a loop which sleeps and
+    // checks nothing else ends too.
     virtual QCoro::Task<> sleep(std::chrono::milliseconds d, CancelToken token = {}) const;
+    static void throwIfTasksEnding();
 
     // Held while an answer of a real peer or program is awaited, so that a test clock never lets
     // time run ahead of work that takes real time.

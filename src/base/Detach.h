@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <chrono>
 #include <exception>
 #include <qcoro/qcorotask.h>
 #include <utility>
@@ -12,9 +13,20 @@ Q_DECLARE_LOGGING_CATEGORY(lcDetached)
 namespace detail {
 void reportDetachedFailure(const char *what, std::exception_ptr error);
 
+// Counts a detached task while its frame lives.
+class DetachedInFlight
+{
+public:
+    DetachedInFlight();
+    ~DetachedInFlight();
+    DetachedInFlight(const DetachedInFlight &) = delete;
+    DetachedInFlight &operator=(const DetachedInFlight &) = delete;
+};
+
 template<typename T>
 QCoro::Task<> runDetached(QCoro::Task<T> task, const char *what)
 {
+    const DetachedInFlight counted;
     try {
         co_await task; // an lvalue: g++ 12 mishandles the temporary awaiter of a moved task
     } catch (...) {
@@ -30,5 +42,16 @@ void detach(QCoro::Task<T> &&task, const char *what)
 {
     detail::runDetached(std::move(task), what);
 }
+
+// Detached tasks still running.
+int detachedTasks();
+
+// Ends the program's tasks: every cancel token reads as cancelled from now on, every sleep and
+// request of ours wakes and throws CancelledError, and the event loop runs until the detached
+// tasks have ended (their frames freed), for at most bound. Runs by itself once the application
+// object goes (a post routine), after the models are gone: what a task does as it ends can no
+// longer reach a stored file. Whatever is still awaited after that is a wait that ignores both its
+// token and the program's end.
+void endTasks(std::chrono::milliseconds bound = std::chrono::seconds(5));
 
 } // namespace hv

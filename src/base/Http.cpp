@@ -13,7 +13,7 @@
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QScopeGuard>
-#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 namespace hv::http {
 
@@ -45,6 +45,13 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     const auto port = [](const QUrl &u) { return u.port(u.scheme() == u"https" ? 443 : u.scheme() == u"http" ? 80 : -1); };
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
 }
+
+class ReplyEnd : public QObject
+{
+    Q_OBJECT
+signals:
+    void reached();
+};
 
 // What happened to one reply while it ran.
 struct Progress
@@ -169,15 +176,18 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
         }
     };
     QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
-    if (token.state())
-        QObject::connect(token.state(), &CancelState::cancelledNow, raw, &QNetworkReply::abort);
+    token.onCancel(raw, &QNetworkReply::abort);
     const CancelToken stopTimer = CancelToken::create();
     if (request.limit)
         detach(abortAfter(progress, *request.limit, stopTimer), "abortAfter");
 
     if (raw->isRunning()) {
         const Clock::RealWork awaited;
-        co_await raw;
+        // A reply deleted with its manager (the model going) never says it finished.
+        ReplyEnd end;
+        QObject::connect(raw, &QNetworkReply::finished, &end, &ReplyEnd::reached);
+        QObject::connect(raw, &QObject::destroyed, &end, &ReplyEnd::reached);
+        co_await qCoro(&end, &ReplyEnd::reached);
     }
     stopTimer.cancel();
     if (token.isCancelled())
@@ -230,3 +240,5 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request, Cancel
 }
 
 } // namespace hv::http
+
+#include "Http.moc"

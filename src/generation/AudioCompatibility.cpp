@@ -93,8 +93,7 @@ QCoro::Task<> runProgram(QString program, QStringList arguments, CancelToken tok
     const Clock::RealWork running;
     auto end = std::make_shared<ProgramEnd>();
     QObject::connect(&process, &QProcess::finished, end.get(), &ProgramEnd::reached);
-    if (token.state())
-        QObject::connect(token.state(), &CancelState::cancelledNow, end.get(), &ProgramEnd::reached);
+    token.onCancel(end.get(), &ProgramEnd::reached);
     const CancelToken stopLimit = CancelToken::create();
     endAfterLimit(end, stopLimit);
     if (process.state() != QProcess::NotRunning && !token.isCancelled())

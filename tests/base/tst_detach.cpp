@@ -1,11 +1,16 @@
+#include "StandinServer.h"
+#include "base/Clock.h"
 #include "base/Detach.h"
 #include "base/Errors.h"
+#include "base/Http.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <qcoro/qcorotimer.h>
 
 using namespace hv;
+using namespace hv::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -29,6 +34,26 @@ QCoro::Task<int> failLater(bool cancelled)
 }
 
 QCoro::Task<> failAtOnce() { throw PelloAppError(QStringLiteral("同步失败")); co_return; }
+
+// Each counts itself out when its frame goes.
+QCoro::Task<> sleepLong(std::shared_ptr<int> gone)
+{
+    const auto count = qScopeGuard([gone] { ++*gone; });
+    co_await hv::clock().sleep(std::chrono::hours(1), CancelToken::create());
+}
+
+QCoro::Task<> pollForever(std::shared_ptr<int> gone)
+{
+    const auto count = qScopeGuard([gone] { ++*gone; });
+    for (;;)
+        co_await hv::clock().sleep(std::chrono::minutes(1)); // checks nothing between its sleeps
+}
+
+QCoro::Task<> askSilentPeer(QUrl url, std::shared_ptr<int> gone)
+{
+    const auto count = qScopeGuard([gone] { ++*gone; });
+    co_await http::send(http::Request(url, std::chrono::minutes(10)));
+}
 
 } // namespace
 
@@ -59,6 +84,31 @@ private slots:
         detach(failLater(false), "marker"); // ends after the cancelled one
         QTRY_COMPARE(warnings.size(), 1);
         QVERIFY(warnings.first().contains(QStringLiteral("marker")));
+    }
+
+    // At the program's end every task still waiting wakes and ends, and its frame goes: a sleep, a
+    // loop that sleeps and checks nothing else, a request whose answer never comes. Nothing of it is
+    // reported as a failure. Last: the end is for good.
+    void theProgramsEndEndsTheWaitingTasks()
+    {
+        StandinServer peer;
+        StandinReply never = StandinReply::json(QJsonObject{});
+        never.delayMs = 600000;
+        peer.script(QStringLiteral("GET /slow"), never);
+        const auto gone = std::make_shared<int>(0);
+        const int before = detachedTasks();
+        detach(sleepLong(gone), "sleepLong");
+        detach(pollForever(gone), "pollForever");
+        detach(askSilentPeer(peer.baseUrl().resolved(QUrl(QStringLiteral("/slow"))), gone), "askSilentPeer");
+        QTRY_VERIFY(!peer.received(QStringLiteral("GET /slow")).isEmpty());
+        QCOMPARE(detachedTasks(), before + 3);
+        QCOMPARE(*gone, 0);
+
+        endTasks();
+        QCOMPARE(*gone, 3);
+        QCOMPARE(detachedTasks(), 0);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+        QVERIFY(CancelToken().isCancelled());
     }
 };
 

@@ -125,7 +125,15 @@ private slots:
         slow.delayMs = 60000;
         slowPeer.script(QStringLiteral("GET /slow"), slow);
         const CancelToken token = CancelToken::create();
-        QTimer::singleShot(50, [token] { token.cancel(); });
+        // Cancelled once the peer holds the request, whatever time that takes.
+        QTimer asked;
+        connect(&asked, &QTimer::timeout, this, [&] {
+            if (!slowPeer.received(QStringLiteral("GET /slow")).isEmpty()) {
+                asked.stop();
+                token.cancel();
+            }
+        });
+        asked.start(5);
         const auto outcome =
             await(http::send(*manager, http::Request(slowPeer.baseUrl().resolved(QUrl(QStringLiteral("/slow"))), std::chrono::seconds(120)), token), 30000);
         QVERIFY(outcome.done);

@@ -179,26 +179,26 @@ private slots:
         QTest::addColumn<QString>("converter");
         QTest::addColumn<QString>("encoder");
         QTest::addColumn<bool>("hangs"); // the time limit runs out
-        QTest::addColumn<int>("cancelAfterMs"); // 0: never
+        QTest::addColumn<bool>("cancels"); // once the hanging program runs
         QTest::addColumn<QString>("text");      // empty: any system text
         const QString failed = QStringLiteral("M4A 转换 MP3 失败，原音频已保留");
         const QString stopped = QStringLiteral("音频转 MP3 已取消或超时，原文件已保留");
-        QTest::newRow("converter fails") << "fail" << "real" << false << 0 << failed;
-        QTest::newRow("encoder fails") << "real" << "fail" << false << 0 << failed;
-        QTest::newRow("converter hangs") << "hang" << "real" << true << 0 << stopped;
-        QTest::newRow("encoder hangs") << "real" << "hang" << true << 0 << stopped;
-        QTest::newRow("cancelled") << "hang" << "real" << false << 300 << stopped;
-        QTest::newRow("mp3 of 1024 bytes") << "real" << "tiny" << false << 0
+        QTest::newRow("converter fails") << "fail" << "real" << false << false << failed;
+        QTest::newRow("encoder fails") << "real" << "fail" << false << false << failed;
+        QTest::newRow("converter hangs") << "hang" << "real" << true << false << stopped;
+        QTest::newRow("encoder hangs") << "real" << "hang" << true << false << stopped;
+        QTest::newRow("cancelled") << "hang" << "real" << false << true << stopped;
+        QTest::newRow("mp3 of 1024 bytes") << "real" << "tiny" << false << false
                                            << QStringLiteral("MP3 转换结果无效，原音频已保留");
-        QTest::newRow("encoder writes no audio") << "real" << "garbage" << false << 0 << unrecognised;
-        QTest::newRow("converter missing") << "/nonexistent/ffmpeg" << "real" << false << 0 << "";
+        QTest::newRow("encoder writes no audio") << "real" << "garbage" << false << false << unrecognised;
+        QTest::newRow("converter missing") << "/nonexistent/ffmpeg" << "real" << false << false << "";
     }
     void failedConversionKeepsTheOriginal()
     {
         QFETCH(QString, converter);
         QFETCH(QString, encoder);
         QFETCH(bool, hangs);
-        QFETCH(int, cancelAfterMs);
+        QFETCH(bool, cancels);
         QFETCH(QString, text);
         if (const QString c = tool(converter); !c.isEmpty())
             Settings().setString(QStringLiteral("ffmpegPath"), c);
@@ -211,18 +211,19 @@ private slots:
         const QByteArray original = readFile(source);
 
         const CancelToken token = CancelToken::create();
-        if (cancelAfterMs > 0)
-            QTimer::singleShot(cancelAfterMs, [token] { token.cancel(); });
-        // Once the hanging program runs, its time limit passes on the clock.
+        // Once the hanging program runs, the user cancels, or its time limit passes on the clock.
         QTimer limit;
         const QString started = tools->path() + QStringLiteral("/hang.started");
         connect(&limit, &QTimer::timeout, this, [&] {
             if (QFileInfo::exists(started) && clock->pendingSleeps() > 0) {
                 limit.stop();
-                clock->advance(std::chrono::seconds(301));
+                if (cancels)
+                    token.cancel();
+                else
+                    clock->advance(std::chrono::seconds(301));
             }
         });
-        if (hangs)
+        if (hangs || cancels)
             limit.start(10);
         const auto outcome = await(AudioCompatibility::prepare(source, token), 60000);
         QVERIFY(outcome.done);

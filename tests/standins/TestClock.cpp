@@ -168,6 +168,7 @@ qint64 TestClock::monotonicMs() const { return m_state->nowMs; }
 
 QCoro::Task<> TestClock::sleep(std::chrono::milliseconds d, CancelToken token) const
 {
+    throwIfTasksEnding();
     if (token.isCancelled() || d.count() <= 0)
         co_return;
     const std::shared_ptr<State> state = m_state;
@@ -175,10 +176,10 @@ QCoro::Task<> TestClock::sleep(std::chrono::milliseconds d, CancelToken token) c
     const State::Key key{state->nowMs + d.count(), ++state->arrivals};
     state->sleepers.emplace(key, &waker);
     const auto unregister = qScopeGuard([state, key] { state->sleepers.erase(key); });
-    if (token.state())
-        QObject::connect(token.state(), &CancelState::cancelledNow, &waker, &SleepWaker::done);
+    token.onCancel(&waker, &SleepWaker::done);
     state->schedule();
     co_await qCoro(&waker, &SleepWaker::done);
+    throwIfTasksEnding();
 }
 
 void TestClock::advance(std::chrono::milliseconds d) { m_state->advanceBy(d.count()); }

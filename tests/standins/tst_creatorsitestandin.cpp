@@ -97,15 +97,15 @@ private:
     bool probe(const QString &kind, bool wrong);
     void artifact(const QString &name);
 
+    std::unique_ptr<IsolatedHome> m_home; // made first, so it goes after the browser and the site
     CreatorSiteStandin m_site;
     ChromiumProbe m_chrome;
-    IsolatedHome *m_home = nullptr;
     QString m_audio, m_lyric, m_cover;
 };
 
 void TestCreatorSiteStandin::initTestCase()
 {
-    m_home = new IsolatedHome;
+    m_home = std::make_unique<IsolatedHome>();
     QVERIFY2(m_chrome.start(), qPrintable(m_chrome.error()));
     const QString dir = m_home->path();
     m_audio = makeAudio(dir, QStringLiteral("晴天-1"), QStringLiteral("mp3"));
@@ -705,12 +705,22 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
             }
             if (!m_chrome.waitFor(gone, 8000))
                 return false;
-            return m_chrome.waitFor(coverDone, 3000);
+            if (!wrong)
+                return m_chrome.waitFor(coverDone, 10000);
+            // The page's own answer: the dialog comes back, the cover not through.
+            return m_chrome.waitFor(QStringLiteral("(() => { const m = %1; return !!m && m.getClientRects().length > 0; })()").arg(cropModal), 10000)
+                && eval(coverDone).toBool();
         }
+        // A wrong press is one the page refuses: it says so, and the cover is then looked at once.
+        const auto refused = [&] {
+            eval(confirmButton + QStringLiteral(".click()"));
+            return QTest::qWaitFor([this] { return !m_site.events(QStringLiteral("crop-confirm-ignored")).isEmpty(); }, 10000)
+                && eval(coverDone).toBool();
+        };
         if (kind.contains(u"before its image")) {
             if (wrong)
-                eval(confirmButton + QStringLiteral(".click()"));
-            else if (!m_chrome.waitFor(QStringLiteral("(() => { const i = %1.querySelector('img'); const b = %2;"
+                return refused();
+            if (!m_chrome.waitFor(QStringLiteral("(() => { const i = %1.querySelector('img'); const b = %2;"
                          " if (!i.complete || i.naturalWidth < 1000 || b.classList.contains('arco-btn-loading')) return false; b.click(); return true; })()").arg(cropModal, confirmButton), 8000))
                 return false;
         } else {
@@ -718,20 +728,22 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
             if (!m_chrome.waitFor(loaded, 8000))
                 return false;
             if (wrong)
-                eval(confirmButton + QStringLiteral(".click()"));
-            else if (!m_chrome.waitFor(QStringLiteral("(() => { const b = %1; if (b.classList.contains('arco-btn-loading')) return false; b.click(); return true; })()").arg(confirmButton), 8000))
+                return refused();
+            if (!m_chrome.waitFor(QStringLiteral("(() => { const b = %1; if (b.classList.contains('arco-btn-loading')) return false; b.click(); return true; })()").arg(confirmButton), 8000))
                 return false;
         }
-        return m_chrome.waitFor(coverDone, 5000);
+        return m_chrome.waitFor(coverDone, 10000);
     }
     if (kind.startsWith(u"singer")) {
         if (!open(upload, {}) || !m_chrome.waitFor(formShown))
             return false;
         eval(QStringLiteral("(() => { const i = document.querySelector('#songs_0_singer_id_list input'); const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
                             " i.focus(); set.call(i, '周以南'); i.dispatchEvent(new Event('input', {bubbles: true})); })()"));
-        const QString list = wrong ? QStringLiteral("document.getElementById('songs_0_singer_id_list')")
-                                   : QStringLiteral("document.getElementById(document.querySelector('#songs_0_singer_id_list input').getAttribute('aria-controls'))");
-        return m_chrome.waitFor(QStringLiteral("(() => { const l = %1; return !!l && [...l.querySelectorAll('.arco-select-option')].some(o => o.innerText.includes('7100000000101')); })()").arg(list), 3000);
+        const QString popup = QStringLiteral("document.getElementById(document.querySelector('#songs_0_singer_id_list input').getAttribute('aria-controls'))");
+        const QString list = wrong ? QStringLiteral("document.getElementById('songs_0_singer_id_list')") : popup;
+        const QString found = QStringLiteral("(() => { const l = %1; return !!l && [...l.querySelectorAll('.arco-select-option')].some(o => o.innerText.includes('7100000000101')); })()");
+        // The options show in the popup; the probe then looks where it looks, once.
+        return m_chrome.waitFor(found.arg(popup), 10000) && eval(found.arg(list)).toBool();
     }
     if (kind.startsWith(u"identity")) {
         m_site.addWork(QStringLiteral("7300000000901"), QStringLiteral("甲"), QStringLiteral("待授权"), QStringLiteral("b-9"));
@@ -742,14 +754,18 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
             return false;
         eval(QStringLiteral("document.querySelector('input[placeholder=\"请选择签约身份\"]').click()"));
         const QString scope = wrong ? QStringLiteral("document.querySelector('input[placeholder=\"请选择签约身份\"]').closest('.arco-select')") : QStringLiteral("document");
-        return m_chrome.waitFor(QStringLiteral("[...%1.querySelectorAll('.arco-select-option')].some(o => o.textContent === '个人')").arg(scope), 3000);
+        const QString found = QStringLiteral("[...%1.querySelectorAll('.arco-select-option')].some(o => o.textContent === '个人')");
+        return m_chrome.waitFor(found.arg(QStringLiteral("document")), 10000) && eval(found.arg(scope)).toBool();
     }
     if (kind.startsWith(u"disabled next")) {
         if (!open(upload, QJsonObject{{QStringLiteral("next"), wrong ? QStringLiteral("disabled-class") : QString()}, {QStringLiteral("validateRows"), false}})
             || !m_chrome.waitFor(formShown))
             return false;
         m_chrome.clickSelector(QStringLiteral("button.next-btn"));
-        return QTest::qWaitFor([this] { return !m_site.events(QStringLiteral("press")).isEmpty(); }, wrong ? 1500 : 10000);
+        // The page answers every press, taken or ignored.
+        if (!QTest::qWaitFor([this] { return !m_site.events(QStringLiteral("press")).isEmpty() || !m_site.events(QStringLiteral("press-ignored")).isEmpty(); }, 10000))
+            return false;
+        return !m_site.events(QStringLiteral("press")).isEmpty();
     }
     if (kind.startsWith(u"row read")) {
         if (!open(upload, {}) || !m_chrome.waitFor(formShown))
@@ -758,7 +774,7 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
         if (wrong)
             return eval(QStringLiteral("document.querySelector('.add-song span').click(), ") + count).toBool();
         eval(QStringLiteral("document.querySelector('.add-song span').click()"));
-        return m_chrome.waitFor(count, 3000);
+        return m_chrome.waitFor(count, 10000);
     }
     if (kind.startsWith(u"stale control")) {
         if (!open(upload, QJsonObject{{QStringLiteral("replaceOnScroll"), true}, {QStringLiteral("slotMode"), QStringLiteral("chooser")},
@@ -768,10 +784,12 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
         // Wrong: the node found before the scroll is clicked after it.
         eval(QStringLiteral("window.__control = document.querySelector('#songs_0_lyricFile .upload-input-container');"
                             " window.dispatchEvent(new Event('scroll'))"));
-        eval(wrong ? QStringLiteral("window.__control.click()")
-                   : QStringLiteral("document.querySelector('#songs_0_lyricFile .upload-input-container').click()"));
-        // A press reaches the state within moments; the wrong probe is given a fixed spell to show none.
-        return QTest::qWaitFor([this] { return !m_site.events(QStringLiteral("slot-press")).isEmpty(); }, wrong ? 1500 : 10000);
+        // A control answers a press at once, in the page's own log; the state hears of it after.
+        const QString press = wrong ? QStringLiteral("window.__control.click()")
+                                    : QStringLiteral("document.querySelector('#songs_0_lyricFile .upload-input-container').click()");
+        if (!eval(press + QStringLiteral(", window.__standinLog.includes('slot-press')")).toBool())
+            return false;
+        return QTest::qWaitFor([this] { return !m_site.events(QStringLiteral("slot-press")).isEmpty(); }, 10000);
     }
     if (kind.startsWith(u"singer id sought")) {
         if (!open(upload, QJsonObject{{QStringLiteral("singerOptions"), QJsonArray{
@@ -782,8 +800,11 @@ bool TestCreatorSiteStandin::probe(const QString &kind, bool wrong)
         eval(QStringLiteral("%1(%2, '林晚星')").arg(typeInto, singerInput));
         const QString byText = u"o => /艺人\\s*ID\\s*[:：]\\s*7100000000902/.test(o.innerText)"_s;
         const QString byProps = u"o => { const k = Object.keys(o).find(k => k.startsWith('__reactProps$')); return !!k && o[k].artist?.id === '7100000000902'; }"_s;
-        return m_chrome.waitFor(tickSinger(wrong ? byText : byProps), 3000)
-            && m_chrome.waitFor(singerIDs + QStringLiteral(".join() === '7100000000902'"), 3000);
+        // Both options shown, the probe's test picks one or none, once.
+        const QString bothShown = QStringLiteral("(() => { const l = document.getElementById(%1.getAttribute('aria-controls'));"
+                                                 " return !!l && l.querySelectorAll('.arco-select-option').length === 2; })()").arg(singerInput);
+        return m_chrome.waitFor(bothShown, 10000) && eval(tickSinger(wrong ? byText : byProps)).toBool()
+            && m_chrome.waitFor(singerIDs + QStringLiteral(".join() === '7100000000902'"), 10000);
     }
     if (kind.startsWith(u"title inputs")) {
         if (!open(upload, QJsonObject{{QStringLiteral("validateRows"), false}, {QStringLiteral("confirmModal"), false}}) || !m_chrome.waitFor(formShown))

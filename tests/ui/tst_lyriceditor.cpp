@@ -8,10 +8,13 @@
 #include "ui/shell/Theme.h"
 #include "ui/shell/WorkflowShell.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QtTest>
 
 using namespace hv;
@@ -189,7 +192,26 @@ private slots:
         QCOMPARE(lyrics->textCursor().position(), 6);
         model.setDraftLyrics(QStringLiteral("line Zone\nline two\nthree"));
         QCOMPARE(lyrics->textCursor().position(), 6);
-        QVERIFY(QFontInfo(lyrics->font()).fixedPitch());
+
+        // What the user sees, not fontconfig's fixed-pitch flag (which CJK and Noto monospace fonts do
+        // not set): the system's fixed font, every Latin glyph one cell wide and a Han glyph two.
+        // Where that font has no Han, the glyph comes from a fallback of its own width: wider than
+        // one cell, not wider than two.
+        const QFont shown = lyrics->font();
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPixelSize(shown.pixelSize());
+        QCOMPARE(QFontInfo(shown).family(), QFontInfo(fixed).family());
+        const QFontMetricsF metrics(shown);
+        const qreal cell = metrics.horizontalAdvance(u'i');
+        QVERIFY(cell > 0);
+        const auto cells = [&](const QString &glyph) { return metrics.horizontalAdvance(glyph) / cell; };
+        for (const QString &latin : {QStringLiteral("W"), QStringLiteral("0"), QStringLiteral("."), QStringLiteral("m")})
+            QVERIFY2(qAbs(cells(latin) - 1) < 0.01, qPrintable(latin + u' ' + QString::number(cells(latin))));
+        const QString han = QStringLiteral("中");
+        if (QRawFont::fromFont(shown).supportsCharacter(han.at(0)))
+            QVERIFY2(qAbs(cells(han) - 2) < 0.01, qPrintable(QString::number(cells(han))));
+        else
+            QVERIFY2(cells(han) > 1 && cells(han) < 2.01, qPrintable(QString::number(cells(han))));
     }
 
     void referencePageTitleFollowsThePageAndTheViewStays()

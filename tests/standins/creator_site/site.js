@@ -35,7 +35,11 @@ function post(path, body) {
     method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body), keepalive: true,
   }).then(r => r.json()).catch(() => null);
 }
-function log(type, data) { post('event', Object.assign({ type, page: location.pathname, pageId: PAGE }, data || {})); }
+// Also kept in the page, so a probe can read at once what a press did (the state hears of it later).
+function log(type, data) {
+  (window.__standinLog = window.__standinLog || []).push(type);
+  post('event', Object.assign({ type, page: location.pathname, pageId: PAGE }, data || {}));
+}
 
 function h(tag, attrs, ...kids) {
   const el = document.createElement(tag);
