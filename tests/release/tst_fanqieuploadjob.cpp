@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace hv;
@@ -293,6 +295,22 @@ private slots:
         QCOMPARE(o.value(u"createdAt"_s).toDouble(), 0.5);
         QCOMPARE(o.value(u"automaticRetryAfter"_s).toDouble(), 1767225600.123 - 978307200.0);
         QCOMPARE(o.size(), 40);
+    }
+
+    // A text may open with U+FEFF, or hold one after a line break; both survive a save and a load.
+    void byteOrderMarksSurviveASaveAndALoad()
+    {
+        const QString bom(QChar(0xFEFF));
+        FanqieUploadJob j = decodeFanqieUploadJobs('[' + job() + ']').first();
+        j.title = bom + u"晴天"_s;
+        j.lyrics = bom + u"第一行\n"_s + bom + u"第二行"_s;
+        j.detail = bom;
+        const QByteArray data = encodeFanqieUploadJobs({j});
+        QVERIFY(!data.contains("\xEF\xBB\xBF"));
+        QCOMPARE(decodeFanqieUploadJobs(data).first(), j);
+        const QJsonArray read = QJsonDocument::fromJson(data).array();
+        QCOMPARE(read.first()[u"title"_s].toString(), j.title);
+        QCOMPARE(read.first()[u"lyrics"_s].toString(), j.lyrics);
     }
 
     void fileReaderTellsMissingFromUnreadable()

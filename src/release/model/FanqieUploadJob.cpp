@@ -223,7 +223,11 @@ QJsonObject FanqieUploadJob::toJson() const
 
 QByteArray encodeFanqieUploadJob(const FanqieUploadJob &job)
 {
-    return QJsonDocument(job.toJson()).toJson(QJsonDocument::Compact);
+    // Qt's reader drops a raw U+FEFF that opens a text, so a lyric or title starting with one would lose
+    // it on every load; escaped, both readers keep it. Its three bytes occur only inside strings.
+    QByteArray text = QJsonDocument(job.toJson()).toJson(QJsonDocument::Compact);
+    text.replace("\xEF\xBB\xBF", "\\ufeff");
+    return text;
 }
 
 // Qt's compact form of the array of the jobs.
