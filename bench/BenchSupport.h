@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 
 namespace hv::bench {
 
@@ -25,6 +26,14 @@ inline bool readQuick(int argc, char *argv[])
     return quickFlag();
 }
 inline bool quick() { return quickFlag(); }
+
+// CPU time of the calling thread, in microseconds.
+inline qint64 threadCpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
 // A count of items or rounds, one fiftieth of it (at least one) when quick.
 inline int sized(int full) { return quick() ? std::max(1, full / 50) : full; }
 inline int rounds(int full) { return quick() ? 1 : full; }

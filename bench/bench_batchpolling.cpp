@@ -28,13 +28,6 @@ using namespace hv;
 
 namespace {
 
-qint64 threadCpuMicros()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
 qint64 processCpuMicros()
 {
     rusage u{};
@@ -197,10 +190,10 @@ qint64 changeCostUs(Scene &scene)
     QList<qint64> costs;
     for (int i = 0; i < bench::rounds(41); ++i) {
         QCoreApplication::processEvents();
-        const qint64 start = threadCpuMicros();
+        const qint64 start = bench::threadCpuMicros();
         scene.poll(i % 3);
         QCoreApplication::processEvents();
-        costs << threadCpuMicros() - start;
+        costs << bench::threadCpuMicros() - start;
     }
     return bench::median(costs);
 }
@@ -210,9 +203,9 @@ qint64 tickCostUs(Scene &scene)
     QList<qint64> costs;
     for (int i = 0; i < bench::rounds(11); ++i) {
         QCoreApplication::processEvents();
-        const qint64 start = threadCpuMicros();
+        const qint64 start = bench::threadCpuMicros();
         scene.heartbeat->tick();
-        costs << threadCpuMicros() - start;
+        costs << bench::threadCpuMicros() - start;
     }
     return bench::median(costs);
 }

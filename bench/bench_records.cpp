@@ -16,15 +16,6 @@
 
 using namespace hv;
 
-namespace {
-qint64 threadCpuMicros()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-} // namespace
-
 int main(int argc, char *argv[])
 {
     bench::readQuick(argc, argv);
@@ -71,11 +62,11 @@ int main(int argc, char *argv[])
     AppModel model;
     model.setGenerationRecords(saved);
     for (int round = 0; round < bench::rounds(5); ++round) {
-        const qint64 start = threadCpuMicros();
+        const qint64 start = bench::threadCpuMicros();
         const QStringList ids = RecordPollingPolicy::select(model.generationRecords(), hv::clock().now());
         for (const QString &id : ids)
             QCoro::waitFor(model.syncRecord(id));
-        passes << threadCpuMicros() - start;
+        passes << bench::threadCpuMicros() - start;
         if (!ids.isEmpty())
             return 1;
     }
