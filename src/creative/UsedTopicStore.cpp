@@ -33,12 +33,15 @@ UsedTopicStore::Read UsedTopicStore::read(const QString &path)
     return read;
 }
 
-QByteArray UsedTopicStore::encode() const
+StoreBase::Snapshot UsedTopicStore::snapshot()
 {
-    QJsonObject o;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-        o.insert(it.key(), it.value());
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    // Encoded on a worker: it holds its own copy of the entries.
+    return [entries = m_entries] {
+        QJsonObject o;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            o.insert(it.key(), it.value());
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
 }
 
 } // namespace hv

@@ -27,7 +27,7 @@ public:
     const StringMap &entries() const { return m_entries; }
 
 protected:
-    QByteArray encode() const override;
+    Snapshot snapshot() override;
 
 private:
     StringMap m_entries;
