@@ -281,11 +281,24 @@ void applyTheme(QApplication &app)
     installWheelGuard(app);
 }
 
+namespace {
+
+// A widget not yet polished takes its style from its properties when it is first polished (before it
+// is first shown or measured): polishing it now would do the style sheet's matching twice.
+void repolish(QWidget *widget)
+{
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
 void setRole(QWidget *widget, const char *role)
 {
     widget->setProperty("hvRole", QString::fromLatin1(role));
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
+    repolish(widget);
 }
 
 void setStyleFlag(QWidget *widget, const char *name, bool value)
@@ -293,8 +306,7 @@ void setStyleFlag(QWidget *widget, const char *name, bool value)
     if (widget->property(name).toBool() == value && widget->property(name).isValid())
         return;
     widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
+    repolish(widget);
 }
 
 } // namespace hv

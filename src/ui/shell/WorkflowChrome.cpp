@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace hv {
 
@@ -64,6 +65,10 @@ public:
 
     void setSelected(bool selected)
     {
+        // Every page change sets every entry: only the two that change are drawn again.
+        if (m_selected == selected)
+            return;
+        m_selected = selected;
         const QColor &color = selected ? Theme::mint() : Theme::muted();
         m_text->setFont(textFont(TextStyle::Subheadline, selected ? QFont::DemiBold : QFont::Normal));
         const QString css = QStringLiteral("color: %1;").arg(Theme::css(color));
@@ -83,6 +88,7 @@ public:
 
 private:
     QString m_symbol;
+    std::optional<bool> m_selected;
     QLabel *m_icon;
     QLabel *m_text;
     QLabel *m_badge;
