@@ -21,9 +21,11 @@ namespace {
 QMutex &lockOf(const QString &path)
 {
     static QMutex guard;
-    static QHash<QString, QMutex *> locks; // a few files for the life of the process
+    // A few files for the life of the process; never destroyed, so a write still running at exit
+    // keeps its lock (and the table stays reachable: no leak).
+    static auto *locks = new QHash<QString, QMutex *>;
     QMutexLocker held(&guard);
-    QMutex *&lock = locks[QFileInfo(path).absoluteFilePath()];
+    QMutex *&lock = (*locks)[QFileInfo(path).absoluteFilePath()];
     if (!lock)
         lock = new QMutex;
     return *lock;
