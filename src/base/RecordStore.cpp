@@ -11,7 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace hv {
 
@@ -100,7 +100,7 @@ QCoro::Task<> StoreBase::waitForDue(CancelToken token)
             QTimer turn;
             turn.setSingleShot(true);
             turn.start(0);
-            co_await qCoro(&turn, &QTimer::timeout);
+            co_await qCoro(turn).waitForTimeout();
         }
         if (!self || token.isCancelled())
             co_return;

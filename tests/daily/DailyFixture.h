@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <memory>
 #include <qcoro/qcorotimer.h>
 
 namespace hv::test {
@@ -61,11 +62,20 @@ private:
         m_running = true;
         m_release = false;
         QPointer<AppModel> model(m_model);
-        while (!m_release && !start.token.isCancelled()) {
+        // A run still waiting when its test ends is woken at the program's end, after the fixture
+        // has gone (or was reset for the next test): it must not touch the fixture then.
+        const std::weak_ptr<int> fixture = m_alive;
+        while (!start.token.isCancelled()) {
+            if (fixture.expired())
+                co_return;
+            if (m_release)
+                break;
             QTimer timer;
             timer.start(5);
             co_await timer;
         }
+        if (fixture.expired())
+            co_return;
         m_running = false;
         cancelledSeen.append(start.token.isCancelled());
         if (!model || start.token.isCancelled())
@@ -78,6 +88,7 @@ private:
         model->saveDailyState();
     }
 
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
     AppModel *m_model = nullptr;
     bool m_release = false;
     bool m_running = false;

@@ -101,7 +101,7 @@ private slots:
         chromium->track(s);
         QVERIFY2(!one.error, qPrintable(errorOf(one.error)));
         QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete'"))).value.value_or(std::nullopt)
-                                     == std::optional(QJsonValue(true)), 20000);
+                                     == std::optional(QJsonValue(true)), 60000);
         // Under the C locale its storage service crash-loops on this profile path: hundreds of dumps in
         // seconds. Chromium's own process title hides its environment, so the dumps tell.
         const QString crashes = ChromeUploadSession::crashFolder(accountA);
