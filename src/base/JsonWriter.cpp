@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <string_view>
 
 namespace hv::json {
 
@@ -137,7 +138,9 @@ void ObjectWriter::finishInto(QByteArray &out)
         m_entries[i].size = (i + 1 < m_entries.size() ? m_entries[i + 1].at : m_values.size()) - m_entries[i].at;
     if (m_options.order == Order::Sorted)
         std::sort(m_entries.begin(), m_entries.end(),
-                  [](const Entry &a, const Entry &b) { return a.key < b.key; });
+                  [](const Entry &a, const Entry &b) {
+                      return std::string_view(a.key.data(), size_t(a.key.size())) < std::string_view(b.key.data(), size_t(b.key.size()));
+                  });
 
     const bool indented = m_options.layout == Layout::Indented;
     const QByteArray inner = indented ? '\n' + QByteArray(2 * (m_options.depth + 1), ' ') : QByteArray();
