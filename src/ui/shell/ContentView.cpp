@@ -51,9 +51,9 @@ private:
     int m_angle = 0;
 };
 
-QWidget *spinnerView()
+QWidget *spinnerView(QWidget *parent)
 {
-    auto *view = new QWidget;
+    auto *view = new QWidget(parent);
     view->setObjectName(QStringLiteral("hvSpinnerView"));
     view->setAttribute(Qt::WA_StyledBackground);
     view->setFixedSize(440, 300);
@@ -105,11 +105,13 @@ void ContentView::showScene()
         m_current->hide();
         m_current->deleteLater();
     }
+    // Each scene is made in place: a finished widget tree moved into this view would have its style
+    // worked out again, widget by widget.
     switch (wanted) {
-    case Scene::Spinner: m_current = spinnerView(); break;
-    case Scene::Workflow: m_current = new WorkflowShell(m_app); break;
+    case Scene::Spinner: m_current = spinnerView(this); break;
+    case Scene::Workflow: m_current = new WorkflowShell(m_app, this); break;
     case Scene::SignIn:
-    case Scene::None: m_current = new LoginView(m_app); break;
+    case Scene::None: m_current = new LoginView(m_app, this); break;
     }
     m_layout->addWidget(m_current);
     m_current->show();

@@ -58,13 +58,15 @@ WorkflowShell::WorkflowShell(AppModel &app, QWidget *parent)
     working->setSpacing(0);
     root->addLayout(working, 1);
 
+    // Columns and scroll areas go into place before their content: measuring the content (as
+    // setWidget does) polishes it, and a polished tree moved afterwards is polished again.
     auto *sidebarColumn = new QScrollArea;
     sidebarColumn->setObjectName(QStringLiteral("hvSidebarColumn"));
     sidebarColumn->setFixedWidth(218);
     sidebarColumn->setWidgetResizable(true);
     sidebarColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sidebarColumn->setWidget(sidebar());
     working->addWidget(sidebarColumn);
+    sidebarColumn->setWidget(sidebar());
 
     auto *main = new QWidget;
     main->setObjectName(QStringLiteral("hvMainColumn"));
@@ -181,17 +183,18 @@ void WorkflowShell::routePage()
     }
     m_pageView = entry.make(m_context);
     m_pageView->setObjectName(entry.view);
-    QWidget *placed = placePage(m_pageView, entry);
-    m_pageHostLayout->addWidget(placed);
-    placed->show();
+    placePage(m_pageView, entry)->show();
 }
 
 QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
 {
-    if (entry.area == PageArea::OneView)
+    if (entry.area == PageArea::OneView) {
+        m_pageHostLayout->addWidget(view);
         return view;
+    }
     if (entry.area == PageArea::Fill) {
         auto *frame = new QWidget;
+        m_pageHostLayout->addWidget(frame);
         auto *l = new QVBoxLayout(frame);
         l->setContentsMargins(20, 20, 20, 20);
         l->addWidget(view);
@@ -214,8 +217,10 @@ QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
     row->addWidget(inset, 1000);
     row->addStretch(1);
     // A page with a list of its own gets the full height and scrolls the list itself.
-    if (entry.area == PageArea::OwnView)
+    if (entry.area == PageArea::OwnView) {
+        m_pageHostLayout->addWidget(content);
         return content;
+    }
 
     insetLayout->addStretch(1);
     auto *scroll = new QScrollArea;
@@ -223,6 +228,7 @@ QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
+    m_pageHostLayout->addWidget(scroll);
     scroll->setWidget(content);
     return scroll;
 }

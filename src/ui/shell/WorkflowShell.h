@@ -68,6 +68,7 @@ private:
     void updateChrome();
     void updateBadges();
     void routePage();
+    // Puts the page into the page host as its area wants; returns what went in.
     QWidget *placePage(QWidget *view, const PageEntry &entry);
     void presentHideConfirmation();
     void confirmHide();
