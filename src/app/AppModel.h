@@ -10,6 +10,7 @@
 #include "daily/DailyTypes.h"
 #include "generation/FolderChooser.h"
 #include "generation/GenerationRecord.h"
+#include "generation/PreviewPlayer.h"
 #include "generation/SongItem.h"
 #include "kugou/KugouTypes.h"
 
@@ -27,7 +28,6 @@
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
-class QMediaPlayer;
 
 namespace hv {
 
@@ -162,7 +162,8 @@ public:
     void setShouldRestoreSession(bool restore) { m_shouldRestoreSession = restore; }
     bool stopRequested() const { return m_stopRequested; }
     void setStopRequested(bool requested) { m_stopRequested = requested; }
-    QMediaPlayer *audioPlayer() const { return m_audioPlayer; }
+    // The preview's QMediaPlayer, or null before the first preview.
+    QObject *audioPlayer() const;
     const FolderChooser &folderChooser() const { return m_folderChooser; }
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     bool recordPollingStarted() const { return m_recordPollingStarted; }
@@ -484,7 +485,7 @@ private:
 
     bool m_shouldRestoreSession = true;
     bool m_stopRequested = false;
-    QMediaPlayer *m_audioPlayer = nullptr; // the one preview player, made at the first preview
+    std::unique_ptr<PreviewPlayer> m_audioPlayer; // the one preview player, made at the first preview
     FolderChooser m_folderChooser;          // the open panel for folders; without one, choosing does nothing
     bool m_recordPollingStarted = false;
     StringSet m_activeRecordSyncs;

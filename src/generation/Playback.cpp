@@ -1,20 +1,20 @@
 #include "app/AppModel.h"
+#include "generation/PreviewPlayer.h"
 
-#include <QAudioOutput>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QUrl>
 
 namespace hv {
 
 bool AppModel::isPreviewPlaying() const
 {
-    if (!m_audioPlayer || m_audioPlayer->playbackState() != QMediaPlayer::PlayingState)
-        return false;
-    // A player still waiting for its data does not count as playing.
-    const auto status = m_audioPlayer->mediaStatus();
-    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
+    return m_audioPlayer && m_audioPlayer->isPlaying();
+}
+
+QObject *AppModel::audioPlayer() const
+{
+    return m_audioPlayer ? m_audioPlayer->mediaPlayer() : nullptr;
 }
 
 void AppModel::togglePlayback(const QString &location)
@@ -40,15 +40,14 @@ void AppModel::togglePlayback(const QString &location)
         setPlayingPath(std::nullopt);
         return;
     }
-    if (m_audioPlayer) {
-        m_audioPlayer->pause();
-        m_audioPlayer->deleteLater();
+    // A new player each time: pressing again starts from the beginning.
+    m_audioPlayer = makePreviewPlayer();
+    if (!m_audioPlayer) {
+        setPlayingPath(std::nullopt);
+        presentAlert(QStringLiteral("无法播放：音频组件缺失"));
+        return;
     }
-    m_audioPlayer = new QMediaPlayer(this);
-    // Without an audio output the GStreamer backend reports no duration and refuses WAV.
-    m_audioPlayer->setAudioOutput(new QAudioOutput(m_audioPlayer));
-    m_audioPlayer->setSource(source);
-    m_audioPlayer->play();
+    m_audioPlayer->play(source);
     setPlayingPath(location);
 }
 

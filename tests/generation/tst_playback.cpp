@@ -9,6 +9,13 @@
 using namespace hv;
 using namespace hv::test;
 
+namespace {
+QMediaPlayer *playerOf(const AppModel &model)
+{
+    return qobject_cast<QMediaPlayer *>(model.audioPlayer());
+}
+} // namespace
+
 // Catches what the model asks the desktop to open, so no file manager starts in tests.
 class OpenedUrls : public QObject
 {
@@ -43,12 +50,12 @@ private slots:
         model.togglePlayback(mp3);
         QCOMPARE(model.playingPath(), mp3);
         QTRY_VERIFY_WITH_TIMEOUT(model.isPreviewPlaying(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(model.audioPlayer()->position() > 0, 10000); // it really advances headless
+        QTRY_VERIFY_WITH_TIMEOUT(playerOf(model)->position() > 0, 10000); // it really advances headless
         model.togglePlayback(mp3);
         QVERIFY(!model.playingPath());
-        QCOMPARE(model.audioPlayer()->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(playerOf(model)->playbackState(), QMediaPlayer::PausedState);
         // pressing again starts from the beginning with a new player
-        QMediaPlayer *first = model.audioPlayer();
+        QMediaPlayer *first = playerOf(model);
         model.togglePlayback(mp3);
         QVERIFY(model.audioPlayer() != first);
         QCOMPARE(model.playingPath(), mp3);
@@ -60,7 +67,7 @@ private slots:
         AppModel model;
         model.togglePlayback(mp3);
         QTRY_VERIFY_WITH_TIMEOUT(model.isPreviewPlaying(), 10000);
-        QPointer<QMediaPlayer> first = model.audioPlayer();
+        QPointer<QMediaPlayer> first = playerOf(model);
         model.togglePlayback(mp3b);
         QCOMPARE(model.playingPath(), mp3b);
         QVERIFY(model.audioPlayer() != first);
