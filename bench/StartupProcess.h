@@ -116,11 +116,8 @@ inline int runChildMode(int argc, char *argv[], const QString &mode)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The application as main.cpp starts it.
-    nameApplication();
-    speakChinese(app);
-    applyTheme(app);
-    HalvoraPelloApp shell;
-    PaintWatch watch(&shell.model(), mode == u"--signed-in" ? PaintWatch::Until::SignedInAndJobsIn
+    const std::unique_ptr<HalvoraPelloApp> shell = startApplication(app);
+    PaintWatch watch(&shell->model(), mode == u"--signed-in" ? PaintWatch::Until::SignedInAndJobsIn
                                                             : PaintWatch::Until::RecordsIn);
     return app.exec();
 }

@@ -6,6 +6,5 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    hv::nameApplication();
     return hv::runApplication(app);
 }

@@ -77,7 +77,9 @@ void raise(QWidget *window)
 }
 } // namespace
 
-HalvoraPelloApp::HalvoraPelloApp() : m_model(std::make_unique<AppModel>(AppModel::RecordsLoad::Background))
+HalvoraPelloApp::HalvoraPelloApp() : HalvoraPelloApp(std::make_unique<AppModel>(AppModel::RecordsLoad::Background)) {}
+
+HalvoraPelloApp::HalvoraPelloApp(std::unique_ptr<AppModel> model) : m_model(std::move(model))
 {
     g_current = this;
     installSystemPrompts(*m_model);
@@ -121,16 +123,28 @@ void HalvoraPelloApp::showTaskCenter()
     raise(m_taskCenter);
 }
 
-void nameApplication()
+namespace {
+void nameOnly()
 {
     QCoreApplication::setOrganizationName(identity::organization);
     QCoreApplication::setApplicationName(identity::application);
-    // Ties every window to the installed desktop entry (the Wayland app id) and gives each one,
-    // alerts included, the program's icon.
+    // Ties every window to the installed desktop entry (the Wayland app id).
     QGuiApplication::setDesktopFileName(identity::bundleIdentifier);
-    // Tools that only prepare files run without a GUI application, where no icon can be drawn.
+}
+
+// Gives every window, alerts included, the program's icon. Tools that only prepare files run
+// without a GUI application, where no icon can be drawn.
+void giveWindowsTheIcon()
+{
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QApplication::setWindowIcon(appIcon());
+}
+} // namespace
+
+void nameApplication()
+{
+    nameOnly();
+    giveWindowsTheIcon();
 }
 
 bool speakChinese(QApplication &app)
@@ -144,13 +158,23 @@ bool speakChinese(QApplication &app)
     return QCoreApplication::installTranslator(qtbase);
 }
 
+std::unique_ptr<HalvoraPelloApp> startApplication(QApplication &app)
+{
+    nameOnly();
+    speakChinese(app);
+    // The model first: it asks the keychain for the session at once, and the keychain answers
+    // while the icon, the theme and the window are made.
+    auto model = std::make_unique<AppModel>(AppModel::RecordsLoad::Background);
+    giveWindowsTheIcon();
+    applyTheme(app);
+    return std::make_unique<HalvoraPelloApp>(std::move(model));
+}
+
 int runApplication(QApplication &app)
 {
-    speakChinese(app);
-    applyTheme(app);
     if (qEnvironmentVariableIsSet("HALVORA_QUIT_WHEN_SHOWN"))
         quitOnceAWindowIsShown(app);
-    HalvoraPelloApp scenes;
+    const std::unique_ptr<HalvoraPelloApp> scenes = startApplication(app);
     // A kill or the end of the session quits as the menu's 退出 does; exit() as well, because a
     // signal's quit cannot wait for a window that stays open.
     quitOnTerminationSignals([&app] {

@@ -20,6 +20,8 @@ class HalvoraPelloApp : public QObject
     Q_OBJECT
 public:
     HalvoraPelloApp();
+    // With a model made beforehand (startApplication).
+    explicit HalvoraPelloApp(std::unique_ptr<AppModel> model);
     ~HalvoraPelloApp() override;
 
     // The running application object, or null.
@@ -53,9 +55,12 @@ void nameApplication();
 // translations), and dates in the user's locale; false when the translation is not installed.
 bool speakChinese(QApplication &app);
 
-// Themes the application, builds the application object and runs the event loop. With
-// HALVORA_QUIT_WHEN_SHOWN set (the install check), it prints "window shown: <title>" and quits as
-// soon as the first window is on screen.
+// Names, translates and themes the application and builds the application object, in the order
+// that brings the first window soonest (the program's start, without the event loop).
+std::unique_ptr<HalvoraPelloApp> startApplication(QApplication &app);
+
+// Starts the application and runs the event loop. With HALVORA_QUIT_WHEN_SHOWN set (the install
+// check), it prints "window shown: <title>" and quits as soon as the first window is on screen.
 int runApplication(QApplication &app);
 
 } // namespace hv
