@@ -67,6 +67,17 @@ inline QString ratio(double value, double baseline)
     return QString::number(value / std::max(baseline, 1e-9), 'f', 2) + u'x';
 }
 
+// The median of the rounds' own ratios, each a figure over the baseline taken beside it in the same
+// round (A B A B): what a machine's drift does to both sides of a round cancels out.
+inline QString pairedRatio(const QList<qint64> &values, const QList<qint64> &baselines)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(values.size(), baselines.size()); ++i)
+        ratios << double(values[i]) / std::max<double>(double(baselines[i]), 1e-9);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.isEmpty() ? QStringLiteral("-") : QString::number(ratios[ratios.size() / 2], 'f', 2) + u'x';
+}
+
 // A home of its own for one benchmark run, so no figure reads or writes the user's files. Made before
 // the application object, which reads these places.
 class ScratchHome

@@ -1,6 +1,7 @@
 // Start-up, whole processes side by side (offscreen), at 1,000, 10,000 and 50,000 songs (records and
 // used topics, two release jobs a song): the time from starting the process to its first painted
-// window, median of five rounds.
+// window, median of eleven rounds (the spread between single starts is wide on a shared machine); a
+// ratio is the median of the rounds' own ratios, each against the baseline run beside it.
 //   not signed in: the app's first paint / a bare Qt Widgets main window
 //   signed in:     the app restores the session from the keychain and paints the workflow window (the
 //                  release manager started) / a Qt program that reads the same keychain item through
@@ -27,7 +28,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    out << "first paint, whole processes, median of " << bench::rounds(5) << " (ms; offscreen)\n"
+    out << "first paint, whole processes, median of " << bench::rounds(11) << " (ms; offscreen)\n"
         << "                 not signed in                 signed in (session from the keychain)\n"
         << "records    jobs  bare window  app    ratio     keychain + window  workflow window  ratio   jobs in\n";
     out.flush();
@@ -40,7 +41,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         QList<qint64> bare, appPaint, keychain, workflow, jobs;
-        for (int round = 0; round < bench::rounds(5); ++round) {
+        for (int round = 0; round < bench::rounds(11); ++round) {
             if (!bench::setSession(false))
                 return 1;
             bare << bench::runChild(QStringLiteral("--bare")).painted;
@@ -61,8 +62,8 @@ int main(int argc, char *argv[])
         const qint64 b = bench::median(bare), a = bench::median(appPaint), k = bench::median(keychain),
                      w = bench::median(workflow);
         out << qSetFieldWidth(7) << songs << qSetFieldWidth(8) << 2 * songs << qSetFieldWidth(13) << b
-            << qSetFieldWidth(5) << a << qSetFieldWidth(9) << bench::ratio(a, b) << qSetFieldWidth(19) << k
-            << qSetFieldWidth(17) << w << qSetFieldWidth(7) << bench::ratio(w, k) << qSetFieldWidth(10)
+            << qSetFieldWidth(5) << a << qSetFieldWidth(9) << bench::pairedRatio(appPaint, bare) << qSetFieldWidth(19) << k
+            << qSetFieldWidth(17) << w << qSetFieldWidth(7) << bench::pairedRatio(workflow, keychain) << qSetFieldWidth(10)
             << bench::median(jobs) << qSetFieldWidth(0) << '\n';
         out.flush();
         medians.append({b, a, k, w});
