@@ -22,30 +22,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <cstdio>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
 #define CALLGRIND_DUMP_STATS_AT(name)
 #endif
 #include <qcoro/qcorotask.h>
-#include <unistd.h>
 
 namespace hv::bench {
-
-inline void report(const char *line)
-{
-    std::puts(line);
-    std::fflush(stdout);
-}
-
-// Exits once the figures are out: the teardown is no part of start-up.
-[[noreturn]] inline void reportPeakAndExit()
-{
-    std::printf("peak %lld\n", qint64(peakKiB()));
-    std::fflush(stdout);
-    ::_exit(0);
-}
 
 // Watches every paint. Reports the first one; then, for the app, the first paint inside the
 // workflow window and when the records (and, signed in, the release jobs) are in.

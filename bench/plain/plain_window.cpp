@@ -28,13 +28,8 @@ public:
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType() && !m_painted) {
             m_painted = true;
-            std::puts("painted");
-            std::fflush(stdout);
-            QTimer::singleShot(0, [] {
-                std::printf("peak %lld\n", static_cast<long long>(hv::bench::peakKiB()));
-                std::fflush(stdout);
-                ::_exit(0);
-            });
+            hv::bench::report("painted");
+            QTimer::singleShot(0, [] { hv::bench::reportPeakAndExit(); });
         }
         return false;
     }
