@@ -183,18 +183,20 @@ void WorkflowShell::routePage()
     }
     m_pageView = entry.make(m_context);
     m_pageView->setObjectName(entry.view);
-    placePage(m_pageView, entry)->show();
+    QWidget *placed = placePage(m_pageView, entry);
+    m_pageHostLayout->addWidget(placed);
+    placed->show();
 }
 
 QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
 {
-    if (entry.area == PageArea::OneView) {
-        m_pageHostLayout->addWidget(view);
+    if (entry.area == PageArea::OneView)
         return view;
-    }
+    // What goes around the page is made in the page host: measured there (as setWidget does), the
+    // page is polished where it stays.
+    QWidget *host = m_pageHostLayout->parentWidget();
     if (entry.area == PageArea::Fill) {
-        auto *frame = new QWidget;
-        m_pageHostLayout->addWidget(frame);
+        auto *frame = new QWidget(host);
         auto *l = new QVBoxLayout(frame);
         l->setContentsMargins(20, 20, 20, 20);
         l->addWidget(view);
@@ -202,7 +204,7 @@ QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
     }
 
     // Centred in the available width, inset 24, at most 1500 wide unless the page is wide.
-    auto *content = new QWidget;
+    auto *content = new QWidget(host);
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -217,18 +219,15 @@ QWidget *WorkflowShell::placePage(QWidget *view, const PageEntry &entry)
     row->addWidget(inset, 1000);
     row->addStretch(1);
     // A page with a list of its own gets the full height and scrolls the list itself.
-    if (entry.area == PageArea::OwnView) {
-        m_pageHostLayout->addWidget(content);
+    if (entry.area == PageArea::OwnView)
         return content;
-    }
 
     insetLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(host);
     scroll->setObjectName(QStringLiteral("hvPageScroll"));
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_pageHostLayout->addWidget(scroll);
     scroll->setWidget(content);
     return scroll;
 }

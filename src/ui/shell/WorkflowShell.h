@@ -68,7 +68,7 @@ private:
     void updateChrome();
     void updateBadges();
     void routePage();
-    // Puts the page into the page host as its area wants; returns what went in.
+    // The page in what its area puts around it, made in the page host; returns the outermost widget.
     QWidget *placePage(QWidget *view, const PageEntry &entry);
     void presentHideConfirmation();
     void confirmHide();
