@@ -41,6 +41,22 @@ QString statusOf(const std::optional<QJsonValue> &value)
     return value && value->isString() ? value->toString() : QStringLiteral("missing");
 }
 
+// A page answer, or none when the page could not be read; the whole wait's limit and a cancel
+// still end the wait.
+template<typename Call>
+QCoro::Task<std::optional<QJsonValue>> unlessUnreadable(Call call)
+{
+    try {
+        co_return co_await call();
+    } catch (const StepLimitError &) {
+        throw;
+    } catch (const CancelledError &) {
+        throw;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
 // The manager can go away while a page answer is awaited; the wait then ends as cancelled.
 void ensureAlive(const QPointer<FanqieUploadManager> &self)
 {
@@ -112,17 +128,10 @@ QCoro::Task<> FanqieUploadManager::waitForScope(int index, QString kind, QString
         if (status == u"failed")
             throw UploadError(filename + QStringLiteral(" 在番茄网页上传失败"));
         if (cover && status == u"crop") {
-            bool errorShown = false;
-            try {
-                const std::optional<QJsonValue> probe = co_await evaluateWithin(cropErrorProbe, limit, token);
-                errorShown = probe && probe->isBool() && probe->toBool();
-            } catch (const StepLimitError &) {
-                throw;
-            } catch (const CancelledError &) {
-                throw;
-            } catch (const std::exception &) {
-                // An unreadable page counts as no notice.
-            }
+            // An unreadable page counts as no notice.
+            const std::optional<QJsonValue> probe =
+                co_await unlessUnreadable([&] { return evaluateWithin(cropErrorProbe, limit, token); });
+            const bool errorShown = probe && probe->isBool() && probe->toBool();
             ensureAlive(self);
             if (!errorShown)
                 cropErrorSince.reset();
@@ -139,15 +148,8 @@ QCoro::Task<> FanqieUploadManager::waitForScope(int index, QString kind, QString
                 ensureAlive(self);
                 throw UploadError(QStringLiteral("封面裁剪异常；图片加载状态：") + report);
             }
-            try {
-                co_await evaluateWithin(cropConfirmation, limit, token);
-            } catch (const StepLimitError &) {
-                throw;
-            } catch (const CancelledError &) {
-                throw;
-            } catch (const std::exception &) {
-                // The next attempt sees whether the dialog is still open.
-            }
+            // Unreadable: the next attempt sees whether the dialog is still open.
+            co_await unlessUnreadable([&] { return evaluateWithin(cropConfirmation, limit, token); });
             ensureAlive(self);
         }
         co_await limit.pause(pause, token);
