@@ -130,13 +130,14 @@ QProcessEnvironment ChromeUploadSession::browserEnvironment(QProcessEnvironment 
                 return value;
         return QStringLiteral("C");
     };
-    bool usable = isUtf8(effective("LC_CTYPE"));
+    const QString ctype = effective("LC_CTYPE");
+    const bool utf8 = isUtf8(ctype);
+    bool usable = utf8;
     for (const auto &[category, mask] : categories)
         usable = usable && loads(mask, effective(category));
     if (!usable) {
         // The user's own character type when it is a working UTF-8 locale, else the one every glibc has.
-        const QString ctype = effective("LC_CTYPE");
-        const QString chosen = isUtf8(ctype) && loads(LC_ALL_MASK, ctype) ? ctype : QStringLiteral("C.UTF-8");
+        const QString chosen = utf8 && loads(LC_ALL_MASK, ctype) ? ctype : QStringLiteral("C.UTF-8");
         for (const auto &[category, mask] : categories)
             environment.remove(QString::fromLatin1(category));
         environment.insert(QStringLiteral("LC_ALL"), chosen);
