@@ -337,8 +337,8 @@ public:
     // ---- creative writing -----------------------------------------------------------------
     void migrateUsedTopics();
     void saveUsedTopicRequests();
-    // Writes a pending save of the history now (the log hears a failure).
-    void flushUsedTopics();
+    // Writes a pending save of the history now; false when it failed (the log hears why).
+    bool flushUsedTopics();
     // The history's own file.
     static QString usedTopicsFileURL();
     // Template catalogue from the service: at most once a minute unless forced; returns at once.

@@ -52,10 +52,12 @@ void AppModel::saveUsedTopicRequests()
     m_usedTopics.saveSoon();
 }
 
-void AppModel::flushUsedTopics()
+bool AppModel::flushUsedTopics()
 {
-    if (const QString failure = m_usedTopics.flush(); !failure.isEmpty())
+    const QString failure = m_usedTopics.flush();
+    if (!failure.isEmpty())
         appendLog(QStringLiteral("⚠️ 选题去重历史保存失败：") + failure);
+    return failure.isEmpty();
 }
 
 StringMap &AppModel::usedTopics()
@@ -94,10 +96,8 @@ void AppModel::takeStoredUsedTopics(StoredUsedTopics stored)
         // Moved once from the settings file: its key goes only once the history's own file is on disk.
         keepSkippedEntriesAside(m_settings, settingsKey, stored.skipped, [this](const QString &m) { appendLog(m); });
         m_usedTopics.saveSoon();
-        if (const QString failure = m_usedTopics.flush(); !failure.isEmpty()) {
-            appendLog(QStringLiteral("⚠️ 选题去重历史保存失败：") + failure);
+        if (!flushUsedTopics())
             return;
-        }
         m_settings.remove(settingsKey);
         m_settings.sync();
         return;
@@ -129,12 +129,23 @@ QCoro::Task<> AppModel::loadUsedTopicsInBackground()
 void AppModel::migrateUsedTopics()
 {
     StringMap &history = usedTopics();
-    const StringMap before = history;
+    // Whether anything changed, followed as it happens: a copy of the history to compare with would
+    // be a copy of every entry at every start.
+    bool changed = false;
+    const auto put = [&](const QString &requestID, const QString &key) {
+        const auto found = history.find(requestID);
+        if (found == history.end())
+            history.insert(requestID, key);
+        else if (*found != key)
+            *found = key;
+        else
+            return;
+        changed = true;
+    };
     for (const GenerationRecord &record : generationRecords()) {
         const bool written = record.apiJobId.has_value() || !record.lyrics.value_or(QString()).isEmpty();
-        if (!written || history.contains(record.id))
-            continue;
-        history.insert(record.id, TopicDedupPolicy::key(record.title));
+        if (written && !history.contains(record.id))
+            put(record.id, TopicDedupPolicy::key(record.title));
     }
 
     for (const DailyMusicRun &run : std::as_const(m_dailyRuns)) {
@@ -159,11 +170,11 @@ void AppModel::migrateUsedTopics()
             const ReferenceSong &topic = run.selectedTopics && run.selectedTopics->size() > v
                                              ? run.selectedTopics->at(v)
                                              : references.at((v + offset) % references.size());
-            history.insert(requestID, TopicDedupPolicy::key(topic.title));
+            put(requestID, TopicDedupPolicy::key(topic.title));
         }
     }
     // The history of a long-used app is large enough that rewriting it at every start shows.
-    if (history != before)
+    if (changed)
         saveUsedTopicRequests();
 }
 

@@ -3,6 +3,7 @@
 #include "creative/TopicDedupPolicy.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "base/Json.h"
 
@@ -95,6 +96,32 @@ private slots:
         const StringMap expected{{"job", "helloworld"}, {"lyrics", "abc"}, {"kept", "earlier"}};
         QCOMPARE(model.usedTopicRequests(), expected);
         QCOMPARE(storedUsedTopics(model), expected);
+    }
+
+    // A start whose records and runs add nothing leaves the history's file as it is: a large history
+    // is not written again at every start (every write replaces the file, a new inode).
+    void aMigrationThatAddsNothingWritesNothing()
+    {
+        AppModel model;
+        model.setGenerationRecords({record("job", "Hello, World!", QStringLiteral("job-1"), std::nullopt)});
+        model.migrateUsedTopics();
+        QVERIFY(model.flushUsedTopics());
+        const auto inode = [] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(AppModel::usedTopicsFileURL()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t written = inode();
+        QVERIFY(written != 0);
+        model.migrateUsedTopics();
+        QVERIFY(model.flushUsedTopics());
+        QCOMPARE(inode(), written);
+        // A new record is written.
+        model.setGenerationRecords({record("job", "Hello, World!", QStringLiteral("job-1"), std::nullopt),
+                                    record("more", "又一首", QStringLiteral("job-2"), std::nullopt)});
+        model.migrateUsedTopics();
+        QVERIFY(model.flushUsedTopics());
+        QVERIFY(inode() != written);
+        QCOMPARE(storedUsedTopics(model).value("more"), TopicDedupPolicy::key(QStringLiteral("又一首")));
     }
 
     void runsGiveTheirSlotsTopics()
