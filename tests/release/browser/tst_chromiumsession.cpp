@@ -100,8 +100,10 @@ private slots:
         const auto one = await(s->evaluate(QStringLiteral("1")), 60000);
         chromium->track(s);
         QVERIFY2(!one.error, qPrintable(errorOf(one.error)));
-        QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete'"))).value.value_or(std::nullopt)
-                                     == std::optional(QJsonValue(true)), 60000);
+        // the start-up page itself, loaded: the blank page before it is complete too, then loading again
+        QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete' && location.pathname")))
+                                         .value.value_or(std::nullopt)
+                                     == std::optional(QJsonValue(ReleaseSite::uploadPath)), 60000);
         // Under the C locale its storage service crash-loops on this profile path: hundreds of dumps in
         // seconds. Chromium's own process title hides its environment, so the dumps tell.
         const QString crashes = ChromeUploadSession::crashFolder(accountA);
