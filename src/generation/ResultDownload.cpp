@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "base/Clock.h"
 #include "base/Http.h"
+#include "base/ProgramModule.h"
 #include "generation/AudioCompatibility.h"
 #include "release/model/SongArtifactStore.h"
 
@@ -16,11 +17,6 @@
 #include <QTextBoundaryFinder>
 #include <QUuid>
 #include <cmath>
-
-#include <taglib/flacfile.h>
-#include <taglib/mp4file.h>
-#include <taglib/mpegfile.h>
-#include <taglib/wavfile.h>
 
 namespace hv {
 
@@ -95,22 +91,24 @@ QString extensionFromAddress(const QString &encodedPath)
     return shortAlnum.match(ext).hasMatch() ? ext : QString();
 }
 
+namespace {
+using SecondsReader = double (*)(const char *name, const char *kind);
+
+// TagLib lives in a module: linked, its relocations cost every start. Missing (a broken install),
+// no download can mend it.
+SecondsReader secondsReader()
+{
+    static const auto reader = reinterpret_cast<SecondsReader>(moduleFunction("halvora-tags", "hvAudioSeconds"));
+    if (!reader)
+        throw PelloAppError(QStringLiteral("无法读取音频时长：音频组件缺失"));
+    return reader;
+}
+} // namespace
+
 std::optional<double> audioSeconds(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const QString kind = sniff(path);
-    std::unique_ptr<TagLib::File> file;
-    if (kind == u"m4a")
-        file = std::make_unique<TagLib::MP4::File>(name.constData(), true, TagLib::AudioProperties::Accurate);
-    else if (kind == u"wav")
-        file = std::make_unique<TagLib::RIFF::WAV::File>(name.constData(), true, TagLib::AudioProperties::Accurate);
-    else if (kind == u"flac")
-        file = std::make_unique<TagLib::FLAC::File>(name.constData(), true, TagLib::AudioProperties::Accurate);
-    else if (kind == u"mp3")
-        file = std::make_unique<TagLib::MPEG::File>(name.constData(), true, TagLib::AudioProperties::Accurate);
-    if (!file || !file->isValid() || !file->audioProperties())
-        return std::nullopt;
-    return file->audioProperties()->lengthInMilliseconds() / 1000.0;
+    const double got = secondsReader()(QFile::encodeName(path).constData(), sniff(path).toLatin1().constData());
+    return got < 0 ? std::nullopt : std::optional(got);
 }
 
 bool liesInside(const QString &path, const QString &base)
@@ -163,6 +161,7 @@ QCoro::Task<QString> AppModel::downloadAudio(QUrl source, QString folder, QStrin
                                              CancelToken token)
 {
     using namespace ResultDownload;
+    secondsReader(); // before any transfer: without it no download would pass its check
     // A session of its own: nothing persists, and no sign-in token is ever attached to a download.
     // Released after its replies, which are themselves released later.
     QNetworkAccessManager *session = http::makeManager().release();

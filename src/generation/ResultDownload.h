@@ -33,7 +33,8 @@ inline constexpr int coverTimeoutSeconds = 60;
 bool isWebAddress(const QString &text);
 // The extension of the last segment of an address, used only when it is a short alphanumeric suffix.
 QString extensionFromAddress(const QString &encodedPath);
-// Playing time in seconds read by content (not by name); nullopt when it cannot be read.
+// Playing time in seconds read by content (not by name); nullopt when it cannot be read. Throws
+// when the tags module is missing (a broken install), which no download can mend.
 std::optional<double> audioSeconds(const QString &path);
 // Whether path, with every link resolved, lies strictly inside base (also resolved).
 bool liesInside(const QString &path, const QString &base);
