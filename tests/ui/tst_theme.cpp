@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -252,6 +256,30 @@ private slots:
         }
         QVERIFY(x > 0); // the text was reached
         QVERIFY2(gap >= 6, qPrintable(QString::number(gap)));
+    }
+
+    // The overflow button's icon is asked of the style only when drawn: it must still draw Fusion's.
+    void menuBarTooNarrowShowsItsOverflowIcon()
+    {
+        QMainWindow window;
+        for (const char *title : {"文件", "编辑", "生成", "发行", "账号", "窗口", "帮助"})
+            window.menuBar()->addMenu(QString::fromUtf8(title))->addAction(QStringLiteral("一项"));
+        window.resize(90, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *overflow = window.menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+        QVERIFY(overflow);
+        QTRY_VERIFY(overflow->isVisible());
+        const QImage drawn = overflow->icon().pixmap(16).toImage();
+        QVERIFY(!drawn.isNull());
+        bool inked = false;
+        for (int y = 0; y < drawn.height() && !inked; ++y)
+            for (int x = 0; x < drawn.width() && !inked; ++x)
+                inked = drawn.pixelColor(x, y).alpha() > 0;
+        QVERIFY(inked);
+        const std::unique_ptr<QStyle> fusionStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QImage fusion = fusionStyle->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16).toImage();
+        QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32), fusion.convertToFormat(QImage::Format_ARGB32));
     }
 
     // Dates as the pages show them: the user's locale, and Chinese (China) under C/POSIX, so no English

@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -256,10 +260,64 @@ QFont textFont(TextStyle style, QFont::Weight weight)
     return f;
 }
 
+namespace {
+
+// A style's standard icon, asked of the style when it is first drawn or measured.
+class DeferredStandardIcon final : public QIconEngine
+{
+public:
+    DeferredStandardIcon(QStyle *style, QStyle::StandardPixmap which) : m_style(style), m_which(which) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override { return icon().pixmap(size, mode, state); }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return icon().availableSizes(mode, state); }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine *clone() const override { return new DeferredStandardIcon(*this); }
+    QString key() const override { return QStringLiteral("hvDeferredStandardIcon"); }
+
+private:
+    const QIcon &icon()
+    {
+        if (!m_asked) {
+            m_asked = true;
+            if (m_style)
+                m_icon = m_style->standardIcon(m_which);
+        }
+        return m_icon;
+    }
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    bool m_asked = false;
+    QIcon m_icon;
+};
+
+// Fusion, except that a menu bar's overflow button gets its icon when the button is first drawn:
+// Qt asks for it when it makes a menu bar and decodes three images for it then, for a button the
+// window's one menu bar shows only when it is narrower than its menus.
+class ThemeStyle final : public QProxyStyle
+{
+public:
+    explicit ThemeStyle(QStyle *fusion) : QProxyStyle(fusion) {}
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton && !option)
+            return QIcon(new DeferredStandardIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
+} // namespace
+
 void applyTheme(QApplication &app)
 {
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new ThemeStyle(fusion));
     app.setFont(textFont(TextStyle::Body));
 
     QPalette p;
