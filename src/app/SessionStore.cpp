@@ -5,12 +5,12 @@ namespace hv::SessionStore {
 
 QCoro::Task<QString> load(bool interactive)
 {
-    if (!interactive) {
-        const bool readable = co_await keychain::readableWithoutPrompt(service, account);
-        if (!readable)
-            co_return QString();
-    }
-    const auto token = co_await keychain::read(service, account);
+    // Not a conditional expression: GCC 12 destroys a co_await's result inside one too early.
+    std::optional<QString> token;
+    if (interactive)
+        token = co_await keychain::read(service, account);
+    else
+        token = co_await keychain::readWithoutPrompt(service, account);
     co_return token.value_or(QString());
 }
 

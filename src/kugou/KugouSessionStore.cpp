@@ -1,36 +1,22 @@
 #include "kugou/KugouSessionStore.h"
-#include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/Keychain.h"
-
-#include <qcoro/qcorosignal.h>
-#include <qt6keychain/keychain.h>
 
 namespace hv::KugouSessionStore {
 
 QCoro::Task<ReadResult> read()
 {
-    // The shared keychain reader folds every failure into "nothing stored"; here a locked or
-    // unreachable keychain must not look like a missing item, or the next call would store a
-    // fresh identity over a saved login.
-    QKeychain::ReadPasswordJob job(service);
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(account);
-    job.start();
-    {
-        const Clock::RealWork awaited; // the Secret Service is a real peer
-        co_await qCoro(&job, &QKeychain::Job::finished);
-    }
-
+    // A locked or unreachable keychain must not look like a missing item here, or the next call
+    // would store a fresh identity over a saved login.
+    const keychain::StoredText got = co_await keychain::readItem(service, account);
     ReadResult result;
-    if (job.error() == QKeychain::EntryNotFound) {
+    if (got.state == keychain::StoredText::State::Missing) {
         // A locked collection reads as "no item"; the service's search still lists the item.
         const auto presence = co_await keychain::findItem(service, account);
         result.state = presence && presence->locked ? ReadState::Unavailable : ReadState::Missing;
-    } else if (job.error() != QKeychain::NoError) {
+    } else if (got.state == keychain::StoredText::State::Failed) {
         result.state = ReadState::Unavailable;
-    } else if (auto stored = KugouSession::fromJson(job.textData().toUtf8())) {
+    } else if (auto stored = KugouSession::fromJson(got.text.toUtf8())) {
         result.session = *stored;
         result.state = ReadState::Stored;
     } else {
