@@ -93,6 +93,34 @@ private slots:
         QVERIFY(!app->mainWindow()->content()->workflowShell());
     }
 
+    // An answer that is in before the window's first frame still leaves that frame to the spinner.
+    void theSpinnerIsDrawnBeforeAnEarlyAnswer()
+    {
+        start();
+        QVERIFY(app->mainWindow()->isVisible());
+        QWidget *spinner = content()->current();
+        int spinnerFrames = 0;
+        QList<int> framesAtChange;
+        struct PaintCount : QObject
+        {
+            int *count;
+            explicit PaintCount(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&spinnerFrames);
+        spinner->installEventFilter(&counter);
+        connect(content(), &ContentView::sceneChanged, this, [&] { framesAtChange << spinnerFrames; });
+        app->model().setCheckingSession(false); // before the loop has drawn anything
+        QCOMPARE(content()->scene(), Scene::Spinner);
+        QTRY_COMPARE(content()->scene(), Scene::SignIn);
+        QCOMPARE(framesAtChange.size(), 1);
+        QVERIFY(framesAtChange.first() >= 1);
+    }
+
     // Every window the user meets carries the program's icon (the brand note on its tile), and the
     // desktop ties them to the installed entry by its name.
     void everyWindowCarriesTheProgramsIcon()

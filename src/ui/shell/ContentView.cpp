@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -80,6 +81,16 @@ ContentView::ContentView(AppModel &app, QWidget *parent) : QWidget(parent), m_ap
     showScene();
 }
 
+bool ContentView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && m_scene == Scene::Spinner && watched == m_current && !m_spinnerDrawn) {
+        m_spinnerDrawn = true;
+        if (m_waitingForSpinner)
+            QTimer::singleShot(0, this, &ContentView::showScene); // once this frame is out
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 WorkflowShell *ContentView::workflowShell() const
 {
     return m_scene == Scene::Workflow ? static_cast<WorkflowShell *>(m_current.data()) : nullptr;
@@ -98,6 +109,19 @@ void ContentView::showScene()
                                                    : Scene::SignIn;
     if (wanted == m_scene)
         return;
+    // The spinner's first frame comes before the next scene: an answer that comes in before it would
+    // put the making of a heavier scene in front of the window's first frame. Bounded, for a window
+    // that is never drawn.
+    if (m_scene == Scene::Spinner && !m_spinnerDrawn && window()->isVisible()) {
+        if (!m_waitingForSpinner) {
+            m_waitingForSpinner = true;
+            QTimer::singleShot(250, this, [this] {
+                m_spinnerDrawn = true;
+                showScene();
+            });
+        }
+        return;
+    }
     m_scene = wanted;
     if (m_current) {
         // The old view may be the sender of what got us here (the header's sign-out button).
@@ -108,7 +132,11 @@ void ContentView::showScene()
     // Each scene is made in place: a finished widget tree moved into this view would have its style
     // worked out again, widget by widget.
     switch (wanted) {
-    case Scene::Spinner: m_current = spinnerView(this); break;
+    case Scene::Spinner:
+        m_current = spinnerView(this);
+        m_spinnerDrawn = m_waitingForSpinner = false;
+        m_current->installEventFilter(this);
+        break;
     case Scene::Workflow: m_current = new WorkflowShell(m_app, this); break;
     case Scene::SignIn:
     case Scene::None: m_current = new LoginView(m_app, this); break;

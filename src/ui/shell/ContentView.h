@@ -31,6 +31,9 @@ public:
 signals:
     void sceneChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showScene();
 
@@ -38,6 +41,8 @@ private:
     QVBoxLayout *m_layout;
     Scene m_scene = Scene::None;
     QPointer<QWidget> m_current;
+    bool m_spinnerDrawn = false;
+    bool m_waitingForSpinner = false;
 };
 
 class MainWindow : public QMainWindow
