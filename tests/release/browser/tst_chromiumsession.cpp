@@ -203,7 +203,9 @@ private slots:
         QVERIFY(!await(s->evaluate(QStringLiteral("window.hvUploader = {version: 46}; 1"))).error);
         QCOMPARE(**await(s->evaluate(QStringLiteral("window.hvUploader.version"))).value, QJsonValue(46));
         QVERIFY(!await(s->reload()).error);
-        QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete'"))).value.value_or(std::nullopt)
+        // the reloaded page, loaded: the old one may still answer until the new one commits
+        QTRY_VERIFY_WITH_TIMEOUT(await(s->evaluate(QStringLiteral("document.readyState === 'complete' && window.hvUploader === undefined")))
+                                         .value.value_or(std::nullopt)
                                      == std::optional(QJsonValue(true)), 20000);
         QVERIFY(isInterrupted(await(s->evaluate(QStringLiteral("window.hvUploader.version"))).error));
 
