@@ -87,8 +87,6 @@ QCoro::Task<Result> onKeychainThread(std::function<void(QObject *home, std::func
             home,
             [home, value, promise = std::move(promise), start = std::move(start)]() mutable {
                 start(home, [value, promise](Result got) {
-                    if (promise->future().isFinished())
-                        return;
                     *value = std::move(got); // before the finish, which the waiting side reads after
                     promise->finish();
                 });
@@ -153,11 +151,20 @@ void search(QObject *home, const QString &service, const QString &account, std::
     });
 }
 
-StoredText storedText(const QKeychain::ReadPasswordJob &job)
+// On the keychain thread: reads the item; got is called with what the read found.
+void startRead(QObject *home, const QString &service, const QString &account, std::function<void(StoredText)> got)
 {
-    if (job.error() == QKeychain::NoError)
-        return {StoredText::State::Found, job.textData()};
-    return {job.error() == QKeychain::EntryNotFound ? StoredText::State::Missing : StoredText::State::Failed, {}};
+    startJob<QKeychain::ReadPasswordJob>(home, service, account, {}, [got = std::move(got)](const QKeychain::ReadPasswordJob &job) {
+        if (job.error() == QKeychain::NoError)
+            got({StoredText::State::Found, job.textData()});
+        else
+            got({job.error() == QKeychain::EntryNotFound ? StoredText::State::Missing : StoredText::State::Failed, {}});
+    });
+}
+
+std::optional<QString> foundText(const StoredText &got)
+{
+    return got.state == StoredText::State::Found ? std::optional(got.text) : std::nullopt;
 }
 } // namespace
 
@@ -165,8 +172,7 @@ QCoro::Task<StoredText> readItem(QString service, QString account)
 {
     return onKeychainThread<StoredText>(
         [service = std::move(service), account = std::move(account)](QObject *home, std::function<void(StoredText)> deliver) {
-            startJob<QKeychain::ReadPasswordJob>(home, service, account, {},
-                                                 [deliver](const QKeychain::ReadPasswordJob &job) { deliver(storedText(job)); });
+            startRead(home, service, account, std::move(deliver));
         },
         StoredText{});
 }
@@ -174,7 +180,7 @@ QCoro::Task<StoredText> readItem(QString service, QString account)
 QCoro::Task<std::optional<QString>> read(QString service, QString account)
 {
     const StoredText got = co_await readItem(std::move(service), std::move(account));
-    co_return got.state == StoredText::State::Found ? std::optional(got.text) : std::nullopt;
+    co_return foundText(got);
 }
 
 QCoro::Task<bool> write(QString service, QString account, QString secret)
@@ -221,10 +227,7 @@ QCoro::Task<std::optional<QString>> readWithoutPrompt(QString service, QString a
                     deliver(std::nullopt);
                     return;
                 }
-                startJob<QKeychain::ReadPasswordJob>(home, service, account, {}, [deliver](const QKeychain::ReadPasswordJob &job) {
-                    const StoredText got = storedText(job);
-                    deliver(got.state == StoredText::State::Found ? Text(got.text) : std::nullopt);
-                });
+                startRead(home, service, account, [deliver](const StoredText &got) { deliver(foundText(got)); });
             });
         },
         std::nullopt);
