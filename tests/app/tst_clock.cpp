@@ -99,16 +99,16 @@ private slots:
         QCOMPARE(woken, (QStringList{"a@30000", "a@60000"}));
     }
 
-    void realPaceHoldsIdleAdvanceOffAndFollowsRealTime()
+    void realPaceHoldsIdleAdvanceOffAndStepsTimeOn()
     {
         TestClock clock;
         clock.setRealPace(true);
         QStringList woken;
         sleeper(QStringLiteral("far"), 3600000ms, &woken);
         sleeper(QStringLiteral("near"), 30ms, &woken);
-        // The near one wakes once that much real time has passed; the far one is not woken early.
+        // The paced steps reach the near one at its deadline; the far one is not woken early.
         QTRY_COMPARE(woken.size(), 1);
-        QVERIFY2(woken.first().startsWith(u"near@"), qPrintable(woken.first()));
+        QCOMPARE(woken.first(), QStringLiteral("near@30"));
         runLoopRounds();
         QCOMPARE(woken.size(), 1);
         QCOMPARE(clock.pendingSleeps(), 1);

@@ -1,7 +1,6 @@
 #include "TestClock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QScopeGuard>
@@ -34,6 +33,7 @@ signals:
 
 struct TestClock::State : QObject
 {
+    static constexpr qint64 paceStepMs = 10;
     using Key = std::pair<qint64, quint64>; // deadline, order of arrival
     qint64 nowMs = 0;
     quint64 arrivals = 0;
@@ -41,8 +41,7 @@ struct TestClock::State : QObject
     std::map<Key, QPointer<SleepWaker>> sleepers;
     bool idleAdvance = false;
     bool realPace = false;
-    QTimer pacer;          // moves time on with real time while realPace is on
-    QElapsedTimer paced;   // real time since the last paced step
+    QTimer pacer;          // moves time on by one step a tick while realPace is on
     bool advancing = false;
     bool idlePosted = false;
     QTimer ticker;
@@ -53,12 +52,13 @@ struct TestClock::State : QObject
     {
         ticker.setInterval(0);
         QObject::connect(&ticker, &QTimer::timeout, this, [this] { tick(); });
-        pacer.setInterval(10);
+        pacer.setInterval(int(paceStepMs));
         QObject::connect(&pacer, &QTimer::timeout, this, [this] {
-            // Only what has really passed: a step never runs ahead of real time.
-            const qint64 passed = paced.restart();
+            // One step a tick, never what the tick measured: a tick comes no sooner than its
+            // interval, so time never runs ahead of the real program, and a loaded machine, whose
+            // ticks come late, only slows it down.
             if (!advancing)
-                advanceBy(passed);
+                advanceBy(paceStepMs);
         });
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -197,7 +197,6 @@ void TestClock::setRealPace(bool on)
         return;
     state.realPace = on;
     if (on) {
-        state.paced.start();
         state.pacer.start();
     } else {
         state.pacer.stop();

@@ -33,9 +33,10 @@ public:
     void setNow(const QDateTime &now);
     void setIdleAdvance(bool on);
     bool idleAdvance() const;
-    // While on, time runs on with real time (sleeps wake as their deadlines pass in real time), for
-    // stretches where the app waits on a real program that keeps its own real timers, such as a
-    // browser page: virtual time must not outrun it. Idle advance is held off meanwhile.
+    // While on, time runs on in steps of 10 ms, one per tick of a 10 ms timer: never faster than real
+    // time, slower on a loaded machine. For stretches where the app waits on a real program that
+    // keeps its own real timers, such as a browser page: virtual time must not outrun it. Idle
+    // advance is held off meanwhile.
     void setRealPace(bool on);
     bool realPace() const;
     int pendingSleeps() const;
