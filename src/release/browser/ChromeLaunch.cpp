@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/Http.h"
 #include "base/PrivateFolder.h"
+#include "base/Utf8Locale.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,8 +22,6 @@
 #include <QWebSocket>
 
 #include <csignal>
-#include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
 namespace hv {
@@ -85,26 +84,6 @@ void prepareProfile(const QString &path)
 
 bool isPage(const QJsonObject &target) { return target.value(u"type").toString() == u"page"; }
 
-// A locale name that this machine can load for the category; "" and "C" load always.
-bool loads(int mask, const QString &name)
-{
-    locale_t loaded = ::newlocale(mask, name.toLocal8Bit().constData(), locale_t(nullptr));
-    if (!loaded)
-        return false;
-    ::freelocale(loaded);
-    return true;
-}
-
-bool isUtf8(const QString &name)
-{
-    locale_t loaded = ::newlocale(LC_CTYPE_MASK, name.toLocal8Bit().constData(), locale_t(nullptr));
-    if (!loaded)
-        return false;
-    const bool utf8 = qstrcmp(::nl_langinfo_l(CODESET, loaded), "UTF-8") == 0;
-    ::freelocale(loaded);
-    return utf8;
-}
-
 // More crash dumps than this since the launch: the browser is crash-looping, not just unlucky.
 constexpr int crashLoopDumps = 5;
 // Launches of one account's browser within this window, beyond which it is not started again: a
@@ -115,34 +94,7 @@ constexpr int launchesPerWindow = 2;
 
 QProcessEnvironment ChromeUploadSession::browserEnvironment(QProcessEnvironment environment, const QString &crashFolder)
 {
-    // Chromium reads the locale through setlocale(LC_ALL, ""), which falls back to "C" for all of it
-    // when any category names a locale the machine lacks; under "C" its storage service crash-loops
-    // on a profile path that is not ASCII. So every category must load and the character type be UTF-8.
-    static const QList<QPair<const char *, int>> categories{
-        {"LC_CTYPE", LC_CTYPE_MASK},       {"LC_NUMERIC", LC_NUMERIC_MASK},   {"LC_TIME", LC_TIME_MASK},
-        {"LC_COLLATE", LC_COLLATE_MASK},   {"LC_MONETARY", LC_MONETARY_MASK}, {"LC_MESSAGES", LC_MESSAGES_MASK},
-        {"LC_PAPER", LC_PAPER_MASK},       {"LC_NAME", LC_NAME_MASK},         {"LC_ADDRESS", LC_ADDRESS_MASK},
-        {"LC_TELEPHONE", LC_TELEPHONE_MASK}, {"LC_MEASUREMENT", LC_MEASUREMENT_MASK},
-        {"LC_IDENTIFICATION", LC_IDENTIFICATION_MASK}};
-    const auto effective = [&](const char *category) {
-        for (const QString &name : {QStringLiteral("LC_ALL"), QString::fromLatin1(category), QStringLiteral("LANG")})
-            if (const QString value = environment.value(name); !value.isEmpty())
-                return value;
-        return QStringLiteral("C");
-    };
-    const QString ctype = effective("LC_CTYPE");
-    const bool utf8 = isUtf8(ctype);
-    bool usable = utf8;
-    for (const auto &[category, mask] : categories)
-        usable = usable && loads(mask, effective(category));
-    if (!usable) {
-        // The user's own character type when it is a working UTF-8 locale, else the one every glibc has.
-        const QString chosen = utf8 && loads(LC_ALL_MASK, ctype) ? ctype : QStringLiteral("C.UTF-8");
-        for (const auto &[category, mask] : categories)
-            environment.remove(QString::fromLatin1(category));
-        environment.insert(QStringLiteral("LC_ALL"), chosen);
-        environment.insert(QStringLiteral("LANG"), chosen);
-    }
+    environment = withUsableUtf8Locale(std::move(environment));
     // Crash reports go under the config home by default (the user's own Chromium's folder): keep
     // them with the account's profile instead.
     environment.insert(QStringLiteral("BREAKPAD_DUMP_LOCATION"), crashFolder);

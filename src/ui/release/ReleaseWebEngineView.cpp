@@ -16,6 +16,7 @@
 
 #include "base/AppIdentity.h"
 #include "base/PrivateFolder.h"
+#include "base/Utf8Locale.h"
 
 namespace hv {
 
@@ -111,6 +112,12 @@ QStringList ReleaseWebEngineView::chooseFiles(bool multiple)
 ReleaseWebEngineView::ReleaseWebEngineView(QString accountID)
     : m_accountID(std::move(accountID))
 {
+    // Before the web engine's first helper process starts: they inherit this process's locale.
+    static const bool localeGiven = [] {
+        giveChildrenAUsableUtf8Locale();
+        return true;
+    }();
+    Q_UNUSED(localeGiven);
     const QString name = profileName(m_accountID);
     if (const std::optional<QString> folder = profileFolder(name)) {
         m_profile = new QWebEngineProfile(name);

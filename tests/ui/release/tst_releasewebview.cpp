@@ -60,6 +60,10 @@ public:
 private slots:
     void initTestCase()
     {
+        // As started from a shell without a locale: the web engine's helper processes, started by the
+        // first view, inherit this environment (a chosen file's name is not ASCII below).
+        for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"})
+            qunsetenv(name);
         // A page must never get a local file or another program's scheme to the desktop.
         for (const char *scheme : {"file", "mailto", "halvora-test"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "desktopOpens");
