@@ -15,7 +15,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <qcoro/qcorofuture.h>
+#include <QFutureWatcher>
+#include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 namespace hv::keychain {
@@ -95,7 +96,12 @@ QCoro::Task<Result> onKeychainThread(std::function<void(QObject *home, std::func
     }
     {
         const Clock::RealWork awaited; // the Secret Service is a real peer
-        co_await done;
+        // Always through the event loop, even when the answer is already in (the thread can be quicker
+        // than this line): an answer never arrives inside the caller's own call. The watcher reports
+        // a future that finished before it was set on a later pass of the loop.
+        QFutureWatcher<void> watcher;
+        watcher.setFuture(done);
+        co_await qCoro(&watcher, &QFutureWatcherBase::finished);
     }
     co_return *value ? std::move(**value) : std::move(fallback);
 }
